@@ -1,0 +1,61 @@
+#pragma once
+// The display actions, built by small factory functions:
+//   node->runAction(act::sequence(act::scaleTo(0.01f, 8.f), act::blink(1.f, 3), act::removeSelf()));
+#include <functional>
+#include <vector>
+
+#include "engine/actions/action.h"
+#include "engine/core/geometry.h"
+
+namespace eng::act {
+
+ActionPtr moveTo(float duration, Vec2 position);
+ActionPtr moveBy(float duration, Vec2 delta);
+// `jumps` parabolic hops of `height`, ending exactly on the end point.
+ActionPtr jumpTo(float duration, Vec2 position, float height, int jumps);
+ActionPtr jumpBy(float duration, Vec2 delta, float height, int jumps);
+ActionPtr scaleTo(float duration, float scale);
+ActionPtr scaleTo(float duration, float sx, float sy);
+ActionPtr scaleBy(float duration, float factor);
+ActionPtr scaleBy(float duration, float fx, float fy);
+ActionPtr rotateTo(float duration, float degrees);
+ActionPtr rotateBy(float duration, float degrees);
+ActionPtr fadeIn(float duration);
+ActionPtr fadeOut(float duration);
+ActionPtr fadeTo(float duration, std::uint8_t opacity);
+// Toggles visibility `times` times over the duration and restores the original visibility at the end.
+ActionPtr blink(float duration, int times);
+ActionPtr delay(float duration);
+
+ActionPtr sequence(std::vector<ActionPtr> actions);
+ActionPtr spawn(std::vector<ActionPtr> actions);
+template <class... A>
+ActionPtr sequence(ActionPtr first, A&&... rest) {
+  std::vector<ActionPtr> v;
+  v.push_back(std::move(first));
+  (v.push_back(std::forward<A>(rest)), ...);
+  return sequence(std::move(v));
+}
+template <class... A>
+ActionPtr spawn(ActionPtr first, A&&... rest) {
+  std::vector<ActionPtr> v;
+  v.push_back(std::move(first));
+  (v.push_back(std::forward<A>(rest)), ...);
+  return spawn(std::move(v));
+}
+ActionPtr repeat(ActionPtr action, unsigned times);
+ActionPtr repeatForever(ActionPtr action);
+
+ActionPtr removeSelf();
+ActionPtr show();
+ActionPtr hide();
+ActionPtr callFunc(std::function<void()> fn);
+ActionPtr callFuncN(std::function<void(Node*)> fn);
+
+// Easing wrappers around an interval action.
+ActionPtr easeElasticOut(ActionPtr inner, float period = 0.3f);
+ActionPtr easeExponentialInOut(ActionPtr inner);
+ActionPtr easeSineInOut(ActionPtr inner);
+ActionPtr easeBackOut(ActionPtr inner);
+
+}  // namespace eng::act

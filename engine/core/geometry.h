@@ -1,0 +1,60 @@
+#pragma once
+// Plain value types shared by the whole engine: points, sizes, rectangles, colours, 2D transforms.
+#include <cmath>
+#include <cstdint>
+
+namespace eng {
+
+struct Vec2 {
+  float x = 0.f;
+  float y = 0.f;
+  constexpr Vec2() = default;
+  constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+  constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+  constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+  constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+  constexpr bool operator==(const Vec2&) const = default;
+};
+
+struct Size {
+  float width = 0.f;
+  float height = 0.f;
+  constexpr Size() = default;
+  constexpr Size(float w, float h) : width(w), height(h) {}
+  constexpr bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  Vec2 origin;
+  Size size;
+  constexpr Rect() = default;
+  constexpr Rect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
+  constexpr bool contains(Vec2 p) const {
+    return p.x >= origin.x && p.x <= origin.x + size.width && p.y >= origin.y &&
+           p.y <= origin.y + size.height;
+  }
+};
+
+struct Color3B {
+  std::uint8_t r = 255, g = 255, b = 255;
+  constexpr bool operator==(const Color3B&) const = default;
+};
+
+// Row-major 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+  float a = 1.f, b = 0.f, c = 0.f, d = 1.f, tx = 0.f, ty = 0.f;
+  constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  // this * other: apply `other` first, then `this`.
+  constexpr Affine operator*(const Affine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  Affine inverse() const {
+    float det = a * d - b * c;
+    if (det == 0.f) return {};
+    float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+  }
+};
+
+}  // namespace eng

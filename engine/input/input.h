@@ -1,0 +1,93 @@
+#pragma once
+// Single-touch and key input. The host (or the runner) queues events; the Director dispatches them at
+// the start of the next frame.
+//
+// Touch listeners bound to a node hear touches in draw order, what is drawn on top first; a node that is not
+// running, is paused or is hidden (itself or through an ancestor) does not hear. Fixed-priority listeners
+// with a negative priority hear before every node listener, those with a positive one after; lower numbers
+// first. A listener claims a touch by answering true on began; only the claimer hears the moved, ended and
+// cancelled phases. A claiming listener that swallows stops the began phase from reaching the listeners after it.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/geometry.h"
+
+namespace eng {
+
+class Node;
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct Touch {
+  int id = 0;
+  Vec2 location;       // design coordinates
+  Vec2 startLocation;  // where the touch began
+  Vec2 previousLocation;
+  Vec2 getLocation() const { return location; }
+};
+
+struct TouchListener {
+  bool swallow = false;
+  std::function<bool(const Touch&)> onBegan;
+  std::function<void(const Touch&)> onMoved;
+  std::function<void(const Touch&)> onEnded;
+  std::function<void(const Touch&)> onCancelled;
+};
+
+enum class KeyCode { Back, Menu, Other };
+
+struct KeyListener {
+  std::function<void(KeyCode)> onPressed;
+  std::function<void(KeyCode)> onReleased;
+};
+
+using ListenerId = std::uint32_t;
+
+class InputDispatcher {
+ public:
+  // Scene-graph priority: bound to `owner`, ordered by draw order; removed when the owner is destroyed.
+  ListenerId addTouchListener(Node* owner, TouchListener listener);
+  // Fixed priority (not 0); `owner` may be null (then the listener always hears).
+  ListenerId addFixedTouchListener(int priority, TouchListener listener, Node* owner = nullptr);
+  // Key listeners hear in draw order of their owners as well; every one hears (keys are not swallowed).
+  ListenerId addKeyListener(Node* owner, KeyListener listener);
+  void removeListener(ListenerId id);
+  void removeListenersFor(const Node* owner);
+
+  // Queue an event for the next frame. Points are design coordinates.
+  void queueTouch(TouchPhase phase, Vec2 designPoint);
+  void queueKey(KeyCode key, bool pressed);
+  // Phase 1 of a frame: dispatches everything queued, in order, against the running scene.
+  void dispatchQueued();
+  void clear();
+  bool hasPending() const { return !queue_.empty(); }
+
+ private:
+  struct Entry {
+    ListenerId id;
+    Node* owner;
+    int fixedPriority;  // 0 = scene-graph priority
+    bool isKey;
+    TouchListener touch;
+    KeyListener key;
+    bool dead;
+  };
+  struct Event {
+    bool isKey;
+    TouchPhase phase;
+    Vec2 point;
+    KeyCode key;
+    bool pressed;
+  };
+  void dispatchTouch(const Event& e);
+  void dispatchKey(const Event& e);
+
+  std::vector<Entry> entries_;
+  std::vector<Event> queue_;
+  ListenerId nextId_ = 1;
+  ListenerId claimer_ = 0;  // listener that claimed the current touch
+  Touch current_;
+};
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#pragma once
+// Key-value settings: int, bool and text by key. Every set is durable when it returns; reads are served
+// from memory. A value read with another type than it was written is converted (bool <-> 0/1, text <->
+// decimal), an absent key answers the default.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+class Log;
+
+using SettingValue = std::variant<int, bool, std::string>;
+
+struct SettingEntry {
+  std::string key;
+  SettingValue value;
+};
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual int getInt(std::string_view key, int fallback = 0) const = 0;
+  virtual bool getBool(std::string_view key, bool fallback = false) const = 0;
+  virtual std::string getText(std::string_view key, std::string_view fallback = {}) const = 0;
+  virtual bool has(std::string_view key) const = 0;
+  virtual void setInt(std::string_view key, int value) = 0;
+  virtual void setBool(std::string_view key, bool value) = 0;
+  virtual void setText(std::string_view key, std::string_view value) = 0;
+  // Sets are already durable; flush only finishes any housekeeping (kept for callers that ask for it).
+  virtual void flush() = 0;
+  // Every entry, sorted by key.
+  virtual std::vector<SettingEntry> entries() const = 0;
+};
+
+// In memory only (tests, and the fallback when no profile can be opened at all).
+std::unique_ptr<SettingsStore> makeMemorySettingsStore();
+
+// One SQLite database file per profile. A file that cannot be opened or is damaged is renamed aside
+// (never deleted or overwritten), the log says so, and the store starts empty.
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log);
+
+}  // namespace eng
