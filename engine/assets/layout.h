@@ -1,0 +1,52 @@
+#pragma once
+// Layout files: our own text format (docs/layout-format.md) describing a tree of named nodes (nodes,
+// sprites, buttons, texts, bitmap-font texts) and an optional keyframe timeline.
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "engine/actions/action.h"
+#include "engine/core/node.h"
+
+namespace eng {
+
+// Builds the node tree of a layout file; null (and one log line) when it is missing or malformed.
+NodePtr loadLayout(std::string_view name);
+
+// A keyframe timeline (position, scale, rotation, opacity, visibility of named nodes) run as an action on
+// the layout's root node. It plays at 60 frames per second times its speed; it never finishes by itself.
+class Timeline : public Action {
+ public:
+  ~Timeline() override;
+  void gotoFrameAndPlay(int startFrame, bool loop);
+  void gotoFrameAndPlay(int startFrame, int endFrame, bool loop);
+  void gotoFrameAndPause(int frame);
+  void pause();
+  void resume();
+  bool isPlaying() const;
+  void setTimeSpeed(float speed);
+  float getTimeSpeed() const;
+  // Runs each time the last frame is reached (once for a timeline that does not loop).
+  void setLastFrameCallFunc(std::function<void()> fn);
+  int getCurrentFrame() const;
+  int getStartFrame() const;
+  int getEndFrame() const;
+
+  void startWithTarget(Node* target) override;
+  void step(float dt) override;
+  bool isDone() const override { return false; }
+  ActionPtr clone() const override;
+
+  struct Data;
+  explicit Timeline(std::shared_ptr<const Data> data);
+
+ private:
+  std::shared_ptr<const Data> data_;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The timeline of a layout file; null when the file has none or cannot be read.
+std::unique_ptr<Timeline> loadTimeline(std::string_view name);
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+#pragma once
+// A node showing one picture: a picture file or a frame of the sprite-frame cache. Its content size is the
+// picture's size; it draws centred on its anchor (default anchor (0.5, 0.5)).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node.h"
+
+namespace eng {
+
+class Texture;
+struct SpriteFrame;
+
+class Sprite : public Node {
+ public:
+  Sprite();
+  // Null when the picture or frame cannot be found.
+  static std::unique_ptr<Sprite> create(std::string_view file);
+  static std::unique_ptr<Sprite> createWithSpriteFrameName(std::string_view frameName);
+  static std::unique_ptr<Sprite> createWithSpriteFrame(std::shared_ptr<SpriteFrame> frame);
+
+  // Build routines for subclasses; false when the picture cannot be loaded.
+  bool initWithFile(std::string_view file);
+  bool initWithSpriteFrameName(std::string_view frameName);
+  bool initWithSpriteFrame(std::shared_ptr<SpriteFrame> frame);
+
+  void setSpriteFrame(std::shared_ptr<SpriteFrame> frame);
+  const std::shared_ptr<SpriteFrame>& getSpriteFrame() const { return frame_; }
+  // The picture file or frame name it was made from (the runner finds nameless sprites by it).
+  const std::string& getResourceName() const { return resource_; }
+  void setFlippedX(bool f) { flippedX_ = f; }
+  void setFlippedY(bool f) { flippedY_ = f; }
+
+  void draw(Renderer& renderer, const Affine& world, float opacity) override;
+
+ private:
+  std::shared_ptr<SpriteFrame> frame_;
+  std::string resource_;
+  bool flippedX_ = false, flippedY_ = false;
+};
+
+namespace act {
+// Shows the frames in turn on a Sprite, `perFrame` seconds each, `loops` times (then keeps the last frame
+// unless `restoreFirst`).
+ActionPtr animate(std::vector<std::shared_ptr<SpriteFrame>> frames, float perFrame, unsigned loops = 1,
+                  bool restoreFirst = false);
+}  // namespace act
+
+}  // namespace eng
