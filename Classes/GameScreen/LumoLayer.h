@@ -1,0 +1,160 @@
+#pragma once
+// The game screen: hosts one board, its head-up display, the score flight, the prop buttons, the time
+// meter and the start, pause, resume and end of a level.
+#include <array>
+#include <deque>
+#include <memory>
+
+#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/Records.h"
+#include "Classes/GameScreen/GuiEvent.h"
+
+namespace eng {
+class Action;
+class Button;
+class Label;
+class Sprite;
+class Text;
+class TextBMFont;
+}  // namespace eng
+class Lumo;
+class LumoState;
+class TimeMeter;
+
+struct _tagScoreMoveInfo {
+  int row = 0;
+  int col = 0;
+  int score = 0;
+};
+
+class LumoLayer : public LumoBaseLayer {
+ public:
+  LumoLayer();
+  ~LumoLayer() override;
+  bool init() override;
+  void onEnter() override;
+  void onExit() override;
+  void update(float dt) override;  // the frame driver
+  void SwitchControl(bool on) override;
+  bool onTouchBegan(const eng::Touch& touch) override;
+  void onTouchEnded(const eng::Touch& touch) override;
+  void onKeyReleased(eng::KeyCode key);
+
+  // --- display events and HUD ---------------------------------------------------------------------
+  void onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra);
+  void refreshHead();
+  void Update();
+  void ShowCoin(int coins);
+  void SwitchPauseBtn(bool on);
+  bool CheckPauseBtn() const { return pauseOn; }
+  LumoState* GetCurStaus() const;
+  void StartUpdateSchedule();
+
+  // --- score flight -------------------------------------------------------------------------------
+  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores);
+  void _StartMoveScoreSchedule();
+  void _MoveScore(float dt);
+  void RefreshScore(float dt);
+  void MoveScoreAnimationWhenPassGameLv();
+  void MoveScoreAnimationWhenPassGameLvCallback(eng::Node* label);
+  void callbackN(eng::Node* node);
+
+  // --- level start, pause, resume, end ------------------------------------------------------------
+  void StartGame();
+  void StartTimeGame();
+  void OnResume();
+  void OnResumeSuccess();
+  void OnResumeFailed();
+  void OnPause(eng::Node* sender);
+  void OnStart(float dt);
+  void OnStart_Delay(float dt);
+  void OnShowStars(float dt);
+  void readyToStart();
+  void RemoveReady(eng::Node* node);
+  void PrePraise();
+  void NotifyPassLv();
+  void StartWaitPassLv();
+  void StartWaitFailedPassLv();
+  void gotoNextLevel();
+  void gotoCurLayer();
+
+  // --- opening-pattern timers ---------------------------------------------------------------------
+  void _StartInitStarOneByOne();
+  void _CancelStartInitStarOneByOne();
+  void _StartInitStarsFromTopRight();
+  void _UnStartInitStarsFromTopRight();
+  void _StartInitStarsFromTopLeft();
+  void _UnStartInitStarsFromTopLeft();
+  void _StartInitStarsBoundOneByOne();
+  void _UnStartInitStarsBoundOneByOne();
+  void _InterRotation();
+  void _ReverseInterRotation();
+  void _UnReverseInterRotation();
+  void _InitColBound();
+  void _UnInitColBound();
+  void _InitRowBound();
+  void _UnInitRowBound();
+
+  // --- props --------------------------------------------------------------------------------------
+  void OnUsebreak(eng::Node* sender);
+  void OnUsenell(eng::Node* sender);
+  void OnUsechange(eng::Node* sender);
+  void starButtonCallback(eng::Node* sender);
+  void runUseBreakAction();
+  void runUseChangeAction();
+  void StartUsenellTextTip();
+  void ClearBtnsAction();
+  void starButtonSwitch(bool on);
+  void showBearStar(int colour, bool on);
+
+  // --- time mode ----------------------------------------------------------------------------------
+  void TimeGameOver(float dt);
+  void TipPng();
+  void WarnningPng();
+
+  Lumo* getBoard() const { return board.get(); }
+  std::size_t getScoreFlightCount() const { return scoreFlights.size(); }
+
+  // Members the board and the props reach directly (all display objects are owned by the tree).
+  std::unique_ptr<Lumo> board;
+  eng::Node* hudRoot = nullptr;
+  eng::Button* hammerButton = nullptr;
+  eng::Button* resetButton = nullptr;
+  eng::Button* brushButton = nullptr;
+  eng::Button* pauseButton = nullptr;
+  std::array<eng::Button*, 5> colourButtons{};
+  std::array<eng::Node*, 5> colourMarkers{};
+  eng::TextBMFont* levelText = nullptr;
+  eng::TextBMFont* targetText = nullptr;
+  eng::TextBMFont* scoreText = nullptr;
+  eng::TextBMFont* coinText = nullptr;
+  eng::Text* tipText = nullptr;
+  eng::Node* stageClear = nullptr;
+  std::array<eng::Label*, 2> passTexts{};
+  eng::Node* missionIcon = nullptr;
+  std::array<eng::Node*, 3> starlights{};
+  eng::Label* hammerCountLabel = nullptr;
+  eng::Label* resetCountLabel = nullptr;
+  eng::Label* brushCountLabel = nullptr;
+  eng::Node* idleAnim = nullptr;
+  eng::Node* hammerAnim = nullptr;
+  eng::Node* brushAnim = nullptr;
+  eng::Node* explosionAnim = nullptr;
+  eng::Node* brushFigure = nullptr;
+  eng::Sprite* hammerTool = nullptr;
+  int shownScore = 0;
+  std::deque<_tagScoreMoveInfo> scoreFlights;
+  int chosenColour = -1;
+  int passBonus = 0;
+  std::unique_ptr<eng::Action> hammerPulse;
+  std::unique_ptr<eng::Action> brushPulse;
+  bool touchOn = true;
+  bool pauseOn = false;
+  TimeMeter* timeMeter = nullptr;
+  // The screen implementation adds its further members below.
+};
+
+// Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts
+// a fresh round, clears the mode's pass and fail records, adds the screen to the running scene at z-order
+// 2 with tag 17 and calls StartGame or StartTimeGame. Answers the screen (null without a running scene).
+LumoLayer* ShowGameScreen(int mode);
