@@ -42,4 +42,12 @@ std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 // (never deleted or overwritten), the log says so, and the store starts empty.
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log);
 
+// The desktop profile: $XDG_DATA_HOME/lumo/profile.db, or ~/.local/share/lumo/profile.db when that variable
+// is unset or not absolute. Creates the folders; answers empty when no home folder is known.
+std::string defaultProfilePath();
+
+// Where a damaged profile goes: "<path>.damaged-<n>" for the smallest n >= 1 not yet taken. Answers empty
+// when the rename failed (the file then stays where it was).
+std::string moveAsideDamaged(const std::string& path);
+
 }  // namespace eng

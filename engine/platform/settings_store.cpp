@@ -1,0 +1,396 @@
+#include "engine/platform/settings_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <map>
+
+#include "engine/platform/log.h"
+#include "engine/platform/services.h"
+
+namespace eng {
+
+namespace {
+
+using ValueMap = std::map<std::string, SettingValue, std::less<>>;
+
+// Stored type tags; the column keeps them so that a bool reads back as a bool, not as 0/1.
+enum StoredType { kInt = 0, kBool = 1, kText = 2 };
+
+bool parseDecimal(std::string_view text, long long& out) {
+  std::string s(text);
+  const char* begin = s.c_str();
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  if (*begin == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(begin, &end, 10);
+  if (errno != 0) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return false;
+  out = v;
+  return true;
+}
+
+// Conversions between the three types (the header's rules): bool <-> 0/1, text <-> decimal; a text that
+// is no number (or does not fit) answers the fallback.
+int toInt(const SettingValue& v, int fallback) {
+  if (auto* i = std::get_if<int>(&v)) return *i;
+  if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  const auto& s = std::get<std::string>(v);
+  if (s == "true") return 1;
+  if (s == "false") return 0;
+  long long n = 0;
+  if (!parseDecimal(s, n) || n < INT_MIN || n > INT_MAX) return fallback;
+  return static_cast<int>(n);
+}
+
+bool toBool(const SettingValue& v, bool fallback) {
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  if (auto* i = std::get_if<int>(&v)) return *i != 0;
+  const auto& s = std::get<std::string>(v);
+  if (s == "true") return true;
+  if (s == "false") return false;
+  long long n = 0;
+  if (!parseDecimal(s, n)) return fallback;
+  return n != 0;
+}
+
+std::string toText(const SettingValue& v) {
+  if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+  if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  return std::get<std::string>(v);
+}
+
+// The in-memory part shared by both stores.
+class MapStore : public SettingsStore {
+ public:
+  int getInt(std::string_view key, int fallback) const override {
+    auto it = values_.find(key);
+    return it == values_.end() ? fallback : toInt(it->second, fallback);
+  }
+  bool getBool(std::string_view key, bool fallback) const override {
+    auto it = values_.find(key);
+    return it == values_.end() ? fallback : toBool(it->second, fallback);
+  }
+  std::string getText(std::string_view key, std::string_view fallback) const override {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string(fallback) : toText(it->second);
+  }
+  bool has(std::string_view key) const override { return values_.find(key) != values_.end(); }
+  void setInt(std::string_view key, int value) override { put(key, SettingValue(value)); }
+  void setBool(std::string_view key, bool value) override { put(key, SettingValue(value)); }
+  void setText(std::string_view key, std::string_view value) override {
+    put(key, SettingValue(std::string(value)));
+  }
+  void flush() override {}
+  std::vector<SettingEntry> entries() const override {
+    std::vector<SettingEntry> out;
+    out.reserve(values_.size());
+    for (const auto& [k, v] : values_) out.push_back(SettingEntry{k, v});
+    return out;
+  }
+
+ protected:
+  virtual void persist(std::string_view, const SettingValue&) {}
+  ValueMap values_;
+
+ private:
+  void put(std::string_view key, SettingValue value) {
+    persist(key, value);
+    auto it = values_.find(key);
+    if (it == values_.end())
+      values_.emplace(std::string(key), std::move(value));
+    else
+      it->second = std::move(value);
+  }
+};
+
+void warn(Log* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void warn(Log* log, const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  (log ? *log : eng::log()).write(LogLevel::Warning, buf);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Rename without ever replacing an existing file.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+#endif
+  // Filesystems without renameat2 support: a hard link fails when the target exists.
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  // No hard links either (some mounted filesystems): check, then rename.
+  if (fileExists(to)) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void syncDirectoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// SQLite's persistent store. Journal choice: WAL with synchronous=FULL. Every set is one autocommit
+// transaction; in WAL mode its commit appends the changed page to the log and fsyncs the log once before
+// sqlite3_step returns, so the value survives a kill or power cut at any later moment, and a commit cut off
+// midway is discarded on recovery by the log's frame checksums (no torn profile). A rollback journal
+// with synchronous=FULL gives the same guarantee but costs at least two fsyncs and a file creation per set.
+class SqliteStore : public MapStore {
+ public:
+  SqliteStore(sqlite3* db, std::string path, Log* log) : db_(db), path_(std::move(path)), log_(log) {}
+  ~SqliteStore() override {
+    sqlite3_finalize(upsert_);
+    sqlite3_close(db_);  // checkpoints the log into the database and removes it
+  }
+
+  bool prepare() {
+    return sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
+                              -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
+  }
+
+  // Loads every row into memory; false when the table's contents cannot be read.
+  bool load() {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK)
+      return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const unsigned char* k = sqlite3_column_text(st, 0);
+      if (!k) continue;
+      std::string key(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+      int type = sqlite3_column_int(st, 1);
+      SettingValue v;
+      if (type == kInt) {
+        v = static_cast<int>(sqlite3_column_int64(st, 2));
+      } else if (type == kBool) {
+        v = sqlite3_column_int(st, 2) != 0;
+      } else {
+        const unsigned char* t = sqlite3_column_text(st, 2);
+        v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
+              : std::string();
+      }
+      values_[std::move(key)] = std::move(v);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+  }
+
+  void flush() override {
+    // Sets are committed already; fold the log back into the database when it has grown, so that it
+    // stays small (a passive checkpoint never waits on anything).
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+ protected:
+  void persist(std::string_view key, const SettingValue& value) override {
+    sqlite3_reset(upsert_);
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (auto* i = std::get_if<int>(&value)) {
+      sqlite3_bind_int(upsert_, 2, kInt);
+      sqlite3_bind_int64(upsert_, 3, *i);
+    } else if (auto* b = std::get_if<bool>(&value)) {
+      sqlite3_bind_int(upsert_, 2, kBool);
+      sqlite3_bind_int(upsert_, 3, *b ? 1 : 0);
+    } else {
+      const auto& s = std::get<std::string>(value);
+      sqlite3_bind_int(upsert_, 2, kText);
+      sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    int rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+    if (rc != SQLITE_DONE) {
+      // The value stays in memory for this run; say so once per failing stretch, not on every set.
+      if (!failing_)
+        warn(log_, "settings: could not write \"%.*s\" to %s (%s); values changed from now on may be lost "
+                   "at exit. Check the free disk space and the file's permissions.",
+             static_cast<int>(key.size()), key.data(), path_.c_str(), sqlite3_errmsg(db_));
+      failing_ = true;
+    } else {
+      failing_ = false;
+    }
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* upsert_ = nullptr;
+  std::string path_;
+  Log* log_;
+  bool failing_ = false;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Answers "ok", or the reason the file is unusable. `busy` is set when another process holds it.
+std::string checkIntegrity(sqlite3* db, bool& busy) {
+  sqlite3_stmt* st = nullptr;
+  busy = false;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      verdict = t ? reinterpret_cast<const char*>(t) : "no answer";
+    }
+  }
+  if (rc != SQLITE_ROW) {
+    int code = sqlite3_errcode(db) & 0xff;
+    busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    verdict = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  return verdict;
+}
+
+enum class OpenResult { Ok, Damaged, Busy };
+
+OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsStore>& out, std::string& why) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    why = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return OpenResult::Damaged;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_extended_result_codes(db, 1);
+  // Check before anything writes, so that a damaged file is kept aside with its bytes as they were.
+  bool busy = false;
+  std::string verdict = checkIntegrity(db, busy);
+  if (verdict != "ok") {
+    why = verdict;
+    sqlite3_close(db);
+    return busy ? OpenResult::Busy : OpenResult::Damaged;
+  }
+  auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
+  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=FULL") ||
+      !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+                "value)") ||
+      !store->prepare() || !store->load()) {
+    why = sqlite3_errmsg(db);
+    int code = sqlite3_errcode(db) & 0xff;
+    store.reset();
+    return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? OpenResult::Busy : OpenResult::Damaged;
+  }
+  out = std::move(store);
+  return OpenResult::Ok;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> makeMemorySettingsStore() { return std::make_unique<MapStore>(); }
+
+std::string moveAsideDamaged(const std::string& path) {
+  for (int n = 1; n < 100000; ++n) {
+    std::string target = path + ".damaged-" + std::to_string(n);
+    if (fileExists(target)) continue;
+    if (!renameNoReplace(path, target)) {
+      if (errno == EEXIST || fileExists(target)) continue;  // taken meanwhile
+      return {};
+    }
+    // The log and its index belong to the damaged copy: a stale log must never be replayed into the
+    // fresh database.
+    for (const char* suffix : {"-wal", "-journal"}) {
+      std::string side = path + suffix;
+      if (fileExists(side)) renameNoReplace(side, target + suffix);
+    }
+    ::unlink((path + "-shm").c_str());  // an index only, rebuilt from the log
+    syncDirectoryOf(path);
+    return target;
+  }
+  return {};
+}
+
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log) {
+  std::unique_ptr<SettingsStore> store;
+  std::string why;
+  OpenResult r = tryOpen(path, log, store, why);
+  if (r == OpenResult::Ok) return store;
+  if (r == OpenResult::Busy) {
+    warn(log, "settings: the profile %s is in use by another program (%s); this run keeps its settings in "
+              "memory only. Close the other program and start again to keep them.",
+         path.c_str(), why.c_str());
+    return makeMemorySettingsStore();
+  }
+  if (fileExists(path)) {
+    std::string aside = moveAsideDamaged(path);
+    if (aside.empty()) {
+      warn(log, "settings: the profile %s is damaged (%s) and could not be moved aside (%s); this run keeps "
+                "its settings in memory only. Move or repair the file by hand.",
+           path.c_str(), why.c_str(), std::strerror(errno));
+      return makeMemorySettingsStore();
+    }
+    warn(log, "settings: the profile %s is damaged (%s); it was moved aside to %s and the game starts with "
+              "fresh settings. Copy it back over %s to retry, or delete it once it is not needed.",
+         path.c_str(), why.c_str(), aside.c_str(), path.c_str());
+    std::string again;
+    if (tryOpen(path, log, store, again) == OpenResult::Ok) return store;
+    why = again;
+  }
+  warn(log, "settings: cannot open the profile %s (%s); this run keeps its settings in memory only. Check "
+            "that its folder exists and is writable.",
+       path.c_str(), why.c_str());
+  return makeMemorySettingsStore();
+}
+
+namespace {
+bool makeDirs(const std::string& dir) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    partial = dir.substr(0, pos);
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st{};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+std::string defaultProfilePath() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return {};
+    base = std::string(home) + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string dir = base + "/lumo";
+  if (!makeDirs(dir)) return {};
+  return dir + "/profile.db";
+}
+
+}  // namespace eng
