@@ -1,6 +1,7 @@
 #pragma once
 // A decoded picture: straight (non-premultiplied) RGBA, 8 bits per channel, rows from the top.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,16 @@ class Texture {
   std::vector<std::uint8_t> rgba_;
   std::uint64_t id_;
 };
+
+// PNG decoding and encoding (libpng). Decoding answers false for data that is not a PNG, is damaged, or
+// would need more than kMaxTexturePixels pixels; any PNG colour type comes out as straight RGBA8.
+inline constexpr std::uint64_t kMaxTexturePixels = 8192ull * 8192ull;
+bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
+// Null when the bytes do not decode.
+std::shared_ptr<Texture> decodePngTexture(std::string path, const std::uint8_t* data, std::size_t size);
+// Encodes straight RGBA8 rows (top row first) as PNG.
+bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std::uint8_t>& out);
+// Writes a PNG file whole: a temporary file beside it, fsync, rename over the old one, fsync of the folder.
+bool writePngFile(const std::string& filePath, int width, int height, const std::uint8_t* rgba);
 
 }  // namespace eng

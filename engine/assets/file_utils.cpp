@@ -1,0 +1,65 @@
+#include "engine/assets/file_utils.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace eng {
+
+namespace {
+
+// A name stays inside the root when it is relative and no component climbs ("..").
+bool staysInside(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileUtils& FileUtils::instance() {
+  static FileUtils utils;
+  return utils;
+}
+
+void FileUtils::setResourceRoot(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  root_ = std::move(root);
+}
+
+std::string FileUtils::fullPath(std::string_view name) const {
+  if (!staysInside(name)) return {};
+  std::string path = root_.empty() ? std::string(name) : root_ + "/" + std::string(name);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return path;
+}
+
+std::string FileUtils::getContents(std::string_view name, std::string_view mode) const {
+  std::string path = fullPath(name);
+  if (path.empty()) return {};
+  // Only the two read modes; anything else reads binary (a resource is never opened for writing).
+  const char* m = mode == "r" ? "r" : "rb";
+  std::FILE* f = std::fopen(path.c_str(), m);
+  if (!f) return {};
+  std::string out;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+std::vector<std::uint8_t> FileUtils::getBytes(std::string_view name) const {
+  std::string s = getContents(name, "rb");
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace eng

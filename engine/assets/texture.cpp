@@ -1,0 +1,104 @@
+#include "engine/assets/texture.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+std::atomic<std::uint64_t> nextTextureId{1};
+}
+
+Texture::Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba)
+    : path_(std::move(path)), width_(width), height_(height), rgba_(std::move(rgba)), id_(nextTextureId++) {}
+
+bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
+               std::vector<std::uint8_t>& rgba) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  // The simplified API keeps no global state and reports errors by return value (no longjmp here), so
+  // it is safe on the loader's worker thread. 8-bit RGBA output is straight, not premultiplied, alpha.
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    png_image_free(&image);
+    return false;
+  }
+  if (image.width == 0 || image.height == 0 ||
+      static_cast<std::uint64_t>(image.width) * image.height > kMaxTexturePixels) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgba = std::move(pixels);
+  return true;
+}
+
+std::shared_ptr<Texture> decodePngTexture(std::string path, const std::uint8_t* data, std::size_t size) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!decodePng(data, size, w, h, rgba)) return nullptr;
+  return std::make_shared<Texture>(std::move(path), w, h, std::move(rgba));
+}
+
+bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std::uint8_t>& out) {
+  if (width <= 0 || height <= 0 || !rgba) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, rgba, 0, nullptr)) return false;
+  out.resize(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba, 0, nullptr)) return false;
+  out.resize(size);
+  return true;
+}
+
+bool writePngFile(const std::string& filePath, int width, int height, const std::uint8_t* rgba) {
+  std::vector<std::uint8_t> bytes;
+  if (!encodePng(width, height, rgba, bytes)) return false;
+  std::string tmp = filePath + ".tmp-" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  bool synced = ::fsync(fd) == 0;
+  bool closed = ::close(fd) == 0;
+  if (!synced || !closed || std::rename(tmp.c_str(), filePath.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  auto slash = filePath.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : filePath.substr(0, slash));
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace eng

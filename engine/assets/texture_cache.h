@@ -1,0 +1,60 @@
+#pragma once
+// Decoded pictures by resource name. Synchronous loads decode at once; asynchronous loads decode on one
+// worker thread and their completions run on the main thread, in phase 5 of the frame step (a frame hook),
+// in the order the pictures finished. Everything but the worker is main-thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+class Texture;
+
+class TextureCache {
+ public:
+  using Done = std::function<void(std::shared_ptr<Texture>)>;
+
+  // How asynchronous loads decode.
+  enum class AsyncMode {
+    Worker,         // on the worker thread; delivered in the first frame step after they finished
+    Deterministic,  // decoded inside the next frame step and delivered in it (the headless runner: the
+                    // frame a completion arrives on then never depends on machine speed)
+  };
+
+  static TextureCache& instance();
+
+  // Loads now (or answers the cached texture). Null when the picture is missing or does not decode.
+  std::shared_ptr<Texture> addImage(std::string_view name);
+  // Loads in the background; `done` runs on the main thread inside a later frame step with the texture,
+  // or null when it is missing or does not decode. A picture already cached is delivered at the next step.
+  void addImageAsync(std::string_view name, Done done);
+  // The cached texture, or null (never loads).
+  std::shared_ptr<Texture> getTextureForKey(std::string_view name) const;
+  // The resource name a texture was loaded from.
+  std::string getFilePath(const Texture& texture) const;
+
+  void removeTexture(std::string_view name);
+  // Forgets every texture. Loads still pending are abandoned: their completions are dropped, never run.
+  void removeAll();
+  // removeAll, and waits for the worker to go idle (tests and benchmarks start from a known state).
+  void clear();
+
+  void setAsyncMode(AsyncMode mode);
+  AsyncMode getAsyncMode() const;
+  // Asynchronous requests whose completion has not run yet.
+  std::size_t pendingCount() const;
+  std::size_t cachedCount() const;
+
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+ private:
+  TextureCache();
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace eng
