@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   }
   gen::Output out(argv[1]);
   gen::makeStars(out);
+  gen::makeGameScreen(out);
+  gen::makeDialogs(out);
+  gen::makeMenus(out);
   out.writeList();
   return 0;
 }
