@@ -1,0 +1,273 @@
+#include "engine/assets/texture_cache.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/assets/file_utils.h"
+#include "engine/assets/texture.h"
+#include "engine/core/director.h"
+#include "engine/platform/log.h"
+
+namespace eng {
+
+namespace {
+
+std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  return decodePngTexture(name, bytes.data(), bytes.size());
+}
+
+struct Job {
+  std::uint64_t generation;
+  std::string name;
+  std::string path;
+};
+
+struct Result {
+  std::uint64_t generation;
+  std::string name;
+  std::shared_ptr<Texture> texture;
+};
+
+// What the worker and the main thread share; every field under `mutex`. The worker holds its own
+// reference, so nothing it touches is freed while it runs.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<Job> jobs;
+  std::vector<Result> results;
+  bool busy = false;
+  bool stop = false;
+};
+
+void workerLoop(std::shared_ptr<Shared> shared) {
+  std::unique_lock lock(shared->mutex);
+  for (;;) {
+    shared->wake.wait(lock, [&] { return shared->stop || !shared->jobs.empty(); });
+    if (shared->stop) return;
+    Job job = std::move(shared->jobs.front());
+    shared->jobs.pop_front();
+    shared->busy = true;
+    lock.unlock();
+    std::shared_ptr<Texture> texture = decodeFile(job.name, job.path);
+    lock.lock();
+    shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
+    shared->busy = false;
+    if (shared->jobs.empty()) shared->idle.notify_all();
+  }
+}
+
+}  // namespace
+
+// Main-thread state. The frame hook holds only a weak reference, so a hook that outlives the cache (at
+// exit) does nothing.
+struct TextureCache::Impl {
+  std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures;
+  // Callbacks waiting for a picture in flight, by name (one decode serves every request of a name).
+  std::map<std::string, std::vector<Done>, std::less<>> waiting;
+  // Requests answered without decoding (already cached, or missing), delivered at the next step.
+  struct Ready {
+    std::uint64_t generation;
+    std::shared_ptr<Texture> texture;
+    Done done;
+  };
+  std::vector<Ready> ready;
+  std::vector<Job> deterministicJobs;
+  std::uint64_t generation = 1;
+  AsyncMode mode = AsyncMode::Worker;
+  bool hookAlive = false;
+  int hookId = 0;
+
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  std::thread worker;
+
+  // Destroyed when the director drops the hook (removeFrameHook, or Director::reset between tests); the
+  // cache then registers a new hook at its next asynchronous request.
+  struct HookToken {
+    std::weak_ptr<Impl> impl;
+    ~HookToken() {
+      if (auto p = impl.lock()) {
+        p->hookAlive = false;
+        p->hookId = 0;
+      }
+    }
+  };
+
+  std::size_t pending() const {
+    std::size_t n = ready.size();
+    for (const auto& [name, list] : waiting) n += list.size();
+    return n;
+  }
+
+  void deliver(Result& r) {
+    if (r.generation != generation) return;  // abandoned by removeAll
+    auto it = waiting.find(r.name);
+    if (it == waiting.end()) return;
+    std::vector<Done> callbacks = std::move(it->second);
+    waiting.erase(it);
+    std::shared_ptr<Texture> texture = r.texture;
+    if (texture) {
+      // A synchronous load of the same name may have landed first: hand out that one, so every user
+      // shares a single texture.
+      auto [pos, inserted] = textures.emplace(r.name, texture);
+      if (!inserted) texture = pos->second;
+    } else {
+      logf(LogLevel::Warning, "texture: cannot load %s (missing or not a PNG picture); check the resource.",
+           r.name.c_str());
+    }
+    std::uint64_t gen = generation;
+    for (auto& done : callbacks) {
+      if (gen != generation) return;  // a completion called removeAll: the rest are abandoned too
+      if (done) done(texture);
+    }
+  }
+
+  // Phase 5 of the frame step.
+  void onFrame() {
+    if (!deterministicJobs.empty()) {
+      std::vector<Job> jobs;
+      jobs.swap(deterministicJobs);
+      for (auto& job : jobs) {
+        if (job.generation != generation) continue;
+        Result r{job.generation, job.name, decodeFile(job.name, job.path)};
+        deliver(r);
+      }
+    }
+    std::vector<Result> results;
+    {
+      std::lock_guard lock(shared->mutex);
+      results.swap(shared->results);
+    }
+    for (auto& r : results) deliver(r);
+    if (!ready.empty()) {
+      std::vector<Ready> now;
+      now.swap(ready);
+      for (auto& r : now) {
+        if (r.generation != generation) break;
+        if (r.done) r.done(r.texture);
+      }
+    }
+  }
+};
+
+TextureCache::TextureCache() : impl_(std::make_shared<Impl>()) {}
+
+TextureCache::~TextureCache() {
+  {
+    std::lock_guard lock(impl_->shared->mutex);
+    impl_->shared->stop = true;
+    impl_->shared->jobs.clear();
+  }
+  impl_->shared->wake.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+TextureCache& TextureCache::instance() {
+  static TextureCache cache;
+  return cache;
+}
+
+std::shared_ptr<Texture> TextureCache::addImage(std::string_view name) {
+  auto it = impl_->textures.find(name);
+  if (it != impl_->textures.end()) return it->second;
+  std::string path = FileUtils::instance().fullPath(name);
+  std::shared_ptr<Texture> texture = path.empty() ? nullptr : decodeFile(std::string(name), path);
+  if (!texture) {
+    logf(LogLevel::Warning, "texture: cannot load %.*s (missing or not a PNG picture); check the resource.",
+         static_cast<int>(name.size()), name.data());
+    return nullptr;
+  }
+  impl_->textures.emplace(std::string(name), texture);
+  return texture;
+}
+
+void TextureCache::addImageAsync(std::string_view name, Done done) {
+  Impl& m = *impl_;
+  if (!m.hookAlive) {
+    auto token = std::make_shared<Impl::HookToken>();
+    token->impl = impl_;
+    std::weak_ptr<Impl> weak = impl_;
+    m.hookAlive = true;  // before the call: the token must be able to clear it again
+    m.hookId = Director::instance().addFrameHook([weak, token] {
+      if (auto p = weak.lock()) p->onFrame();
+    });
+  }
+  if (auto it = m.textures.find(name); it != m.textures.end()) {
+    m.ready.push_back(Impl::Ready{m.generation, it->second, std::move(done)});
+    return;
+  }
+  if (auto it = m.waiting.find(name); it != m.waiting.end()) {
+    it->second.push_back(std::move(done));
+    return;
+  }
+  std::string path = FileUtils::instance().fullPath(name);
+  if (path.empty()) {
+    logf(LogLevel::Warning, "texture: cannot load %.*s (missing); check the resource.",
+         static_cast<int>(name.size()), name.data());
+    m.ready.push_back(Impl::Ready{m.generation, nullptr, std::move(done)});
+    return;
+  }
+  std::string key(name);
+  m.waiting[key].push_back(std::move(done));
+  Job job{m.generation, std::move(key), std::move(path)};
+  if (m.mode == AsyncMode::Deterministic) {
+    m.deterministicJobs.push_back(std::move(job));
+    return;
+  }
+  if (!m.worker.joinable()) m.worker = std::thread(workerLoop, m.shared);
+  {
+    std::lock_guard lock(m.shared->mutex);
+    m.shared->jobs.push_back(std::move(job));
+  }
+  m.shared->wake.notify_one();
+}
+
+std::shared_ptr<Texture> TextureCache::getTextureForKey(std::string_view name) const {
+  auto it = impl_->textures.find(name);
+  return it == impl_->textures.end() ? nullptr : it->second;
+}
+
+std::string TextureCache::getFilePath(const Texture& texture) const { return texture.getPath(); }
+
+void TextureCache::removeTexture(std::string_view name) {
+  auto it = impl_->textures.find(name);
+  if (it != impl_->textures.end()) impl_->textures.erase(it);
+}
+
+void TextureCache::removeAll() {
+  Impl& m = *impl_;
+  ++m.generation;
+  m.textures.clear();
+  m.waiting.clear();
+  m.ready.clear();
+  m.deterministicJobs.clear();
+  std::lock_guard lock(m.shared->mutex);
+  m.shared->jobs.clear();
+  m.shared->results.clear();  // a decode in progress still lands, with the old generation, and is dropped
+}
+
+void TextureCache::clear() {
+  removeAll();
+  std::unique_lock lock(impl_->shared->mutex);
+  impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
+  impl_->shared->results.clear();
+}
+
+void TextureCache::setAsyncMode(AsyncMode mode) { impl_->mode = mode; }
+TextureCache::AsyncMode TextureCache::getAsyncMode() const { return impl_->mode; }
+std::size_t TextureCache::pendingCount() const { return impl_->pending(); }
+std::size_t TextureCache::cachedCount() const { return impl_->textures.size(); }
+
+}  // namespace eng
