@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   gen::makeGameScreen(out);
   gen::makeDialogs(out);
   gen::makeMenus(out);
+  gen::makeAtlases(out);
+  gen::makeFonts(out);
+  gen::makeSounds(out);
   out.writeList();
   return 0;
 }
