@@ -3,15 +3,26 @@
 // sprites, buttons, texts, bitmap-font texts) and an optional keyframe timeline.
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/actions/action.h"
 #include "engine/core/node.h"
 
 namespace eng {
 
-// Builds the node tree of a layout file; null (and one log line) when it is missing or malformed.
+// Builds the node tree of a layout file; null (and one log line) when it is missing or malformed. Parsed files
+// are cached by name (a failed name too: it is not re-read until clearLayoutCache()).
 NodePtr loadLayout(std::string_view name);
+
+// A parsed layout file: the node descriptions and the timeline, if any.
+struct LayoutDoc;
+// Parses a layout held in memory; null plus one log line naming `sourceName` and the line when malformed.
+std::shared_ptr<const LayoutDoc> parseLayout(std::string_view text, std::string_view sourceName);
+NodePtr buildLayout(const LayoutDoc& doc);
+bool layoutHasTimeline(const LayoutDoc& doc);
+void clearLayoutCache();
 
 // A keyframe timeline (position, scale, rotation, opacity, visibility of named nodes) run as an action on
 // the layout's root node. It plays at 60 frames per second times its speed; it never finishes by itself.
@@ -48,5 +59,7 @@ class Timeline : public Action {
 
 // The timeline of a layout file; null when the file has none or cannot be read.
 std::unique_ptr<Timeline> loadTimeline(std::string_view name);
+// A fresh timeline of a parsed layout; null when it has none.
+std::unique_ptr<Timeline> makeTimeline(const std::shared_ptr<const LayoutDoc>& doc);
 
 }  // namespace eng

@@ -34,6 +34,10 @@ class Button : public Node {
   // True when the design-space point lies inside the button's box.
   bool hitTest(Vec2 world) const;
   bool isHighlighted() const { return pressed_; }
+  // The picture currently shown (normal, pressed or disabled); null for a button without pictures.
+  Sprite* getShownPicture() const;
+  // Replaces the pictures (a missing pressed or disabled picture falls back to the normal one).
+  bool loadTextures(std::string_view normal, std::string_view pressed = {}, std::string_view disabled = {});
 
   void onEnter() override;
   void onExit() override;

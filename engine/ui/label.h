@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/node.h"
 
@@ -29,11 +30,21 @@ class Label : public Node {
   float getSystemFontSize() const { return fontSize_; }
   const std::string& getFontName() const { return font_; }
   bool isBitmapFont() const { return bmFont_ != nullptr; }
-  void setAlignment(TextAlign a) { align_ = a; }
+  void setAlignment(TextAlign a) {
+    align_ = a;
+    relayout();
+  }
 
   void draw(Renderer& renderer, const Affine& world, float opacity) override;
 
  protected:
+  // One glyph of a bitmap-font text, placed in node space by relayout().
+  struct GlyphQuad {
+    int page;
+    Rect source;
+    Vec2 origin;
+  };
+
   bool initSystem(std::string_view text, std::string_view font, float size);
   bool initBitmap(std::string_view fntFile, std::string_view text);
   void relayout();
@@ -43,6 +54,7 @@ class Label : public Node {
   float fontSize_ = 24.f;
   std::shared_ptr<BitmapFont> bmFont_;
   TextAlign align_ = TextAlign::Center;
+  std::vector<GlyphQuad> quads_;
 };
 
 // The text widget of layout files (system font).
@@ -55,6 +67,9 @@ class Text : public Label {
 class TextBMFont : public Label {
  public:
   static std::unique_ptr<TextBMFont> create(std::string_view text, std::string_view fntFile);
+  // As create, but a font that cannot be loaded gives a text in the system font (never null), so that a
+  // layout keeps its named text when a font is missing.
+  static std::unique_ptr<TextBMFont> createOrFallback(std::string_view text, std::string_view fntFile);
 };
 
 }  // namespace eng

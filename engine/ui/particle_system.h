@@ -2,12 +2,40 @@
 // Particle effects from ".plist" descriptions (the common particle keys; see docs/particles.md for the
 // supported subset). A system with a duration stops emitting when it has passed and, with auto-remove,
 // removes itself once its last particle has died. Particles draw from their own random generator.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/node.h"
 
 namespace eng {
+
+namespace plist {
+class Value;
+}
+
+// The emitter description read from a particle ".plist" (gravity mode). Colours are 0..1, angles degrees
+// counter-clockwise from +x, speeds units per second, sizes units.
+struct ParticleConfig {
+  int maxParticles = 0;
+  float emissionRate = 0.f;      // particles per second; maxParticles / particleLifespan when absent
+  float duration = -1.f;         // seconds of emission, -1 forever
+  float life = 0.f, lifeVar = 0.f;
+  float speed = 0.f, speedVar = 0.f;
+  float angle = 0.f, angleVar = 0.f;
+  float gravityX = 0.f, gravityY = 0.f;
+  float sourceVarX = 0.f, sourceVarY = 0.f;
+  float startSize = 0.f, startSizeVar = 0.f;
+  float endSize = -1.f, endSizeVar = 0.f;  // -1: keeps the start size
+  float startColor[4] = {1.f, 1.f, 1.f, 1.f}, startColorVar[4] = {};
+  float endColor[4] = {1.f, 1.f, 1.f, 1.f}, endColorVar[4] = {};
+  std::string textureFile;       // as written in the description
+};
+
+// Reads a parsed description; false plus one log line naming `sourceName` when it is not a usable
+// gravity-mode emitter.
+bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out);
 
 class ParticleSystem : public Node {
  public:
@@ -15,6 +43,14 @@ class ParticleSystem : public Node {
   ~ParticleSystem() override;
   // Null (and one log line) when the description cannot be read.
   static std::unique_ptr<ParticleSystem> create(std::string_view plist);
+  // From a description held in memory (tests, the fuzzer); pictures are looked up beside `sourceName`.
+  static std::unique_ptr<ParticleSystem> createFromMemory(std::string_view text, std::string_view sourceName);
+  static std::unique_ptr<ParticleSystem> createWithConfig(const ParticleConfig& config,
+                                                          std::string_view sourceName = {});
+  // Every system draws from its own generator; systems are seeded in order of creation from a fixed start,
+  // so a run is reproducible. Reseeding restarts the sequence.
+  void setSeed(std::uint32_t seed);
+  const ParticleConfig& getConfig() const;
 
   // Seconds of emission; -1 emits forever.
   void setDuration(float seconds);

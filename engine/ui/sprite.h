@@ -32,6 +32,8 @@ class Sprite : public Node {
   const std::string& getResourceName() const { return resource_; }
   void setFlippedX(bool f) { flippedX_ = f; }
   void setFlippedY(bool f) { flippedY_ = f; }
+  bool isFlippedX() const { return flippedX_; }
+  bool isFlippedY() const { return flippedY_; }
 
   void draw(Renderer& renderer, const Affine& world, float opacity) override;
 
@@ -40,6 +42,14 @@ class Sprite : public Node {
   std::string resource_;
   bool flippedX_ = false, flippedY_ = false;
 };
+
+// Draws the part `region` (node space of the frame's original box, origin bottom left) of a sprite frame,
+// honouring trimming, atlas rotation and flips; shared by Sprite and ProgressTimer.
+void drawSpriteFrameRegion(Renderer& renderer, const SpriteFrame& frame, const Affine& world, Rect region,
+                           bool flipX, bool flipY, Color3B color, float opacity);
+
+// A picture by name: the sprite-frame cache first, then a picture file; null when neither exists.
+std::shared_ptr<SpriteFrame> findPicture(std::string_view name);
 
 namespace act {
 // Shows the frames in turn on a Sprite, `perFrame` seconds each, `loops` times (then keeps the last frame

@@ -1,0 +1,270 @@
+#include "engine/ui/particle_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/assets/file_utils.h"
+#include "engine/assets/plist.h"
+#include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
+#include "engine/platform/log.h"
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kMaxParticlesLimit = 10000;  // preallocated per system; more is taken as a damaged file
+constexpr float kPi = 3.14159265358979323846f;
+
+struct Particle {
+  float x, y, vx, vy;
+  float color[4], dColor[4];
+  float size, dSize;
+  float life;
+};
+
+std::atomic<std::uint32_t> gCreated{0};
+
+std::uint32_t seedFor(std::uint32_t ordinal) { return 0x2545F491u ^ (ordinal * 2654435761u); }
+
+}  // namespace
+
+bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out) {
+  if (root.isNone()) return false;  // the property-list reader has said why
+  auto fail = [&](const char* why, std::string_view key = {}) {
+    logf(LogLevel::Error, "particles %.*s: %s%.*s", static_cast<int>(sourceName.size()), sourceName.data(), why,
+         static_cast<int>(key.size()), key.data());
+    return false;
+  };
+  if (!root.isDict()) return fail("top level is not a dict");
+  bool ok = true;
+  std::string_view badKey;
+  auto num = [&](std::string_view key, float fallback, bool required = false) -> float {
+    const plist::Value* v = root.find(key);
+    if (!v) {
+      if (required && ok) {
+        ok = false;
+        badKey = key;
+      }
+      return fallback;
+    }
+    double d = v->asReal(std::nan(""));
+    if (!std::isfinite(d) || std::fabs(d) > 1e9) {
+      if (ok) {
+        ok = false;
+        badKey = key;
+      }
+      return fallback;
+    }
+    return static_cast<float>(d);
+  };
+  ParticleConfig c;
+  float type = num("emitterType", 0.f);
+  float maxP = num("maxParticles", 0.f, true);
+  c.life = num("particleLifespan", 0.f, true);
+  c.lifeVar = num("particleLifespanVariance", 0.f);
+  c.duration = num("duration", -1.f);
+  c.speed = num("speed", 0.f);
+  c.speedVar = num("speedVariance", 0.f);
+  c.angle = num("angle", 0.f);
+  c.angleVar = num("angleVariance", 0.f);
+  c.gravityX = num("gravityx", 0.f);
+  c.gravityY = num("gravityy", 0.f);
+  c.sourceVarX = num("sourcePositionVariancex", 0.f);
+  c.sourceVarY = num("sourcePositionVariancey", 0.f);
+  c.startSize = num("startParticleSize", 0.f);
+  c.startSizeVar = num("startParticleSizeVariance", 0.f);
+  c.endSize = num("finishParticleSize", -1.f);
+  c.endSizeVar = num("finishParticleSizeVariance", 0.f);
+  static const char* const kParts[4] = {"Red", "Green", "Blue", "Alpha"};
+  for (int i = 0; i < 4; ++i) {
+    std::string p = kParts[i];
+    c.startColor[i] = num("startColor" + p, 1.f);
+    c.startColorVar[i] = num("startColorVariance" + p, 0.f);
+    c.endColor[i] = num("finishColor" + p, 1.f);
+    c.endColorVar[i] = num("finishColorVariance" + p, 0.f);
+  }
+  const bool hasRate = root.find("emissionRate") != nullptr;
+  float rate = num("emissionRate", 0.f);
+  if (!ok) return fail("missing or bad number: ", badKey);
+  if (type != 0.f) return fail("only gravity emitters (emitterType 0) are supported");
+  if (maxP < 1.f || maxP > static_cast<float>(kMaxParticlesLimit)) return fail("maxParticles out of range");
+  if (c.life < 0.f) return fail("negative particleLifespan");
+  if (rate < 0.f) return fail("negative emissionRate");
+  c.maxParticles = static_cast<int>(maxP);
+  c.emissionRate = hasRate ? rate : (c.life > 0.f ? static_cast<float>(c.maxParticles) / c.life : 0.f);
+  if (const plist::Value* t = root.find("textureFileName")) c.textureFile = t->asString();
+  out = std::move(c);
+  return true;
+}
+
+struct ParticleSystem::Impl {
+  ParticleConfig cfg;
+  std::vector<Particle> particles;  // maxParticles slots, the first `count` alive
+  std::size_t count = 0;
+  std::shared_ptr<Texture> texture;
+  std::minstd_rand rng;
+  double emitCounter = 0.0;
+  double elapsed = 0.0;
+  bool active = true;
+  bool autoRemove = false;
+  bool removed = false;
+
+  float rand11() {
+    double u = static_cast<double>(rng() - std::minstd_rand::min()) /
+               static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
+    return static_cast<float>(u * 2.0 - 1.0);
+  }
+
+  void emitOne() {
+    Particle& p = particles[count++];
+    p.x = cfg.sourceVarX * rand11();
+    p.y = cfg.sourceVarY * rand11();
+    p.life = std::max(0.0001f, cfg.life + cfg.lifeVar * rand11());
+    const float a = (cfg.angle + cfg.angleVar * rand11()) * kPi / 180.f;
+    const float v = cfg.speed + cfg.speedVar * rand11();
+    p.vx = std::cos(a) * v;
+    p.vy = std::sin(a) * v;
+    for (int i = 0; i < 4; ++i) {
+      float s = std::clamp(cfg.startColor[i] + cfg.startColorVar[i] * rand11(), 0.f, 1.f);
+      float e = std::clamp(cfg.endColor[i] + cfg.endColorVar[i] * rand11(), 0.f, 1.f);
+      p.color[i] = s;
+      p.dColor[i] = (e - s) / p.life;
+    }
+    p.size = std::max(0.f, cfg.startSize + cfg.startSizeVar * rand11());
+    float end = cfg.endSize < 0.f ? p.size : std::max(0.f, cfg.endSize + cfg.endSizeVar * rand11());
+    p.dSize = (end - p.size) / p.life;
+  }
+};
+
+ParticleSystem::ParticleSystem() : impl_(std::make_unique<Impl>()) {
+  impl_->rng.seed(seedFor(gCreated.fetch_add(1)));
+}
+
+ParticleSystem::~ParticleSystem() = default;
+
+std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleConfig& config,
+                                                                 std::string_view sourceName) {
+  auto ps = std::make_unique<ParticleSystem>();
+  Impl& im = *ps->impl_;
+  im.cfg = config;
+  im.cfg.maxParticles = std::clamp(im.cfg.maxParticles, 1, kMaxParticlesLimit);
+  im.particles.resize(static_cast<std::size_t>(im.cfg.maxParticles));
+  if (!im.cfg.textureFile.empty()) {
+    // Pictures sit beside their description by convention; a name rooted at the resources works as well.
+    std::string folder;
+    if (auto slash = sourceName.rfind('/'); slash != std::string_view::npos)
+      folder = sourceName.substr(0, slash + 1);
+    std::string beside = folder + im.cfg.textureFile;
+    auto& files = FileUtils::instance();
+    if (!folder.empty() && files.exists(beside))
+      im.texture = TextureCache::instance().addImage(beside);
+    else if (files.exists(im.cfg.textureFile))
+      im.texture = TextureCache::instance().addImage(im.cfg.textureFile);
+  }
+  return ps;
+}
+
+std::unique_ptr<ParticleSystem> ParticleSystem::createFromMemory(std::string_view text,
+                                                                 std::string_view sourceName) {
+  plist::Value root = plist::parse(text, sourceName);
+  ParticleConfig cfg;
+  if (!readParticleConfig(root, sourceName, cfg)) return nullptr;
+  return createWithConfig(cfg, sourceName);
+}
+
+std::unique_ptr<ParticleSystem> ParticleSystem::create(std::string_view plistName) {
+  plist::Value root = plist::parseFile(plistName);
+  ParticleConfig cfg;
+  if (!readParticleConfig(root, plistName, cfg)) return nullptr;
+  return createWithConfig(cfg, plistName);
+}
+
+void ParticleSystem::setSeed(std::uint32_t seed) { impl_->rng.seed(seed); }
+const ParticleConfig& ParticleSystem::getConfig() const { return impl_->cfg; }
+void ParticleSystem::setDuration(float seconds) { impl_->cfg.duration = seconds; }
+float ParticleSystem::getDuration() const { return impl_->cfg.duration; }
+void ParticleSystem::setAutoRemoveOnFinish(bool on) { impl_->autoRemove = on; }
+bool ParticleSystem::isActive() const { return impl_->active; }
+std::size_t ParticleSystem::getParticleCount() const { return impl_->count; }
+
+void ParticleSystem::resetSystem() {
+  impl_->active = true;
+  impl_->elapsed = 0.0;
+  impl_->emitCounter = 0.0;
+  impl_->count = 0;
+}
+
+void ParticleSystem::stopSystem() {
+  impl_->active = false;
+  impl_->emitCounter = 0.0;
+}
+
+void ParticleSystem::onEnter() {
+  Node::onEnter();
+  scheduleUpdate();
+}
+
+void ParticleSystem::update(float dt) {
+  Impl& im = *impl_;
+  if (im.removed) return;
+  if (im.active) {
+    if (im.cfg.emissionRate > 0.f) {
+      im.emitCounter = std::min(im.emitCounter + static_cast<double>(dt) * im.cfg.emissionRate,
+                                static_cast<double>(im.particles.size()));
+      while (im.count < im.particles.size() && im.emitCounter >= 1.0) {
+        im.emitOne();
+        im.emitCounter -= 1.0;
+      }
+    }
+    im.elapsed += dt;
+    if (im.cfg.duration >= 0.f && im.elapsed >= static_cast<double>(im.cfg.duration) - 1e-9) stopSystem();
+  }
+  for (std::size_t i = 0; i < im.count;) {
+    Particle& p = im.particles[i];
+    p.life -= dt;
+    if (p.life <= 0.f) {
+      p = im.particles[--im.count];
+      continue;
+    }
+    p.vx += im.cfg.gravityX * dt;
+    p.vy += im.cfg.gravityY * dt;
+    p.x += p.vx * dt;
+    p.y += p.vy * dt;
+    for (int k = 0; k < 4; ++k) p.color[k] = std::clamp(p.color[k] + p.dColor[k] * dt, 0.f, 1.f);
+    p.size = std::max(0.f, p.size + p.dSize * dt);
+    ++i;
+  }
+  if (!im.active && im.count == 0 && im.autoRemove) {
+    im.removed = true;
+    removeFromParent();
+  }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const Affine& world, float opacity) {
+  const Impl& im = *impl_;
+  const Texture* tex = im.texture.get();
+  const float tw = tex ? static_cast<float>(tex->getWidth()) : 0.f;
+  const float th = tex ? static_cast<float>(tex->getHeight()) : 0.f;
+  for (std::size_t i = 0; i < im.count; ++i) {
+    const Particle& p = im.particles[i];
+    if (p.size <= 0.f) continue;
+    const float half = p.size * 0.5f;
+    Color3B c{static_cast<std::uint8_t>(p.color[0] * 255.f + 0.5f), static_cast<std::uint8_t>(p.color[1] * 255.f + 0.5f),
+              static_cast<std::uint8_t>(p.color[2] * 255.f + 0.5f)};
+    const float alpha = opacity * p.color[3];
+    if (tex && tw > 0.f && th > 0.f) {
+      Affine m = world * Affine{p.size / tw, 0.f, 0.f, p.size / th, p.x - half, p.y - half};
+      renderer.drawImage(*tex, Rect(0.f, 0.f, tw, th), m, Size(tw, th), c, alpha);
+    } else {
+      Affine m = world * Affine{1.f, 0.f, 0.f, 1.f, p.x - half, p.y - half};
+      renderer.fillRect(m, Size(p.size, p.size), c, alpha);
+    }
+  }
+}
+
+}  // namespace eng
