@@ -242,7 +242,12 @@ void stageClear(Output& out) {
 void words(Output& out, const std::string& name, const std::string& text, int w, int h, double px, Rgb top,
            Rgb bottom, Rgb outline) {
   Canvas c(w, h);
-  glow(c.cr(), w / 2.0, h / 2.0, w * 0.45, top, 0.25);
+  // An elliptical halo that fades out inside the picture's edges.
+  cairo_save(c.cr());
+  cairo_translate(c.cr(), w / 2.0, h / 2.0);
+  cairo_scale(c.cr(), double(w) / h, 1.0);
+  glow(c.cr(), 0, 0, h / 2.0, top, 0.25);
+  cairo_restore(c.cr());
   bannerText(c.cr(), text, w / 2.0, h / 2.0, px, top, bottom, outline, px * 0.08);
   out.png(name, c);
 }

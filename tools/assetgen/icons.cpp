@@ -422,8 +422,8 @@ void bear(cairo_t* cr, double cx, double cy, double s, int pose) {
   double rax = armsUp ? 150 : 146, ray = armsUp ? 104 : (pose == 1 || pose == 2 ? 122 : 146);
   ellipse(lax, lay, 14, 20);
   furFill(lay - 20, lay + 20);
-  if (pose == 1) hammerIcon(cr, 160, 88, 92, 25);
-  if (pose == 2) brushIcon(cr, 160, 92, 86, 30);
+  if (pose == 1) hammerIcon(cr, 152, 86, 100, 15);
+  if (pose == 2) brushIcon(cr, 156, 84, 104, 30);
   ellipse(rax, ray, 14, 20);
   furFill(ray - 20, ray + 20);
   // head
