@@ -1,0 +1,444 @@
+// The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
+//
+//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--demo]
+//
+// --frames N runs exactly N frame steps (one per presented frame) and quits; --screenshot FILE then saves
+// the window's last frame as PNG. With LUMO_E2E_DIR set, SIGUSR1 saves the window into that folder as
+// shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
+#include <SDL.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/assets/file_utils.h"
+#include "engine/core/director.h"
+#include "engine/core/node.h"
+#include "engine/input/input.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/log.h"
+#include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+#include "hosts/desktop/sdl_alert.h"
+#include "hosts/desktop/sdl_audio.h"
+#include "hosts/desktop/sdl_renderer.h"
+
+#ifdef LUMO_HAVE_GAME
+#include "Classes/Board/Lumo.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#endif
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxStepsPerLoop = 4;  // beyond this the loop drops time instead of spiralling
+constexpr int kWindowWidth = 360, kWindowHeight = 640;
+
+volatile sig_atomic_t g_shotRequested = 0;
+void onShotSignal(int) { g_shotRequested = 1; }
+
+struct Options {
+  std::string profile;
+  std::string resources = LUMO_RESOURCE_DIR;
+  std::string screenshot;
+  long frames = -1;
+  bool demo = false;
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--demo]\n");
+}
+
+bool parseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--profile") {
+      if (!value(o.profile)) return false;
+    } else if (a == "--resources") {
+      if (!value(o.resources)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.frames = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
+    } else if (a == "--demo") {
+      o.demo = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The per-user profile: $XDG_DATA_HOME/lumo/profile.db, else ~/.local/share/lumo/profile.db.
+std::string userProfilePath() {
+  namespace fs = std::filesystem;
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    base = fs::temp_directory_path();
+  }
+  std::error_code ec;
+  fs::create_directories(base / "lumo", ec);
+  return (base / "lumo" / "profile.db").string();
+}
+
+// A plain full-screen colour behind the demo scene.
+class Backdrop : public eng::Node {
+ public:
+  void draw(eng::Renderer& r, const eng::Affine& world, float opacity) override {
+    r.fillRect(world, getContentSize(), getColor(), opacity);
+  }
+};
+
+// What the window shows when the game is not built in (or with --demo): a grid of stars and a label.
+void showDemoScene() {
+  auto scene = eng::make<eng::Scene>();
+  auto back = eng::make<Backdrop>();
+  back->setContentSize({720.f, 1280.f});
+  back->setColor({24, 28, 52});
+  scene->addChild(std::move(back), -1);
+  static const char* kStars[] = {"stars/red.png", "stars/yellow.png", "stars/purple.png", "stars/green.png",
+                                 "stars/blue.png"};
+  for (int row = 0; row < 10; ++row) {
+    for (int col = 0; col < 10; ++col) {
+      auto star = eng::Sprite::create(kStars[(row * 3 + col * 7) % 5]);
+      if (star == nullptr) continue;
+      star->setPosition(col * 72.f + 36.f, row * 72.f + 216.f);
+      scene->addChild(std::move(star));
+    }
+  }
+  auto label = eng::Label::createWithSystemFont("Lumo", "DejaVu Sans Bold", 64.f);
+  if (label != nullptr) {
+    label->setPosition(360.f, 1080.f);
+    label->setColor({255, 220, 90});
+    scene->addChild(std::move(label));
+  }
+  eng::Director::instance().runWithScene(std::move(scene));
+}
+
+#ifdef LUMO_HAVE_GAME
+Lumo* currentBoard() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (scene == nullptr) return nullptr;
+  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(17));
+  return screen != nullptr ? screen->getBoard() : nullptr;
+}
+
+void showGame() {
+  getGameStringData()->LoadConf();
+  eng::Director::instance().runWithScene(eng::make<eng::Scene>());
+  ShowGameScreen(71);
+}
+#endif
+
+// Whether the board takes taps now (the demo scene always does).
+bool boardReady(bool demo) {
+#ifdef LUMO_HAVE_GAME
+  if (!demo) {
+    Lumo* board = currentBoard();
+    return board != nullptr && board->CheckCanClick();
+  }
+#endif
+  (void)demo;
+  return true;
+}
+
+// Reads what the renderer has drawn so far (before it is presented) and writes it as PNG.
+bool saveWindowShot(SDL_Renderer* renderer, const std::string& path) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s == nullptr) return false;
+  bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+            lumo::savePngAtomically(s, path);
+  if (!ok) eng::logf(eng::LogLevel::Error, "screenshot %s failed: %s", path.c_str(), SDL_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+class Host {
+ public:
+  Host(SDL_Window* window, SDL_Renderer* renderer, lumo::SdlRenderer& drawer, bool demo)
+      : window_(window), renderer_(renderer), drawer_(drawer), demo_(demo) {}
+
+  // Runs until the window closes (or `frames` steps have run when it is not negative).
+  void run(long frames, const std::string& screenshot) {
+    eng::Director& director = eng::Director::instance();
+    const char* e2eDir = std::getenv("LUMO_E2E_DIR");
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    double pending = 0.0;
+    long stepped = 0;
+    bool ready = false;
+    int shots = 0;
+    while (running_) {
+      pumpEvents();
+      if (!running_) break;
+
+      std::uint64_t drawnBefore = drawer_.framesDrawn();
+      Uint64 now = SDL_GetPerformanceCounter();
+      pending += static_cast<double>(now - last) / static_cast<double>(freq);
+      last = now;
+      int steps = 0;
+      if (frames >= 0) {
+        steps = 1;  // scripted runs step once per presented frame, whatever the clock says
+        pending = 0.0;
+      } else {
+        while (pending >= kStep && steps < kMaxStepsPerLoop) {
+          pending -= kStep;
+          ++steps;
+        }
+        if (steps == kMaxStepsPerLoop) pending = 0.0;
+      }
+      for (int i = 0; i < steps; ++i) {
+        director.step(kStep);
+        ++stepped;
+      }
+
+      if (e2eDir != nullptr) {
+        bool nowReady = boardReady(demo_);
+        if (nowReady != ready) {
+          ready = nowReady;
+          std::printf("board %s\n", ready ? "ready" : "busy");
+          std::fflush(stdout);
+        }
+      }
+      bool lastFrame = frames >= 0 && stepped >= frames;
+      bool wantShot = (g_shotRequested != 0 && e2eDir != nullptr) || (lastFrame && !screenshot.empty());
+      bool drew = drawer_.framesDrawn() != drawnBefore;
+      if (wantShot && !drew) {
+        director.drawScene();  // in the background nothing is drawn by the step; a picture is still wanted
+        drew = true;
+      }
+      if (g_shotRequested != 0 && e2eDir != nullptr) {
+        g_shotRequested = 0;
+        std::string path = std::string(e2eDir) + "/shot-" + std::to_string(++shots) + ".png";
+        if (saveWindowShot(renderer_, path)) {
+          std::printf("shot %s\n", path.c_str());
+          std::fflush(stdout);
+        }
+      }
+      if (lastFrame && !screenshot.empty()) {
+        if (!saveWindowShot(renderer_, screenshot)) exitCode_ = 1;
+      }
+      if (drew) {
+        SDL_RenderPresent(renderer_);
+      } else {
+        SDL_Delay(1);  // nothing due yet (or in the background): do not spin
+      }
+      if (lastFrame) break;
+    }
+  }
+
+  int exitCode() const { return exitCode_; }
+
+ private:
+  void pumpEvents() {
+    eng::Director& director = eng::Director::instance();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          running_ = false;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            touching_ = true;
+            touch(eng::TouchPhase::Began, e.button.x, e.button.y);
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (touching_) touch(eng::TouchPhase::Moved, e.motion.x, e.motion.y);
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT && touching_) {
+            touching_ = false;
+            touch(eng::TouchPhase::Ended, e.button.x, e.button.y);
+          }
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          if (e.key.repeat == 0 && isBackKey(e.key.keysym.sym))
+            director.input().queueKey(eng::KeyCode::Back, e.type == SDL_KEYDOWN);
+          break;
+        case SDL_WINDOWEVENT:
+          onWindowEvent(e.window);
+          break;
+        case SDL_APP_WILLENTERBACKGROUND:
+          enterBackground();
+          break;
+        case SDL_APP_DIDENTERFOREGROUND:
+          enterForeground();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  static bool isBackKey(SDL_Keycode k) { return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK; }
+
+  void touch(eng::TouchPhase phase, int x, int y) {
+    eng::Director& director = eng::Director::instance();
+    director.input().queueTouch(phase, director.windowToDesign({static_cast<float>(x), static_cast<float>(y)}));
+  }
+
+  void onWindowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+        syncFrameSize();
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        enterBackground();
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        enterForeground();
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        running_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+ public:
+  // Window coordinates are what mouse events report, so the engine's frame is the window size (not the
+  // drawable size, which differs on high-density screens).
+  void syncFrameSize() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) eng::Director::instance().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+  }
+
+ private:
+  void enterBackground() {
+    if (background_) return;
+    background_ = true;
+    if (touching_) {
+      touching_ = false;
+      eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
+    }
+    eng::Director::instance().stopAnimation();
+    eng::audio().pauseMusic();
+    eng::Director::instance().pause();
+  }
+
+  void enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    eng::Director::instance().startAnimation();
+    eng::audio().resumeMusic();
+    eng::Director::instance().resume();
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  lumo::SdlRenderer& drawer_;
+  bool demo_;
+  bool running_ = true;
+  bool touching_ = false;
+  bool background_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opts;
+  if (!parseArgs(argc, argv, opts)) {
+    usage();
+    return 2;
+  }
+#ifndef LUMO_HAVE_GAME
+  opts.demo = true;
+#endif
+
+  eng::StderrLog log;
+  eng::installLog(&log);
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "lumo: cannot start the video system: %s (is a display available?)\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("My Game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWindowWidth,
+                                        kWindowHeight, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    std::fprintf(stderr, "lumo: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "lumo: cannot make a renderer: %s\n", SDL_GetError());
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 1;
+  }
+
+  eng::FileUtils::instance().setResourceRoot(opts.resources);
+  std::string profile = opts.profile.empty() ? userProfilePath() : opts.profile;
+  std::unique_ptr<eng::SettingsStore> store = eng::openSqliteSettingsStore(profile, &log);
+  if (store == nullptr) store = eng::makeMemorySettingsStore();
+  eng::SystemClock clock;
+  int exitCode = 0;
+  {
+    lumo::SdlAudio audio;
+    lumo::SdlAlert alert(window);
+    lumo::SdlRenderer drawer(renderer);
+    eng::installSettings(store.get());
+    eng::installClock(&clock);
+    eng::installAudio(&audio);
+    eng::installAlert(&alert);
+
+    eng::Director& director = eng::Director::instance();
+    director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
+    director.setAnimationInterval(kStep);
+    director.setRenderer(&drawer);
+    Host host(window, renderer, drawer, opts.demo);
+    host.syncFrameSize();
+
+    if (std::getenv("LUMO_E2E_DIR") != nullptr) signal(SIGUSR1, onShotSignal);
+#ifdef LUMO_HAVE_GAME
+    if (opts.demo) showDemoScene(); else showGame();
+#else
+    showDemoScene();
+#endif
+    host.run(opts.frames, opts.screenshot);
+    exitCode = host.exitCode();
+
+    director.reset();
+    director.setRenderer(nullptr);
+    eng::resetServices();
+  }
+  store.reset();
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return exitCode;
+}

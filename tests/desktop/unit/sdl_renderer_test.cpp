@@ -1,0 +1,336 @@
+// The SDL renderer on an off-screen target: where pictures land under the exact-fit mapping, how tint,
+// opacity and rotation come out, text, the caches, and the atomic PNG writer.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <filesystem>
+#include <vector>
+
+#include "engine/assets/texture.h"
+#include "engine/platform/log.h"
+#include "engine/platform/services.h"
+#include "engine/render/renderer.h"
+#include "hosts/desktop/sdl_renderer.h"
+
+namespace fs = std::filesystem;
+using lumo::SoftwareTarget;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xff0000ff, kBlue = 0x0000ffff, kBlack = 0x000000ff;
+
+eng::Texture solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, a});
+  return eng::Texture("solid", w, h, std::move(px));
+}
+
+eng::Affine translate(float x, float y) { return eng::Affine{1.f, 0.f, 0.f, 1.f, x, y}; }
+
+int channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xff); }
+
+class SdlRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError(); }
+};
+
+struct Placement {
+  int width, height;
+};
+
+class ExactFitTest : public SdlRendererTest, public ::testing::WithParamInterface<Placement> {};
+
+// A red picture drawn on the design rectangle x 100..180, y 200..240 covers exactly that rectangle scaled to
+// the target, with y flipped (design origin bottom left, target origin top left).
+TEST_P(ExactFitTest, PictureLandsOnItsScaledDesignRect) {
+  const Placement p = GetParam();
+  SoftwareTarget target(p.width, p.height);
+  ASSERT_TRUE(target.ok());
+  eng::Texture red = solid(8, 8, 255, 0, 0);
+  target.renderer().beginFrame({0, 0, 0});
+  target.renderer().drawImage(red, eng::Rect(0, 0, 8, 8), translate(100, 200), {80, 40}, {255, 255, 255}, 1.f);
+  target.renderer().endFrame();
+
+  const float sx = p.width / 720.f, sy = p.height / 1280.f;
+  const int left = static_cast<int>(100 * sx), right = static_cast<int>(180 * sx);
+  const int top = static_cast<int>((1280 - 240) * sy), bottom = static_cast<int>((1280 - 200) * sy);
+  // Inside, one pixel in from every edge, and the centre.
+  EXPECT_EQ(target.pixel(left + 1, top + 1), kRed);
+  EXPECT_EQ(target.pixel(right - 2, bottom - 2), kRed);
+  EXPECT_EQ(target.pixel((left + right) / 2, (top + bottom) / 2), kRed);
+  // Outside, one pixel beyond every edge.
+  EXPECT_EQ(target.pixel(left - 2, (top + bottom) / 2), kBlack);
+  EXPECT_EQ(target.pixel(right + 1, (top + bottom) / 2), kBlack);
+  EXPECT_EQ(target.pixel((left + right) / 2, top - 2), kBlack);
+  EXPECT_EQ(target.pixel((left + right) / 2, bottom + 1), kBlack);
+  // Not mirrored into the upper half, where an unflipped y would put it.
+  EXPECT_EQ(target.pixel((left + right) / 2, static_cast<int>(220 * sy)), kBlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExactFitTest,
+                         ::testing::Values(Placement{360, 640}, Placement{720, 1280}, Placement{540, 640}));
+
+TEST_F(SdlRendererTest, TintAndOpacityModulateThePicture) {
+  struct Case {
+    std::uint8_t texR, texG, texB;
+    eng::Color3B tint;
+    float opacity;
+    eng::Color3B clear;
+    int r, g, b;
+  } cases[] = {
+      {255, 255, 255, {0, 255, 0}, 1.f, {0, 0, 0}, 0, 255, 0},           // white picture takes the tint
+      {255, 0, 0, {255, 255, 255}, 0.5f, {0, 0, 0}, 128, 0, 0},         // half over black
+      {255, 0, 0, {255, 255, 255}, 0.5f, {255, 255, 255}, 255, 128, 128},  // half over white
+      {200, 100, 50, {128, 128, 128}, 1.f, {0, 0, 0}, 100, 50, 25},     // tint multiplies
+      {255, 0, 0, {255, 255, 255}, 0.f, {0, 0, 255}, 0, 0, 255},        // invisible
+  };
+  for (const Case& c : cases) {
+    SoftwareTarget target(720, 1280);
+    eng::Texture tex = solid(4, 4, c.texR, c.texG, c.texB);
+    target.renderer().beginFrame(c.clear);
+    target.renderer().drawImage(tex, eng::Rect(0, 0, 4, 4), translate(300, 600), {100, 100}, c.tint, c.opacity);
+    target.renderer().endFrame();
+    std::uint32_t px = target.pixel(350, 1280 - 650);
+    EXPECT_NEAR(channel(px, 24), c.r, 3) << "opacity " << c.opacity;
+    EXPECT_NEAR(channel(px, 16), c.g, 3) << "opacity " << c.opacity;
+    EXPECT_NEAR(channel(px, 8), c.b, 3) << "opacity " << c.opacity;
+  }
+}
+
+TEST_F(SdlRendererTest, StraightAlphaOfThePictureBlends) {
+  SoftwareTarget target(720, 1280);
+  eng::Texture clearish = solid(4, 4, 255, 0, 0, 64);
+  target.renderer().beginFrame({0, 0, 255});
+  target.renderer().drawImage(clearish, eng::Rect(0, 0, 4, 4), translate(0, 0), {200, 200}, {255, 255, 255}, 1.f);
+  std::uint32_t px = target.pixel(100, 1180);
+  EXPECT_NEAR(channel(px, 24), 64, 3);
+  EXPECT_NEAR(channel(px, 8), 191, 3);
+}
+
+// A picture whose left half is red and right half blue, turned by several transforms about design
+// (360, 640): where each half lands tells the orientation.
+TEST_F(SdlRendererTest, TransformsTurnAndMirrorThePicture) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (x < 2) px.insert(px.end(), {255, 0, 0, 255});
+      else px.insert(px.end(), {0, 0, 255, 255});
+    }
+  }
+  eng::Texture halves("halves", 4, 2, std::move(px));
+  struct Case {
+    const char* name;
+    eng::Affine world;
+    int redX, redY, blueX, blueY;  // target pixels (origin top left) expected in each half
+    int clearX, clearY;            // inside the unturned footprint, outside the turned one
+  } cases[] = {
+      // (x, y) -> (360 + y, 640 - x): the node's x axis points down the screen, red above blue.
+      {"clockwise 90", {0.f, -1.f, 1.f, 0.f, 360.f, 640.f}, 410, 690, 410, 790, 520, 590},
+      // (x, y) -> (360 - y, 640 + x): x axis points up, red below blue.
+      {"anticlockwise 90", {0.f, 1.f, -1.f, 0.f, 360.f, 640.f}, 310, 590, 310, 490, 520, 590},
+      // (x, y) -> (360 - x, 640 - y): half a turn, red right of blue.
+      {"180", {-1.f, 0.f, 0.f, -1.f, 360.f, 640.f}, 310, 690, 210, 690, 520, 590},
+      // (x, y) -> (360 - x, 640 + y): mirrored in x.
+      {"mirror", {-1.f, 0.f, 0.f, 1.f, 360.f, 640.f}, 310, 590, 210, 590, 520, 590},
+      // Unturned, for reference.
+      {"identity", {1.f, 0.f, 0.f, 1.f, 360.f, 640.f}, 410, 590, 510, 590, 410, 690},
+  };
+  for (const Case& c : cases) {
+    SoftwareTarget target(720, 1280);
+    target.renderer().beginFrame({0, 0, 0});
+    target.renderer().drawImage(halves, eng::Rect(0, 0, 4, 2), c.world, {200, 100}, {255, 255, 255}, 1.f);
+    EXPECT_EQ(target.pixel(c.redX, c.redY), kRed) << c.name;
+    EXPECT_EQ(target.pixel(c.blueX, c.blueY), kBlue) << c.name;
+    EXPECT_EQ(target.pixel(c.clearX, c.clearY), kBlack) << c.name;
+  }
+}
+
+// A small turn keeps the picture's area and centre (the arbitrary-angle path, not the quarter turns).
+TEST_F(SdlRendererTest, SmallRotationKeepsAreaAndCentre) {
+  SoftwareTarget target(720, 1280);
+  eng::Texture red = solid(4, 4, 255, 0, 0);
+  const float deg = 30.f, rad = deg * 3.14159265f / 180.f, cs = std::cos(rad), sn = std::sin(rad);
+  // Rotate clockwise about the quad's centre (50, 50), then move that centre to (360, 640).
+  eng::Affine rot{cs, -sn, sn, cs, 0.f, 0.f};
+  eng::Affine world = translate(360, 640) * rot * translate(-50, -50);
+  target.renderer().beginFrame({0, 0, 0});
+  target.renderer().drawImage(red, eng::Rect(0, 0, 4, 4), world, {100, 100}, {255, 255, 255}, 1.f);
+  int count = 0;
+  long sumX = 0, sumY = 0;
+  for (int y = 500; y < 780; ++y) {
+    for (int x = 220; x < 500; ++x) {
+      if (target.pixel(x, y) == kRed) {
+        ++count;
+        sumX += x;
+        sumY += y;
+      }
+    }
+  }
+  EXPECT_NEAR(count, 10000, 300);
+  ASSERT_GT(count, 0);
+  EXPECT_NEAR(static_cast<double>(sumX) / count, 360.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(sumY) / count, 640.0, 1.0);
+  // The corners of the unturned square are outside the turned one.
+  EXPECT_EQ(target.pixel(312, 592), kBlack);
+  EXPECT_EQ(target.pixel(408, 688), kBlack);
+}
+
+TEST_F(SdlRendererTest, SourceRectSelectsPartOfThePicture) {
+  SoftwareTarget target(720, 1280);
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (y < 2) px.insert(px.end(), {255, 0, 0, 255});  // top rows red
+      else px.insert(px.end(), {0, 0, 255, 255});        // bottom rows blue
+    }
+  }
+  eng::Texture tex("rows", 4, 4, std::move(px));
+  target.renderer().beginFrame({0, 0, 0});
+  target.renderer().drawImage(tex, eng::Rect(0, 2, 4, 2), translate(0, 0), {100, 100}, {255, 255, 255}, 1.f);
+  target.renderer().drawImage(tex, eng::Rect(0, 0, 4, 2), translate(200, 0), {100, 100}, {255, 255, 255}, 1.f);
+  EXPECT_EQ(target.pixel(50, 1230), kBlue);
+  EXPECT_EQ(target.pixel(250, 1230), kRed);
+}
+
+TEST_F(SdlRendererTest, FillRectCoversItsRect) {
+  SoftwareTarget target(360, 640);
+  target.renderer().beginFrame({0, 0, 0});
+  target.renderer().fillRect(translate(0, 1180), {720, 100}, {0, 0, 255}, 1.f);  // the top strip
+  EXPECT_EQ(target.pixel(10, 10), kBlue);
+  EXPECT_EQ(target.pixel(359, 45), kBlue);
+  EXPECT_EQ(target.pixel(10, 55), kBlack);
+}
+
+TEST_F(SdlRendererTest, TextDrawsInsideItsMeasuredBox) {
+  SoftwareTarget target(720, 1280);
+  lumo::SdlRenderer& r = target.renderer();
+  if (!r.hasFont()) GTEST_SKIP() << "no TrueType font installed";
+  eng::Size box = r.measureText("Lumo 123", "", 48.f);
+  EXPECT_GT(box.width, box.height);
+  EXPECT_GT(box.height, 40.f);
+  EXPECT_GT(r.measureText("WWWW", "", 48.f).width, r.measureText("iiii", "", 48.f).width);
+  EXPECT_GT(r.measureText("Lumo", "", 96.f).height, 1.5f * r.measureText("Lumo", "", 48.f).height);
+  // Two lines are one line's height twice over.
+  EXPECT_NEAR(r.measureText("a\nb", "", 48.f).height, 2 * r.measureText("a", "", 48.f).height, 4.f);
+
+  r.beginFrame({0, 0, 0});
+  r.drawText("Lumo 123", "", 48.f, translate(100, 100), {255, 255, 0}, 1.f);
+  int lit = 0, outside = 0;
+  for (int y = 0; y < 1280; y += 2) {
+    for (int x = 0; x < 720; x += 2) {
+      std::uint32_t p = target.pixel(x, y);
+      if (p == kBlack) continue;
+      bool in = x >= 100 && x <= 100 + box.width && y >= 1280 - 100 - box.height && y <= 1280 - 100;
+      (in ? lit : outside)++;
+      EXPECT_EQ(channel(p, 8), 0) << "yellow text has no blue";
+    }
+  }
+  EXPECT_GT(lit, 50);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SdlRendererTest, UnchangedLabelsAndPicturesAreNotRebuiltEachFrame) {
+  SoftwareTarget target(360, 640);
+  lumo::SdlRenderer& r = target.renderer();
+  eng::Texture red = solid(4, 4, 255, 0, 0);
+  for (int frame = 0; frame < 3; ++frame) {
+    r.beginFrame({0, 0, 0});
+    r.drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, 0), {10, 10}, {255, 255, 255}, 1.f);
+    r.drawText("Score", "", 32.f, translate(0, 0), {255, 255, 255}, 1.f);
+    r.drawText("Score", "", 32.f, translate(50, 50), {255, 0, 0}, 0.5f);  // another tint reuses it
+    r.endFrame();
+  }
+  EXPECT_EQ(r.cachedTextures(), 1u);
+  if (r.hasFont()) {
+    EXPECT_EQ(r.cachedTexts(), 1u);
+  }
+  // The text cache is bounded.
+  for (int i = 0; i < 1000; ++i) r.measureText(std::to_string(i), "", 20.f);
+  EXPECT_LE(r.cachedTexts(), 256u);
+  EXPECT_GT(r.measureText("0", "", 20.f).width, 0.f);  // evicted entries come back
+}
+
+TEST_F(SdlRendererTest, MissingFontFallsBackToEstimatesWithOneLogLine) {
+  // LUMO_FONT_DIR replaces the system font folders; an empty one leaves no font at all.
+  fs::path empty = fs::temp_directory_path() / ("lumo-nofont-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  ::setenv("LUMO_FONT_DIR", empty.c_str(), 1);
+  eng::RecordingLog log;
+  eng::installLog(&log);
+  {
+    SoftwareTarget target(360, 640);
+    lumo::SdlRenderer& r = target.renderer();
+    EXPECT_FALSE(r.hasFont());
+    eng::Size estimate = eng::estimateTextSize("Score 100", 32.f);
+    eng::Size measured = r.measureText("Score 100", "Arial", 32.f);
+    EXPECT_EQ(measured.width, estimate.width);
+    EXPECT_EQ(measured.height, estimate.height);
+    r.beginFrame({0, 0, 0});
+    r.drawText("Score 100", "Arial", 32.f, translate(100, 100), {255, 255, 255}, 1.f);
+    r.drawText("Level 2", "Arial Bold", 32.f, translate(100, 300), {255, 255, 255}, 1.f);
+    for (int y = 0; y < 640; y += 3) {
+      for (int x = 0; x < 360; x += 3) {
+        ASSERT_EQ(target.pixel(x, y), kBlack);
+      }
+    }
+  }
+  eng::installLog(nullptr);
+  ::unsetenv("LUMO_FONT_DIR");
+  fs::remove_all(empty);
+  std::vector<std::string> lines = log.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("font"), std::string::npos);
+}
+
+TEST_F(SdlRendererTest, FontNamesPickTheFace) {
+  if (lumo::findFontFile("").empty()) GTEST_SKIP() << "no DejaVu fonts installed";
+  EXPECT_NE(lumo::findFontFile("Arial Bold").find("DejaVuSans-Bold.ttf"), std::string::npos);
+  EXPECT_NE(lumo::findFontFile("fonts/bold.ttf").find("DejaVuSans-Bold.ttf"), std::string::npos)
+      << "a font file that is no resource falls back to the installed face";
+  EXPECT_NE(lumo::findFontFile("Arial").find("DejaVuSans.ttf"), std::string::npos);
+}
+
+TEST_F(SdlRendererTest, PngIsWrittenAtomicallyAndReadsBack) {
+  fs::path dir = fs::temp_directory_path() / ("lumo-png-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path file = dir / "shot.png";
+  for (eng::Color3B colour : {eng::Color3B{255, 0, 0}, eng::Color3B{0, 0, 255}}) {  // the second replaces
+    SoftwareTarget target(36, 64);
+    target.renderer().beginFrame(colour);
+    ASSERT_TRUE(target.savePng(file.string()));
+    SDL_Surface* back = IMG_Load(file.string().c_str());
+    ASSERT_NE(back, nullptr) << IMG_GetError();
+    EXPECT_EQ(back->w, 36);
+    EXPECT_EQ(back->h, 64);
+    Uint8 r = 0, g = 0, b = 0;
+    Uint32 px = 0;
+    std::memcpy(&px, static_cast<Uint8*>(back->pixels) + 10 * back->pitch + 5 * back->format->BytesPerPixel,
+                back->format->BytesPerPixel);
+    SDL_GetRGB(px, back->format, &r, &g, &b);
+    EXPECT_EQ(r, colour.r);
+    EXPECT_EQ(b, colour.b);
+    SDL_FreeSurface(back);
+  }
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(e.path().filename(), "shot.png") << "no temporary file is left behind";
+  }
+  EXPECT_EQ(entries, 1);
+  // A folder that does not exist: nothing is written, the answer is false.
+  SoftwareTarget target(8, 8);
+  target.renderer().beginFrame({0, 0, 0});
+  EXPECT_FALSE(target.savePng((dir / "missing" / "x.png").string()));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
