@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -266,9 +267,45 @@ std::string checkIntegrity(sqlite3* db, bool& busy) {
   return verdict;
 }
 
+std::int64_t fileSize(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+// SQLite reads missing pages at the end of a file as zeros, so a cut-off file can pass quick_check. When
+// no log or journal is pending, the file must hold every page its header counts. (With a log pending the
+// file may legitimately be short: a checkpoint cut off midway is finished from the log.)
+std::string truncationOf(const std::string& path) {
+  if (fileSize(path + "-wal") > 0 || fileSize(path + "-journal") > 0) return {};
+  std::int64_t size = fileSize(path);
+  if (size <= 0) return {};  // absent or empty: a new database
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  unsigned char h[100];
+  std::size_t got = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (got < sizeof h) return "shorter than a database header";
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return {};  // quick_check names this one
+  auto be32 = [&](int at) {
+    return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) |
+           std::uint32_t(h[at + 3]);
+  };
+  std::int64_t pageSize = (h[16] << 8) | h[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return "bad page size in the header";
+  if (size % pageSize != 0) return "the file ends inside a page";
+  bool countValid = be32(24) == be32(92) && be32(28) != 0;
+  if (countValid && size < static_cast<std::int64_t>(be32(28)) * pageSize) return "pages missing at the end";
+  return {};
+}
+
 enum class OpenResult { Ok, Damaged, Busy };
 
 OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsStore>& out, std::string& why) {
+  if (std::string cut = truncationOf(path); !cut.empty()) {
+    why = cut;
+    return OpenResult::Damaged;
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);

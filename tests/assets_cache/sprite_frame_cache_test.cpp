@@ -1,0 +1,235 @@
+#include "engine/assets/sprite_frame_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/file_utils.h"
+#include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
+#include "engine/platform/services.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+std::string header() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+}
+
+class SpriteFrameCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRoot_ = eng::FileUtils::instance().getResourceRoot();
+    eng::FileUtils::instance().setResourceRoot(dir.path());
+    eng::TextureCache::instance().clear();
+    eng::SpriteFrameCache::instance().removeAll();
+    eng::installLog(&log);
+    picture("ui/atlas.png", 128, 64);
+  }
+  void TearDown() override {
+    eng::SpriteFrameCache::instance().removeAll();
+    eng::TextureCache::instance().clear();
+    eng::FileUtils::instance().setResourceRoot(savedRoot_);
+    eng::installLog(nullptr);
+  }
+  void picture(const std::string& name, int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4, 200);
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    ASSERT_TRUE(eng::writePngFile(dir.file(name), w, h, px.data()));
+  }
+  static void expectRect(const eng::Rect& r, float x, float y, float w, float h) {
+    EXPECT_EQ(r.origin.x, x);
+    EXPECT_EQ(r.origin.y, y);
+    EXPECT_EQ(r.size.width, w);
+    EXPECT_EQ(r.size.height, h);
+  }
+
+  lumo_test::TempDir dir;
+  eng::RecordingLog log;
+  std::string savedRoot_;
+};
+
+const char* kFormat2 = R"(
+<key>frames</key>
+<dict>
+  <key>star_red.png</key>
+  <dict>
+    <key>frame</key><string>{{2,4},{30,20}}</string>
+    <key>offset</key><string>{1,-2}</string>
+    <key>rotated</key><false/>
+    <key>sourceColorRect</key><string>{{3,0},{30,20}}</string>
+    <key>sourceSize</key><string>{34,24}</string>
+  </dict>
+  <key>star_blue.png</key>
+  <dict>
+    <key>frame</key><string>{{40,0},{50,20}}</string>
+    <key>offset</key><string>{0,0}</string>
+    <key>rotated</key><true/>
+    <key>sourceSize</key><string>{50,20}</string>
+  </dict>
+</dict>
+<key>metadata</key>
+<dict>
+  <key>format</key><integer>2</integer>
+  <key>size</key><string>{128,64}</string>
+  <key>textureFileName</key><string>atlas.png</string>
+</dict>
+</dict>
+</plist>
+)";
+
+TEST_F(SpriteFrameCacheTest, ReadsFormat2FramesWithThePictureBesideThePlist) {
+  lumo_test::writeFile(dir.file("ui/stars.plist"), header() + kFormat2);
+  auto& frames = eng::SpriteFrameCache::instance();
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/stars.plist"));
+  EXPECT_TRUE(frames.isPlistLoaded("ui/stars.plist"));
+  auto red = frames.getSpriteFrameByName("star_red.png");
+  ASSERT_NE(red, nullptr);
+  expectRect(red->rect, 2, 4, 30, 20);
+  EXPECT_FALSE(red->rotated);
+  EXPECT_EQ(red->offset, eng::Vec2(1, -2));
+  EXPECT_EQ(red->originalSize, eng::Size(34, 24));
+  EXPECT_EQ(red->name, "star_red.png");
+  ASSERT_NE(red->texture, nullptr);
+  EXPECT_EQ(eng::TextureCache::instance().getFilePath(*red->texture), "ui/atlas.png");
+  auto blue = frames.getSpriteFrameByName("star_blue.png");
+  ASSERT_NE(blue, nullptr);
+  EXPECT_TRUE(blue->rotated);  // covers 20 x 50 pixels at (40, 0): inside the 128 x 64 picture
+  EXPECT_EQ(blue->texture, red->texture);
+  EXPECT_EQ(frames.getSpriteFrameByName("star_green.png"), nullptr);
+  EXPECT_TRUE(log.take().empty());
+  frames.removeAll();
+  EXPECT_EQ(frames.getSpriteFrameByName("star_red.png"), nullptr);
+  EXPECT_FALSE(frames.isPlistLoaded("ui/stars.plist"));
+}
+
+TEST_F(SpriteFrameCacheTest, PictureNamesAndFallbacks) {
+  // No picture in the metadata: the plist's own name with .png.
+  picture("ui/plain.png", 16, 16);
+  lumo_test::writeFile(dir.file("ui/plain.plist"),
+                       header() + "<key>frames</key><dict><key>a</key><dict><key>frame</key>"
+                                  "<string>{{0,0},{16,16}}</string></dict></dict></dict></plist>");
+  auto& frames = eng::SpriteFrameCache::instance();
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/plain.plist"));
+  EXPECT_EQ(frames.getSpriteFrameByName("a")->texture->getPath(), "ui/plain.png");
+  EXPECT_EQ(frames.getSpriteFrameByName("a")->originalSize, eng::Size(16, 16));  // no sourceSize: its own
+
+  // realTextureFileName wins over textureFileName.
+  picture("ui/real.png", 16, 16);
+  std::string both = kFormat2;
+  both.replace(both.find("<string>atlas.png</string>"), 26,
+               "<string>atlas.png</string><key>realTextureFileName</key><string>real.png</string>");
+  both.replace(both.find("{{40,0},{50,20}}"), 16, "{{0,0},{8,8}}");
+  both.replace(both.find("{{2,4},{30,20}}"), 15, "{{0,0},{8,8}}");
+  lumo_test::writeFile(dir.file("ui/real.plist"), header() + both);
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/real.plist"));
+  EXPECT_EQ(frames.getSpriteFrameByName("star_red.png")->texture->getPath(), "ui/real.png");
+
+  // An explicit picture, and a texture handed in.
+  lumo_test::writeFile(dir.file("ui/stars.plist"), header() + kFormat2);
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/stars.plist", "ui/atlas.png"));
+  EXPECT_EQ(frames.getSpriteFrameByName("star_red.png")->texture->getPath(), "ui/atlas.png");
+  auto tex = eng::TextureCache::instance().addImage("ui/atlas.png");
+  ASSERT_TRUE(frames.addSpriteFrames("ui/stars.plist", tex));
+  EXPECT_EQ(frames.getSpriteFrameByName("star_blue.png")->texture, tex);
+  EXPECT_FALSE(frames.addSpriteFrames("ui/stars.plist", nullptr));
+  EXPECT_TRUE(log.take().empty());
+}
+
+TEST_F(SpriteFrameCacheTest, ReadsFormat3WithAliasesAndFormat0) {
+  lumo_test::writeFile(dir.file("f3.plist"), header() + R"(
+<key>frames</key><dict>
+  <key>btn.png</key><dict>
+    <key>aliases</key><array><string>button.png</string></array>
+    <key>spriteOffset</key><string>{0.5,0}</string>
+    <key>spriteSize</key><string>{10,12}</string>
+    <key>spriteSourceSize</key><string>{11,12}</string>
+    <key>textureRect</key><string>{{100,50},{10,12}}</string>
+    <key>textureRotated</key><false/>
+  </dict>
+</dict>
+<key>metadata</key><dict><key>format</key><integer>3</integer>
+  <key>textureFileName</key><string>ui/atlas.png</string></dict>
+</dict></plist>)");
+  lumo_test::writeFile(dir.file("f0.plist"), header() + R"(
+<key>frames</key><dict>
+  <key>old.png</key><dict>
+    <key>x</key><integer>1</integer><key>y</key><integer>2</integer>
+    <key>width</key><integer>3</integer><key>height</key><integer>4</integer>
+    <key>offsetX</key><real>0.5</real><key>offsetY</key><real>-1</real>
+    <key>originalWidth</key><integer>5</integer><key>originalHeight</key><integer>6</integer>
+  </dict>
+</dict>
+<key>metadata</key><dict><key>format</key><integer>0</integer></dict>
+</dict></plist>)");
+  picture("f0.png", 8, 8);
+  auto& frames = eng::SpriteFrameCache::instance();
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("f3.plist"));
+  auto btn = frames.getSpriteFrameByName("btn.png");
+  ASSERT_NE(btn, nullptr);
+  expectRect(btn->rect, 100, 50, 10, 12);
+  EXPECT_EQ(btn->offset, eng::Vec2(0.5f, 0));
+  EXPECT_EQ(btn->originalSize, eng::Size(11, 12));
+  EXPECT_EQ(frames.getSpriteFrameByName("button.png"), btn);
+
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("f0.plist"));
+  auto old = frames.getSpriteFrameByName("old.png");
+  ASSERT_NE(old, nullptr);
+  expectRect(old->rect, 1, 2, 3, 4);
+  EXPECT_EQ(old->offset, eng::Vec2(0.5f, -1));
+  EXPECT_EQ(old->originalSize, eng::Size(5, 6));
+}
+
+TEST_F(SpriteFrameCacheTest, BadFramesAreSkippedWithOneLineAndBadFilesFail) {
+  lumo_test::writeFile(dir.file("ui/mixed.plist"), header() + R"(
+<key>frames</key><dict>
+  <key>good</key><dict><key>frame</key><string>{{0,0},{128,64}}</string></dict>
+  <key>outside</key><dict><key>frame</key><string>{{100,0},{40,10}}</string></dict>
+  <key>rotated_outside</key><dict><key>frame</key><string>{{0,0},{70,10}}</string><key>rotated</key><true/></dict>
+  <key>negative</key><dict><key>frame</key><string>{{-1,0},{4,4}}</string></dict>
+  <key>garbled</key><dict><key>frame</key><string>{{0,0},{4}}</string></dict>
+  <key>notadict</key><string>x</string>
+</dict>
+<key>metadata</key><dict><key>textureFileName</key><string>atlas.png</string></dict>
+</dict></plist>)");
+  auto& frames = eng::SpriteFrameCache::instance();
+  ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/mixed.plist"));
+  EXPECT_NE(frames.getSpriteFrameByName("good"), nullptr);
+  for (const char* name : {"outside", "rotated_outside", "negative", "garbled", "notadict"})
+    EXPECT_EQ(frames.getSpriteFrameByName(name), nullptr) << name;
+  EXPECT_EQ(log.take().size(), 1u);
+
+  // Whole-file failures: one log line each, nothing added.
+  std::string full = header() + kFormat2;
+  lumo_test::writeFile(dir.file("ui/cut.plist"), full.substr(0, full.size() / 2));
+  lumo_test::writeFile(dir.file("ui/noframes.plist"), header() + "<key>x</key><integer>1</integer></dict></plist>");
+  std::string noPicture = kFormat2;
+  noPicture.replace(noPicture.find("atlas.png"), 9, "gone.png");
+  lumo_test::writeFile(dir.file("ui/nopic.plist"), header() + noPicture);
+  std::size_t before = frames.frameCount();
+  for (const char* name : {"ui/cut.plist", "ui/noframes.plist", "ui/nopic.plist", "ui/missing.plist"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(frames.addSpriteFramesWithFile(name));
+    EXPECT_EQ(log.take().size(), 1u);
+    EXPECT_FALSE(frames.isPlistLoaded(name));
+  }
+  EXPECT_EQ(frames.frameCount(), before);
+}
+
+TEST(PlistGeometry, ParsesTheBracedShapesOnly) {
+  eng::Rect r;
+  EXPECT_TRUE(eng::parsePlistRect("{{1,2},{3,4}}", r));
+  EXPECT_TRUE(eng::parsePlistRect(" { { 1.5 , -2 } , { 3e1 , 4 } } ", r));
+  EXPECT_EQ(r.origin.x, 1.5f);
+  EXPECT_EQ(r.size.width, 30.f);
+  for (const char* bad : {"", "{{1,2},{3}}", "{{1,2},{3,4,5}}", "1,2,3,4", "{{1,2},{3,4}", "{{1,,2},{3,4}}",
+                          "{{a,2},{3,4}}", "{{1,2},{3,4}}}", "{{1,2},{3,nan}}"})
+    EXPECT_FALSE(eng::parsePlistRect(bad, r)) << bad;
+  eng::Vec2 p;
+  EXPECT_TRUE(eng::parsePlistPoint("{-3,4}", p));
+  EXPECT_EQ(p, eng::Vec2(-3, 4));
+  EXPECT_FALSE(eng::parsePlistPoint("{1,2},{3,4}", p));
+  eng::Size s;
+  EXPECT_TRUE(eng::parsePlistSize("{720,1280}", s));
+  EXPECT_EQ(s, eng::Size(720, 1280));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "engine/assets/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "engine/assets/file_utils.h"
+#include "engine/assets/texture.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+// A w x h picture whose every pixel encodes its index, so a mix-up of pictures or rows shows.
+std::vector<std::uint8_t> pattern(int w, int h, int seed) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  for (int i = 0; i < w * h; ++i) {
+    px[i * 4 + 0] = static_cast<std::uint8_t>(i);
+    px[i * 4 + 1] = static_cast<std::uint8_t>(i >> 8);
+    px[i * 4 + 2] = static_cast<std::uint8_t>(seed);
+    px[i * 4 + 3] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 255 - seed);  // some fully transparent
+  }
+  return px;
+}
+
+class TextureCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Director::instance().reset();
+    eng::TextureCache::instance().clear();
+    eng::TextureCache::instance().setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+    savedRoot_ = eng::FileUtils::instance().getResourceRoot();
+    eng::FileUtils::instance().setResourceRoot(dir.path());
+    eng::installLog(&log);
+  }
+  void TearDown() override {
+    eng::TextureCache::instance().clear();
+    eng::Director::instance().reset();
+    eng::FileUtils::instance().setResourceRoot(savedRoot_);
+    eng::installLog(nullptr);
+  }
+  std::string writePicture(const std::string& name, int w, int h, int seed) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    auto px = pattern(w, h, seed);
+    EXPECT_TRUE(eng::writePngFile(dir.file(name), w, h, px.data()));
+    return name;
+  }
+  // Steps frames until `done()` or a generous bound; true when it came.
+  template <typename F>
+  bool stepUntil(F done, int maxFrames = 2000) {
+    for (int i = 0; i < maxFrames && !done(); ++i) {
+      inStep = true;
+      eng::Director::instance().step(1.0 / 60.0);
+      inStep = false;
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
+  lumo_test::TempDir dir;
+  eng::RecordingLog log;
+  bool inStep = false;
+  std::string savedRoot_;
+};
+
+TEST_F(TextureCacheTest, DecodesPngToStraightRgbaAndCachesByName) {
+  writePicture("stars/red.png", 7, 5, 40);
+  auto& cache = eng::TextureCache::instance();
+  auto t = cache.addImage("stars/red.png");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->getWidth(), 7);
+  EXPECT_EQ(t->getHeight(), 5);
+  EXPECT_EQ(t->pixels(), pattern(7, 5, 40));  // straight alpha: colour kept under alpha 0
+  EXPECT_EQ(cache.getFilePath(*t), "stars/red.png");
+  EXPECT_EQ(cache.addImage("stars/red.png"), t);
+  EXPECT_EQ(cache.getTextureForKey("stars/red.png"), t);
+  auto again = cache.addImage("./stars/red.png");  // another name is another entry
+  EXPECT_NE(again->getId(), t->getId());
+  cache.removeAll();
+  EXPECT_EQ(cache.getTextureForKey("stars/red.png"), nullptr);
+  EXPECT_NE(cache.addImage("stars/red.png"), t);
+}
+
+TEST_F(TextureCacheTest, MissingOrUndecodablePicturesAreNullWithALogLine) {
+  lumo_test::writeFile(dir.file("bad.png"), "\x89PNG\r\n\x1a\n garbage after the signature");
+  lumo_test::writeFile(dir.file("text.png"), "just text");
+  auto& cache = eng::TextureCache::instance();
+  for (const char* name : {"missing.png", "bad.png", "text.png", "../escape.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(cache.addImage(name), nullptr);
+    EXPECT_EQ(log.take().size(), 1u);
+  }
+  // A truncated real picture as well.
+  writePicture("whole.png", 30, 30, 1);
+  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
+  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  EXPECT_EQ(cache.addImage("cut.png"), nullptr);
+  EXPECT_EQ(cache.cachedCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, AsyncCompletionsRunOnTheMainThreadInsideTheFrameStep) {
+  auto& cache = eng::TextureCache::instance();
+  constexpr int kPictures = 60;
+  for (int i = 0; i < kPictures; ++i) writePicture("p/" + std::to_string(i) + ".png", 16 + i, 9, i);
+  const auto mainThread = std::this_thread::get_id();
+  std::map<std::string, std::shared_ptr<eng::Texture>> got;
+  int calls = 0;
+  auto request = [&](const std::string& name) {
+    cache.addImageAsync(name, [&, name](std::shared_ptr<eng::Texture> t) {
+      EXPECT_TRUE(inStep) << name;
+      EXPECT_EQ(std::this_thread::get_id(), mainThread);
+      got[name] = t;
+      ++calls;
+    });
+  };
+  for (int i = 0; i < kPictures; ++i) request("p/" + std::to_string(i) + ".png");
+  request("p/3.png");        // a second request of a picture in flight
+  request("p/missing.png");  // delivers null
+  EXPECT_EQ(cache.pendingCount(), static_cast<std::size_t>(kPictures + 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls, 0);  // finished or not, nothing is delivered outside a frame step
+  ASSERT_TRUE(stepUntil([&] { return calls == kPictures + 2; }));
+  EXPECT_EQ(cache.pendingCount(), 0u);
+  for (int i = 0; i < kPictures; ++i) {
+    std::string name = "p/" + std::to_string(i) + ".png";
+    ASSERT_NE(got[name], nullptr) << name;
+    EXPECT_EQ(got[name]->getWidth(), 16 + i);
+    EXPECT_EQ(got[name]->pixels(), pattern(16 + i, 9, i));
+    EXPECT_EQ(cache.getTextureForKey(name), got[name]);  // delivered pictures are cached
+  }
+  EXPECT_EQ(got["p/missing.png"], nullptr);
+
+  // A cached picture still arrives through the frame step, not from inside the request.
+  bool cachedArrived = false;
+  cache.addImageAsync("p/5.png", [&](std::shared_ptr<eng::Texture> t) {
+    EXPECT_TRUE(inStep);
+    EXPECT_EQ(t, got["p/5.png"]);
+    cachedArrived = true;
+  });
+  EXPECT_FALSE(cachedArrived);
+  EXPECT_TRUE(stepUntil([&] { return cachedArrived; }, 1));
+}
+
+TEST_F(TextureCacheTest, SynchronousLoadOfAPictureInFlightIsSharedWithTheAsyncOne) {
+  writePicture("a.png", 64, 64, 2);
+  auto& cache = eng::TextureCache::instance();
+  std::shared_ptr<eng::Texture> async;
+  bool arrived = false;
+  cache.addImageAsync("a.png", [&](std::shared_ptr<eng::Texture> t) {
+    async = t;
+    arrived = true;
+  });
+  auto sync = cache.addImage("a.png");
+  ASSERT_TRUE(stepUntil([&] { return arrived; }));
+  EXPECT_EQ(async, sync);
+}
+
+TEST_F(TextureCacheTest, RemoveAllWhilePendingDropsEveryCompletion) {
+  auto& cache = eng::TextureCache::instance();
+  for (int i = 0; i < 40; ++i) writePicture("big/" + std::to_string(i) + ".png", 256, 256, i);
+  for (int round = 0; round < 5; ++round) {
+    int delivered = 0;
+    for (int i = 0; i < 40; ++i) {
+      auto token = std::make_shared<int>(i);  // freed with the dropped callback; ASan would see misuse
+      cache.addImageAsync("big/" + std::to_string(i) + ".png",
+                          [&delivered, token](std::shared_ptr<eng::Texture>) { ++delivered; });
+    }
+    cache.addImageAsync("nothing.png", [&delivered](std::shared_ptr<eng::Texture>) { ++delivered; });
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(3));  // some mid-decode
+    cache.removeAll();
+    EXPECT_EQ(cache.pendingCount(), 0u);
+    for (int f = 0; f < 30; ++f) {
+      eng::Director::instance().step(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(delivered, 0) << "round " << round;
+    EXPECT_EQ(cache.cachedCount(), 0u);
+  }
+  // The cache works normally afterwards.
+  std::shared_ptr<eng::Texture> t;
+  cache.addImageAsync("big/1.png", [&](std::shared_ptr<eng::Texture> x) { t = x; });
+  ASSERT_TRUE(stepUntil([&] { return t != nullptr; }));
+  EXPECT_EQ(t->getWidth(), 256);
+}
+
+TEST_F(TextureCacheTest, RemoveAllFromInsideACompletionAbandonsTheRest) {
+  auto& cache = eng::TextureCache::instance();
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  for (int i = 0; i < 4; ++i) writePicture(std::to_string(i) + ".png", 4, 4, i);
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i)
+    cache.addImageAsync(std::to_string(i) + ".png", [&, i](std::shared_ptr<eng::Texture>) {
+      seen.push_back(i);
+      if (i == 1) cache.removeAll();
+    });
+  for (int f = 0; f < 3; ++f) eng::Director::instance().step(1.0 / 60.0);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+}
+
+TEST_F(TextureCacheTest, DeterministicModeDeliversInTheNextFrameStep) {
+  auto& cache = eng::TextureCache::instance();
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  for (int i = 0; i < 5; ++i) writePicture(std::to_string(i) + ".png", 8, 8, i);
+  std::vector<std::string> order;
+  for (int i = 4; i >= 0; --i)
+    cache.addImageAsync(std::to_string(i) + ".png", [&](std::shared_ptr<eng::Texture> t) {
+      EXPECT_TRUE(inStep);
+      order.push_back(t ? t->getPath() : "null");
+    });
+  EXPECT_TRUE(order.empty());
+  inStep = true;
+  eng::Director::instance().step(1.0 / 60.0);
+  inStep = false;
+  EXPECT_EQ(order, (std::vector<std::string>{"4.png", "3.png", "2.png", "1.png", "0.png"}));
+}
+
+TEST_F(TextureCacheTest, AsyncLoadingSurvivesADirectorReset) {
+  writePicture("r.png", 3, 3, 9);
+  auto& cache = eng::TextureCache::instance();
+  bool first = false;
+  cache.addImageAsync("r.png", [&](std::shared_ptr<eng::Texture>) { first = true; });
+  ASSERT_TRUE(stepUntil([&] { return first; }));
+  eng::Director::instance().reset();  // drops every frame hook
+  cache.removeAll();
+  bool second = false;
+  cache.addImageAsync("r.png", [&](std::shared_ptr<eng::Texture> t) { second = t != nullptr; });
+  EXPECT_TRUE(stepUntil([&] { return second; }));
+}
+
+}  // namespace

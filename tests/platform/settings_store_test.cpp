@@ -1,0 +1,391 @@
+#include "engine/platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "engine/platform/log.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+using eng::SettingValue;
+using lumo_test::readFile;
+using lumo_test::TempDir;
+using lumo_test::writeFile;
+
+void put(eng::SettingsStore& s, const std::string& key, const SettingValue& v) {
+  if (auto* i = std::get_if<int>(&v)) s.setInt(key, *i);
+  else if (auto* b = std::get_if<bool>(&v)) s.setBool(key, *b);
+  else s.setText(key, std::get<std::string>(v));
+}
+
+// Both stores must answer alike; the SQLite one also after a reopen.
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<eng::SettingsStore>(const std::string& path, eng::Log*)> open;
+};
+
+const StoreKind kKinds[] = {
+    {"memory", [](const std::string&, eng::Log*) { return eng::makeMemorySettingsStore(); }},
+    {"sqlite", [](const std::string& p, eng::Log* l) { return eng::openSqliteSettingsStore(p, l); }},
+};
+
+TEST(SettingsStore, ConvertsBetweenTypesOnRead) {
+  struct Case {
+    SettingValue written;
+    int asInt;
+    bool asBool;
+    const char* asText;
+  };
+  const Case cases[] = {
+      {SettingValue(42), 42, true, "42"},
+      {SettingValue(0), 0, false, "0"},
+      {SettingValue(-7), -7, true, "-7"},
+      {SettingValue(true), 1, true, "true"},
+      {SettingValue(false), 0, false, "false"},
+      {SettingValue(std::string("123")), 123, true, "123"},
+      {SettingValue(std::string("0")), 0, false, "0"},
+      {SettingValue(std::string("true")), 1, true, "true"},
+      {SettingValue(std::string("false")), 0, false, "false"},
+      // Not a number: the fallback (-1 / true) answers, the text stays as written.
+      {SettingValue(std::string("abc")), -1, true, "abc"},
+      {SettingValue(std::string("12abc")), -1, true, "12abc"},
+      {SettingValue(std::string("99999999999")), -1, true, "99999999999"},
+      {SettingValue(std::string("")), -1, true, ""},
+  };
+  for (const auto& kind : kKinds) {
+    TempDir dir;
+    auto store = kind.open(dir.file("p.db"), nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i) put(*store, "k" + std::to_string(i), cases[i].written);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string key = "k" + std::to_string(i);
+        SCOPED_TRACE(std::string(kind.name) + " pass " + std::to_string(pass) + " " + key);
+        EXPECT_EQ(store->getInt(key, -1), cases[i].asInt);
+        EXPECT_EQ(store->getBool(key, true), cases[i].asBool);
+        EXPECT_EQ(store->getText(key, "fallback"), cases[i].asText);
+      }
+      if (std::string(kind.name) == "memory") break;
+      store.reset();
+      store = kind.open(dir.file("p.db"), nullptr);  // the same answers from the file
+    }
+  }
+}
+
+TEST(SettingsStore, AbsentKeysAnswerTheFallbackAndEntriesKeepTypesSorted) {
+  for (const auto& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    TempDir dir;
+    auto store = kind.open(dir.file("p.db"), nullptr);
+    EXPECT_FALSE(store->has("missing"));
+    EXPECT_EQ(store->getInt("missing", 5), 5);
+    EXPECT_TRUE(store->getBool("missing", true));
+    EXPECT_EQ(store->getText("missing", "dflt"), "dflt");
+
+    store->setText("zeta", "z");
+    store->setBool("alpha", false);
+    store->setInt("mid", 3);
+    store->setInt("mid", 4);  // overwrite keeps one entry
+    store->setText("mid2", "");
+    store->setInt("mid2", 9);  // a key may change type
+    auto check = [](const eng::SettingsStore& s) {
+      auto e = s.entries();
+      ASSERT_EQ(e.size(), 4u);
+      EXPECT_EQ(e[0].key, "alpha");
+      EXPECT_EQ(e[0].value, SettingValue(false));
+      EXPECT_EQ(e[1].key, "mid");
+      EXPECT_EQ(e[1].value, SettingValue(4));
+      EXPECT_EQ(e[2].key, "mid2");
+      EXPECT_EQ(e[2].value, SettingValue(9));
+      EXPECT_EQ(e[3].key, "zeta");
+      EXPECT_EQ(e[3].value, SettingValue(std::string("z")));
+    };
+    check(*store);
+    if (std::string(kind.name) == "sqlite") {
+      store.reset();
+      check(*kind.open(dir.file("p.db"), nullptr));
+    }
+  }
+}
+
+TEST(SettingsStore, TextsKeepEveryByte) {
+  TempDir dir;
+  std::string odd("a\0b'\"; DROP TABLE settings; --\n\xc3\xa9", 36);
+  std::string big(200000, 'x');
+  {
+    auto s = eng::openSqliteSettingsStore(dir.file("p.db"), nullptr);
+    s->setText("odd", odd);
+    s->setText("big", big);
+    s->setText("key with spaces and 'quotes'", "v");
+  }
+  auto s = eng::openSqliteSettingsStore(dir.file("p.db"), nullptr);
+  EXPECT_EQ(s->getText("odd"), odd);
+  EXPECT_EQ(s->getText("big"), big);
+  EXPECT_EQ(s->getText("key with spaces and 'quotes'"), "v");
+}
+
+TEST(SettingsStore, ReadsNeverTouchTheDiskAfterTheFirstLoad) {
+  TempDir dir;
+  std::string path = dir.file("p.db");
+  auto s = eng::openSqliteSettingsStore(path, nullptr);
+  s->setInt("coins", 12);
+  s->setText("name", "abc");
+  // Pull the file away under the store: reads still answer, from memory.
+  std::filesystem::rename(path, dir.file("elsewhere.db"));
+  EXPECT_EQ(s->getInt("coins"), 12);
+  EXPECT_EQ(s->getText("name"), "abc");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A child writes in a loop and reports each set after it returned; it is killed at a random moment. Every
+// reported value must be read back afterwards, the file must pass the integrity check, and nothing may be
+// moved aside.
+TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+  constexpr int kKeys = 24;
+  // The n-th write (global sequence n) to key k: ints store n, texts a text carrying n (of varying length,
+  // so pages split and move), bools alternate.
+  auto keyOf = [](int k) { return "key" + std::to_string(k); };
+  auto valueOf = [](int k, long n) -> SettingValue {
+    switch (k % 3) {
+      case 0: return static_cast<int>(n);
+      case 1: return std::string(static_cast<std::size_t>(n % 700), 'p') + "#" + std::to_string(n);
+      default: return ((n / kKeys) % 2) == 1;
+    }
+  };
+  std::map<int, long> lastReported;  // key -> sequence of its last reported write
+  std::map<int, bool> reportedThisRound;
+  std::minstd_rand rng(20261231);
+
+  for (int round = 0; round < 20; ++round) {
+    const long start = round * 1000008L;  // a multiple of kKeys: round r writes key k at start + k first
+    reportedThisRound.clear();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      eng::RecordingLog quiet;
+      auto store = eng::openSqliteSettingsStore(path, &quiet);
+      for (long n = start;; ++n) {
+        int k = static_cast<int>(n % kKeys);
+        put(*store, keyOf(k), valueOf(k, n));
+        char line[64];
+        int len = std::snprintf(line, sizeof line, "%d %ld\n", k, n);
+        if (write(fds[1], line, static_cast<std::size_t>(len)) != len) _exit(1);
+      }
+    }
+    close(fds[1]);
+    FILE* in = fdopen(fds[0], "r");
+    ASSERT_NE(in, nullptr);
+    int k;
+    long n;
+    ASSERT_EQ(std::fscanf(in, "%d %ld", &k, &n), 2) << "the child never wrote";
+    lastReported[k] = n;
+    reportedThisRound[k] = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    while (std::fscanf(in, "%d %ld", &k, &n) == 2) {
+      lastReported[k] = n;
+      reportedThisRound[k] = true;
+    }  // everything sent before the kill
+    fclose(in);
+
+    eng::RecordingLog log;
+    auto store = eng::openSqliteSettingsStore(path, &log);
+    EXPECT_TRUE(log.take().empty()) << "round " << round;
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+    for (auto& [key, seq] : lastReported) {
+      SCOPED_TRACE("round " + std::to_string(round) + " key " + std::to_string(key));
+      // The set that was in flight (or had returned but not yet been reported) may have landed too.
+      auto entries = store->entries();
+      auto it = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.key == keyOf(key); });
+      ASSERT_NE(it, entries.end());
+      long following = reportedThisRound[key] ? seq + kKeys : start + key;
+      SettingValue reported = valueOf(key, seq), next = valueOf(key, following);
+      EXPECT_TRUE(it->value == reported || it->value == next)
+          << "stored " << store->getText(keyOf(key)) << ", last reported write " << seq << ", next " << following;
+      if (it->value == next) seq = following;  // it landed: later rounds must keep it
+    }
+  }
+  // The file itself is consistent.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+class DamagedProfile : public ::testing::Test {
+ protected:
+  // A closed profile of several pages.
+  std::string makeProfile() {
+    {
+      auto s = eng::openSqliteSettingsStore(path, nullptr);
+      for (int i = 0; i < 300; ++i) s->setText("key" + std::to_string(i), std::string(40 + i % 90, 'a' + i % 26));
+      s->setInt("coins", 77);
+    }
+    std::string bytes = readFile(path);
+    EXPECT_GT(bytes.size(), 4u * 4096u);
+    return bytes;
+  }
+
+  // Opens `bytes` as the profile and expects it kept aside as `aside`, byte for byte, with one warning
+  // naming both paths, and a fresh, empty, working store.
+  void expectKeptAside(const std::string& bytes, const std::string& aside) {
+    writeFile(path, bytes);
+    eng::RecordingLog log;
+    auto store = eng::openSqliteSettingsStore(path, &log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->entries().empty());
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(readFile(aside), bytes);
+    auto lines = log.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(aside), std::string::npos) << lines[0];
+    store->setInt("after", 1);  // the fresh file works and keeps what it is given
+    store.reset();
+    EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("after"), 1);
+  }
+
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+};
+
+TEST_F(DamagedProfile, ForeignFileIsKeptAsideAndEachDamagedCopyGetsItsOwnName) {
+  expectKeptAside("this is a text file, not a settings database\n", path + ".damaged-1");
+  // A second bad file never overwrites the first copy.
+  std::string second(5000, '\x5a');
+  expectKeptAside(second, path + ".damaged-2");
+  EXPECT_EQ(readFile(path + ".damaged-1"), "this is a text file, not a settings database\n");
+}
+
+TEST_F(DamagedProfile, TruncatedFilesAreKeptAside) {
+  std::string good = makeProfile();
+  const std::size_t lengths[] = {10, 99, 100, 1000, 4096, 4096 + 17, good.size() / 2, good.size() - 4096,
+                                 good.size() - 1};
+  int n = 0;
+  for (std::size_t len : lengths) {
+    SCOPED_TRACE("length " + std::to_string(len));
+    expectKeptAside(good.substr(0, len), path + ".damaged-" + std::to_string(++n));
+  }
+}
+
+TEST_F(DamagedProfile, ScribbledHeaderAndPagesAreKeptAside) {
+  std::string good = makeProfile();
+  std::minstd_rand rng(7);
+  for (int round = 1; round <= 5; ++round) {
+    std::string bad = good;
+    for (std::size_t i = 0; i < 100; ++i) bad[i] = static_cast<char>(rng());  // the header
+    for (int page = 0; page < 3; ++page) {
+      std::size_t at = std::uniform_int_distribution<std::size_t>(100, bad.size() - 512)(rng);
+      for (std::size_t i = 0; i < 512; ++i) bad[at + i] = static_cast<char>(rng());
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expectKeptAside(bad, path + ".damaged-" + std::to_string(round));
+  }
+}
+
+TEST_F(DamagedProfile, ScribbledPagesNeverCrashAndAreKeptAsideWhenDetected) {
+  std::string good = makeProfile();
+  std::minstd_rand rng(11);
+  int detected = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::string bad = good;
+    std::size_t page = std::uniform_int_distribution<std::size_t>(1, bad.size() / 4096 - 1)(rng);
+    for (std::size_t i = 0; i < 4096; ++i) bad[page * 4096 + i] = static_cast<char>(rng());
+    writeFile(path, bad);
+    eng::RecordingLog log;
+    auto store = eng::openSqliteSettingsStore(path, &log);
+    ASSERT_NE(store, nullptr);
+    store->getInt("coins");
+    store->setInt("coins", 5);  // writing into whatever it opened must not crash either
+    EXPECT_EQ(store->getInt("coins"), 5);
+    std::string aside = path + ".damaged-" + std::to_string(detected + 1);
+    if (!log.take().empty() && std::filesystem::exists(aside)) {
+      EXPECT_EQ(readFile(aside), bad);
+      ++detected;
+    }
+    store.reset();
+    std::filesystem::remove(path);
+  }
+  EXPECT_GT(detected, 0);  // a page of noise in a b-tree is found by the check at open
+}
+
+TEST_F(DamagedProfile, ProfileHeldByAnotherProgramIsLeftAlone) {
+  std::string good = makeProfile();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                "UPDATE settings SET value=78 WHERE key='coins';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  eng::RecordingLog log;
+  auto store = eng::openSqliteSettingsStore(path, &log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(log.take().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+  store->setInt("coins", 1);  // memory only
+  store.reset();
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("coins"), 78);
+}
+
+TEST(SettingsStore, UnopenablePathFallsBackToMemoryWithAWarning) {
+  TempDir dir;
+  eng::RecordingLog log;
+  auto store = eng::openSqliteSettingsStore(dir.file("no/such/folder/p.db"), &log);
+  ASSERT_NE(store, nullptr);
+  store->setInt("a", 1);
+  EXPECT_EQ(store->getInt("a"), 1);
+  EXPECT_EQ(log.take().size(), 1u);
+}
+
+TEST(DefaultProfilePath, FollowsXdgDataHomeElseHome) {
+  TempDir dir;
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+  setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+  EXPECT_EQ(eng::defaultProfilePath(), dir.file("data/lumo/profile.db"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("data/lumo")));
+
+  // Unset or relative: ignored, as the base-directory rules say.
+  setenv("HOME", dir.file("home").c_str(), 1);
+  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+    if (xdg) setenv("XDG_DATA_HOME", xdg, 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(eng::defaultProfilePath(), dir.file("home/.local/share/lumo/profile.db"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("home/.local/share/lumo")));
+
+  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+}  // namespace
