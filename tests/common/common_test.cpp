@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ctime>
+
+#include "Classes/Common/CSingleton.h"
+#include "Classes/Common/CommonFunc.h"
+#include "Classes/Common/Md5.h"
+#include "engine/platform/services.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+// ---- MD5 ----
+
+struct Md5Case {
+  const char* input;
+  const char* digest;
+};
+
+TEST(Md5, MatchesTheReferenceVectors) {
+  // The test suite of RFC 1321, appendix A.5.
+  const Md5Case cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Md5Case& c : cases) {
+    EXPECT_EQ(md5Hex(c.input), c.digest) << "input: \"" << c.input << "\"";
+  }
+}
+
+TEST(Md5, DigestsEmbeddedZeroBytes) {
+  // The saved board is text, but the digest must not stop at a zero byte.
+  const std::string withZero("a\0b", 3);
+  EXPECT_NE(md5Hex(withZero), md5Hex("a"));
+  EXPECT_EQ(md5Hex(withZero).size(), 32u);
+}
+
+// ---- number to text ----
+
+TEST(ConvertToStr, GivesDecimalText) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "0"}, {7, "7"}, {-12, "-12"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(ConvertToStr(value), text);
+}
+
+// ---- calendar ----
+
+class CalendarTest : public ::testing::Test {
+ protected:
+  void TearDown() override { eng::installClock(nullptr); }
+
+  // Epoch seconds of a local date at noon, whatever the time zone of the machine.
+  static std::int64_t localNoon(int year, int month, int mday) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = mday;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+  }
+};
+
+TEST_F(CalendarTest, GenCurTimerReadsTheInstalledClock) {
+  eng::SimulatedClock clock(eng::TimeOfDay{localNoon(2024, 12, 31), 0});
+  eng::installClock(&clock);
+
+  eng::CalendarTime cal;
+  GenCurTimer(cal);
+  EXPECT_EQ(cal.year, 2024);
+  EXPECT_EQ(cal.month, 12);
+  EXPECT_EQ(cal.mday, 31);
+  EXPECT_EQ(cal.yday, 365);  // a leap year
+  EXPECT_EQ(cal.hour, 12);
+
+  std::tm tm{};
+  GenCurTimer(tm);
+  EXPECT_EQ(tm.tm_year, 124);
+  EXPECT_EQ(tm.tm_mon, 11);
+  EXPECT_EQ(tm.tm_mday, 31);
+  EXPECT_EQ(tm.tm_yday, 365);
+
+  // The simulated clock moves on; the helper follows it into the new year.
+  clock.advance(24 * 3600.0);
+  GenCurTimer(cal);
+  EXPECT_EQ(cal.year, 2025);
+  EXPECT_EQ(cal.month, 1);
+  EXPECT_EQ(cal.mday, 1);
+  EXPECT_EQ(cal.yday, 0);
+}
+
+// ---- singleton base ----
+
+struct Manifest : CSingleton<Manifest> {
+  int id = 0;
+  explicit Manifest(int i) : id(i) {}
+};
+
+TEST(CSingletonTest, RegistersOnConstructionAndLogsADoubleOne) {
+  eng::RecordingLog log;
+  eng::installLog(&log);
+  EXPECT_EQ(Manifest::Instance(), nullptr);
+  {
+    auto* first = new Manifest(1);
+    EXPECT_EQ(Manifest::Instance(), first);
+    EXPECT_TRUE(log.take().empty());
+
+    auto* second = new Manifest(2);
+    EXPECT_EQ(Manifest::Instance(), second);  // the newer one takes over
+    std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("CSingleton.h function:CSingleton line:19"));
+
+    delete second;
+    EXPECT_EQ(Manifest::Instance(), nullptr);
+    EXPECT_TRUE(log.take().empty());
+
+    // The first one finds nothing registered any more.
+    delete first;
+    lines = log.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], EndsWith("CSingleton.h function:~CSingleton line:25"));
+  }
+  eng::installLog(nullptr);
+}
+
+}  // namespace
