@@ -152,7 +152,30 @@ class LumoLayer : public LumoBaseLayer {
   bool pauseOn = false;
   TimeMeter* timeMeter = nullptr;
   // The screen implementation adds its further members below.
+  eng::Node* moonAnim = nullptr;
+  eng::Node* readyBackdrop = nullptr;  // the time mode's ready-and-go overlay while it shows
+
+  // Scene tags and z-orders the screen uses.
+  static constexpr int kTag = 17;
+  static constexpr int kZOrder = 2;
+  static constexpr int kBadgeTag = 101;
+  static constexpr int kColourButtonTag = 1000;  // + colour 1..5
+  static constexpr int kColourMarkerTag = 2000;  // + colour 1..5
+  static constexpr int kTimerLayerTag = 10;
+
+ private:
+  static int nowMode();
+  bool boardInState(int status) const;
+  void runPulse(eng::Button* button, const std::unique_ptr<eng::Action>& pulse);
+  void makeBadge(eng::Button* button, int count, eng::Label*& label);
+  void makePassTexts();
+  void loadLayout();
+  void addTwinkles();
+  void scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval);
 };
+
+// Reports a usage event to the platform; answers whether the platform took it.
+bool LumoReportUsage(int code);
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts
 // a fresh round, clears the mode's pass and fail records, adds the screen to the running scene at z-order
