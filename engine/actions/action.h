@@ -67,6 +67,8 @@ class ActionManager {
  public:
   Action* add(Node* target, ActionPtr action, std::uint64_t frame);
   void removeAll(Node* target);
+  // Drops every action of a node being destroyed, without calling their stop routines.
+  void purge(const Node* target);
   void remove(Action* action);
   void removeByTag(Node* target, int tag);
   Action* getByTag(const Node* target, int tag) const;
@@ -80,7 +82,9 @@ class ActionManager {
     ActionPtr action;
     bool dead;
     std::uint64_t createdFrame;
+    bool started = false;  // bound to its target on its first frame
   };
+  void compact();
   std::vector<Entry> entries_;
   std::vector<Entry> added_;
   bool walking_ = false;

@@ -7,5 +7,8 @@ float elasticOut(float t, float period = 0.3f);
 float exponentialInOut(float t);
 float sineInOut(float t);
 float backOut(float t);
+// The mirror curves, used by the reverse of the eased actions.
+float elasticIn(float t, float period = 0.3f);
+float backIn(float t);
 
 }  // namespace eng::ease

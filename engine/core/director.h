@@ -61,6 +61,10 @@ class Director {
   void drawScene();
 
   std::uint64_t getFrameCount() const { return frames_; }
+  // The number of the frame being stepped (getFrameCount() + 1 inside step, getFrameCount() between
+  // frames): timers and actions created now start on the frame after it.
+  std::uint64_t currentFrame() const { return stepping_ ? frames_ + 1 : frames_; }
+  bool isStepping() const { return stepping_; }
   double getTotalTime() const { return time_; }
 
   void setRenderer(Renderer* r) { renderer_ = r; }
@@ -101,6 +105,10 @@ class Director {
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
   std::vector<std::function<void()>> mainThreadTasks_;  // guarded by a mutex in the implementation
+  std::vector<std::function<void()>> runningTasks_;     // the batch being run (keeps its capacity)
+  std::vector<Hook> hooksAdded_;                         // hooks added while the hooks are being walked
+  bool walkingHooks_ = false;
+  bool stepping_ = false;
   Renderer* renderer_ = nullptr;
   Size frame_{720.f, 1280.f};
   Size design_{720.f, 1280.f};

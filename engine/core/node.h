@@ -169,6 +169,7 @@ class Node {
   std::uint64_t arrivalOrder() const { return arrival_; }
 
  private:
+  friend class Director;  // cleans up a replaced scene
   void sortChildren() const;
   void cleanup();  // timers, actions and listeners of the whole subtree
   NodePtr takeChild(Node* child);

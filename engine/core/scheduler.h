@@ -31,6 +31,9 @@ class Scheduler {
 
   void clear();
   std::size_t timerCount() const;
+  // The frame whose phases run now (or the last one, between frames); set by the Director. Timers and
+  // updates created during frame k start counting on frame k + 1.
+  void setFrame(std::uint64_t frame) { currentFrame_ = frame; }
 
  private:
   struct Timer {

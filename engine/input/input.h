@@ -82,12 +82,20 @@ class InputDispatcher {
   };
   void dispatchTouch(const Event& e);
   void dispatchKey(const Event& e);
+  // Whether an entry's owner may hear now (running, not paused, not doomed; touches: visible in the tree).
+  static bool ownerHears(const Node* owner, bool needVisible);
+  // Live entries in the order they hear: fixed negative, node listeners topmost first, fixed positive.
+  void orderedListeners(bool keys, std::vector<ListenerId>& out) const;
+  Entry* findEntry(ListenerId id);
+  void compact();
 
   std::vector<Entry> entries_;
   std::vector<Event> queue_;
   ListenerId nextId_ = 1;
   ListenerId claimer_ = 0;  // listener that claimed the current touch
   Touch current_;
+  std::vector<ListenerId> claimers_;  // every listener that claimed it (non-swallowing claims add up)
+  int dispatching_ = 0;               // entries are only erased when no dispatch is under way
 };
 
 }  // namespace eng

@@ -1,0 +1,288 @@
+#include "engine/core/node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/actions/action.h"
+#include "engine/core/director.h"
+#include "engine/core/scheduler.h"
+#include "engine/input/input.h"
+
+namespace eng {
+
+namespace {
+// Global arrival counter: z-order ties keep the order in which children were added, across parents too.
+std::uint64_t g_arrival = 0;
+}  // namespace
+
+Node::Node() = default;
+
+Node::~Node() {
+  // Anything still registered for this node must go before its address can be reused. Children purge
+  // themselves when children_ is destroyed after this body.
+  Director& d = Director::instance();
+  d.scheduler().unscheduleAll(this);
+  d.actions().purge(this);
+  d.input().removeListenersFor(this);
+}
+
+void Node::onEnter() {
+  running_ = true;
+  paused_ = false;
+  if (children_.empty()) return;
+  // A child's enter routine may add or remove siblings: walk a snapshot and skip what left meanwhile.
+  std::vector<Node*> snapshot(getChildren());
+  for (Node* c : snapshot) {
+    if (c->parent_ == this && !c->running_ && running_) c->onEnter();
+  }
+}
+
+void Node::onExit() {
+  running_ = false;
+  if (children_.empty()) return;
+  std::vector<Node*> snapshot(getChildren());
+  for (Node* c : snapshot) {
+    if (c->parent_ == this && c->running_) c->onExit();
+  }
+}
+
+void Node::update(float) {}
+
+void Node::draw(Renderer&, const Affine&, float) {}
+
+void Node::visit(Renderer& renderer, const Affine& parentWorld, float parentOpacity) {
+  if (!visible_) return;
+  sortChildren();
+  const Affine world = parentWorld * nodeToParentTransform();
+  const float opacity = parentOpacity * (static_cast<float>(opacity_) / 255.f);
+  std::size_t i = 0;
+  const std::size_t n = ordered_.size();
+  for (; i < n && ordered_[i]->z_ < 0; ++i) ordered_[i]->visit(renderer, world, opacity);
+  draw(renderer, world, opacity);
+  for (; i < n; ++i) ordered_[i]->visit(renderer, world, opacity);
+}
+
+// --- tree -------------------------------------------------------------------------------------------
+
+Node* Node::addChild(NodePtr child, int z, int tag) {
+  if (!child) return nullptr;
+  Node* raw = child.get();
+  raw->parent_ = this;
+  raw->z_ = z;
+  if (tag != kNoTag) raw->tag_ = tag;
+  raw->arrival_ = ++g_arrival;
+  raw->doomed_ = false;
+  children_.push_back(std::move(child));
+  ordered_.push_back(raw);
+  orderDirty_ = true;
+  if (running_ && !raw->running_) raw->onEnter();
+  return raw;
+}
+
+NodePtr Node::takeChild(Node* child) {
+  if (!child || child->parent_ != this) return nullptr;
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const NodePtr& p) { return p.get() == child; });
+  if (it == children_.end()) return nullptr;
+  NodePtr out = std::move(*it);
+  children_.erase(it);
+  auto ot = std::find(ordered_.begin(), ordered_.end(), child);
+  if (ot != ordered_.end()) ordered_.erase(ot);
+  child->parent_ = nullptr;
+  return out;
+}
+
+void Node::removeFromParent() {
+  if (parent_) parent_->removeChild(this);
+}
+
+void Node::removeChild(Node* child) {
+  NodePtr p = takeChild(child);
+  if (!p) return;
+  p->doomed_ = true;
+  if (p->running_) p->onExit();
+  // After the exit routine, so that nothing it scheduled survives.
+  p->cleanup();
+  Director::instance().queueDestroy(std::move(p));
+}
+
+void Node::removeChildByTag(int tag) { removeChild(getChildByTag(tag)); }
+
+void Node::removeChildByName(std::string_view name) { removeChild(getChildByName(name)); }
+
+void Node::removeAllChildren() {
+  while (!children_.empty()) removeChild(children_.back().get());
+}
+
+NodePtr Node::detachFromParent() {
+  if (!parent_) return nullptr;
+  NodePtr p = parent_->takeChild(this);
+  if (p && p->running_) p->onExit();
+  return p;
+}
+
+void Node::sortChildren() const {
+  if (!orderDirty_) return;
+  // std::sort does not allocate; arrival numbers are unique, so the order is total.
+  std::sort(ordered_.begin(), ordered_.end(), [](const Node* a, const Node* b) {
+    if (a->z_ != b->z_) return a->z_ < b->z_;
+    return a->arrival_ < b->arrival_;
+  });
+  orderDirty_ = false;
+}
+
+const std::vector<Node*>& Node::getChildren() const {
+  sortChildren();
+  return ordered_;
+}
+
+Node* Node::getChildByTag(int tag) const {
+  for (Node* c : getChildren())
+    if (c->tag_ == tag) return c;
+  return nullptr;
+}
+
+Node* Node::getChildByName(std::string_view name) const {
+  for (Node* c : getChildren())
+    if (c->name_ == name) return c;
+  return nullptr;
+}
+
+Node* Node::findByTag(int tag) const {
+  for (Node* c : getChildren()) {
+    if (c->tag_ == tag) return c;
+    if (Node* found = c->findByTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+Node* Node::findByName(std::string_view name) const {
+  for (Node* c : getChildren()) {
+    if (c->name_ == name) return c;
+    if (Node* found = c->findByName(name)) return found;
+  }
+  return nullptr;
+}
+
+void Node::setLocalZOrder(int z) {
+  if (z_ == z) return;
+  z_ = z;
+  if (parent_) parent_->orderDirty_ = true;
+}
+
+// --- space ------------------------------------------------------------------------------------------
+
+Affine Node::nodeToParentTransform() const {
+  float cosr = 1.f, sinr = 0.f;
+  if (rotation_ != 0.f) {
+    // Clockwise in a y-up space.
+    const double rad = static_cast<double>(rotation_) * std::numbers::pi / 180.0;
+    cosr = static_cast<float>(std::cos(rad));
+    sinr = static_cast<float>(std::sin(rad));
+  }
+  Affine t;
+  t.a = cosr * scaleX_;
+  t.b = -sinr * scaleX_;
+  t.c = sinr * scaleY_;
+  t.d = cosr * scaleY_;
+  const float ax = anchor_.x * size_.width;
+  const float ay = anchor_.y * size_.height;
+  t.tx = position_.x - (t.a * ax + t.c * ay);
+  t.ty = position_.y - (t.b * ax + t.d * ay);
+  return t;
+}
+
+Affine Node::nodeToWorldTransform() const {
+  Affine t = nodeToParentTransform();
+  for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+  return t;
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 world) const { return nodeToWorldTransform().inverse().apply(world); }
+
+Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+
+Rect Node::getBoundingBox() const {
+  const Affine t = nodeToParentTransform();
+  const Vec2 corners[4] = {t.apply({0.f, 0.f}), t.apply({size_.width, 0.f}), t.apply({0.f, size_.height}),
+                           t.apply({size_.width, size_.height})};
+  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+bool Node::isVisibleInTree() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->visible_) return false;
+  return true;
+}
+
+// --- lifecycle --------------------------------------------------------------------------------------
+
+void Node::cleanup() {
+  Director& d = Director::instance();
+  d.scheduler().unscheduleAll(this);
+  d.actions().removeAll(this);
+  d.input().removeListenersFor(this);
+  for (const NodePtr& c : children_) c->cleanup();
+}
+
+// --- timers -----------------------------------------------------------------------------------------
+
+void Node::schedule(const std::string& key, TimerFn fn, double interval, unsigned repeat, double delay) {
+  Director::instance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay);
+}
+
+void Node::scheduleOnce(const std::string& key, TimerFn fn, double delay) {
+  Director::instance().scheduler().schedule(this, key, std::move(fn), 0.0, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) { Director::instance().scheduler().unschedule(this, key); }
+
+bool Node::isScheduled(const std::string& key) const {
+  return Director::instance().scheduler().isScheduled(this, key);
+}
+
+void Node::scheduleUpdate() { Director::instance().scheduler().scheduleUpdate(this); }
+
+void Node::unscheduleUpdate() { Director::instance().scheduler().unscheduleUpdate(this); }
+
+void Node::unscheduleAllTimers() { Director::instance().scheduler().unscheduleAll(this); }
+
+// --- actions ----------------------------------------------------------------------------------------
+
+Action* Node::runAction(ActionPtr action) {
+  if (!action) return nullptr;
+  Director& d = Director::instance();
+  return d.actions().add(this, std::move(action), d.currentFrame());
+}
+
+void Node::stopAllActions() { Director::instance().actions().removeAll(this); }
+
+void Node::stopAction(Action* action) { Director::instance().actions().remove(action); }
+
+void Node::stopActionByTag(int tag) { Director::instance().actions().removeByTag(this, tag); }
+
+Action* Node::getActionByTag(int tag) const { return Director::instance().actions().getByTag(this, tag); }
+
+std::size_t Node::getNumberOfRunningActions() const { return Director::instance().actions().count(this); }
+
+// --- Layer, Scene -----------------------------------------------------------------------------------
+
+Layer::Layer() {
+  setAnchorPoint({0.f, 0.f});
+  setContentSize(Director::instance().getVisibleSize());
+}
+
+Scene::Scene() {
+  setAnchorPoint({0.f, 0.f});
+  setContentSize(Director::instance().getVisibleSize());
+}
+
+}  // namespace eng

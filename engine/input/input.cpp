@@ -1,0 +1,200 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/director.h"
+#include "engine/core/node.h"
+
+namespace eng {
+
+namespace {
+
+// Numbers every node of the tree in the order visit() draws it (negative z children, the node, the rest).
+void numberInDrawOrder(const Node* n, std::unordered_map<const Node*, int>& order, int& next) {
+  const auto& children = n->getChildren();
+  std::size_t i = 0;
+  for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberInDrawOrder(children[i], order, next);
+  order[n] = next++;
+  for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
+}
+
+}  // namespace
+
+ListenerId InputDispatcher::addTouchListener(Node* owner, TouchListener listener) {
+  if (!owner) return 0;
+  const ListenerId id = nextId_++;
+  entries_.push_back(Entry{id, owner, 0, false, std::move(listener), {}, false});
+  return id;
+}
+
+ListenerId InputDispatcher::addFixedTouchListener(int priority, TouchListener listener, Node* owner) {
+  if (priority == 0) priority = 1;  // 0 means "by draw order"; a fixed listener hears after the nodes
+  const ListenerId id = nextId_++;
+  entries_.push_back(Entry{id, owner, priority, false, std::move(listener), {}, false});
+  return id;
+}
+
+ListenerId InputDispatcher::addKeyListener(Node* owner, KeyListener listener) {
+  const ListenerId id = nextId_++;
+  entries_.push_back(Entry{id, owner, 0, true, {}, std::move(listener), false});
+  return id;
+}
+
+void InputDispatcher::removeListener(ListenerId id) {
+  if (Entry* e = findEntry(id)) e->dead = true;
+  compact();
+}
+
+void InputDispatcher::removeListenersFor(const Node* owner) {
+  if (!owner) return;
+  bool any = false;
+  for (Entry& e : entries_)
+    if (e.owner == owner && !e.dead) e.dead = any = true;
+  if (any) compact();
+}
+
+InputDispatcher::Entry* InputDispatcher::findEntry(ListenerId id) {
+  for (Entry& e : entries_)
+    if (e.id == id && !e.dead) return &e;
+  return nullptr;
+}
+
+void InputDispatcher::compact() {
+  if (dispatching_ > 0) return;
+  std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+}
+
+void InputDispatcher::queueTouch(TouchPhase phase, Vec2 p) {
+  queue_.push_back(Event{false, phase, p, KeyCode::Other, false});
+}
+
+void InputDispatcher::queueKey(KeyCode key, bool pressed) {
+  queue_.push_back(Event{true, TouchPhase::Began, {}, key, pressed});
+}
+
+void InputDispatcher::dispatchQueued() {
+  if (queue_.empty()) return;
+  // Listeners may queue further events; those wait for the next frame.
+  std::vector<Event> events;
+  events.swap(queue_);
+  ++dispatching_;
+  for (const Event& e : events) {
+    if (e.isKey)
+      dispatchKey(e);
+    else
+      dispatchTouch(e);
+  }
+  --dispatching_;
+  compact();
+}
+
+bool InputDispatcher::ownerHears(const Node* owner, bool needVisible) {
+  if (!owner) return true;
+  if (!owner->isRunning() || owner->isPaused() || owner->isDoomed()) return false;
+  return !needVisible || owner->isVisibleInTree();
+}
+
+void InputDispatcher::orderedListeners(bool keys, std::vector<ListenerId>& out) const {
+  out.clear();
+  std::unordered_map<const Node*, int> order;
+  int next = 0;
+  if (const Scene* scene = Director::instance().getRunningScene()) numberInDrawOrder(scene, order, next);
+
+  struct Cand {
+    ListenerId id;
+    int group;  // 0 fixed negative, 1 node, 2 fixed positive
+    int key;    // priority, or minus the draw number (top first)
+  };
+  std::vector<Cand> cands;
+  for (const Entry& e : entries_) {
+    if (e.dead || e.isKey != keys) continue;
+    if (!ownerHears(e.owner, !keys)) continue;
+    if (e.fixedPriority != 0) {
+      cands.push_back(Cand{e.id, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority});
+      continue;
+    }
+    if (!e.owner) {
+      cands.push_back(Cand{e.id, 1, 1});  // an ownerless key listener hears after every node
+      continue;
+    }
+    auto it = order.find(e.owner);
+    if (it == order.end()) continue;  // not in the running scene
+    cands.push_back(Cand{e.id, 1, -it->second});
+  }
+  // Stable: equal priorities keep the order of registration.
+  std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) {
+    if (a.group != b.group) return a.group < b.group;
+    return a.key < b.key;
+  });
+  for (const Cand& c : cands) out.push_back(c.id);
+}
+
+void InputDispatcher::dispatchTouch(const Event& e) {
+  switch (e.phase) {
+    case TouchPhase::Began: {
+      claimers_.clear();
+      claimer_ = 0;
+      current_.id = 0;
+      current_.location = current_.startLocation = current_.previousLocation = e.point;
+      std::vector<ListenerId> ids;
+      orderedListeners(false, ids);
+      for (ListenerId id : ids) {
+        Entry* entry = findEntry(id);
+        // A listener earlier in the walk may have hidden, removed or paused this one's owner.
+        if (!entry || !ownerHears(entry->owner, true) || !entry->touch.onBegan) continue;
+        const bool swallow = entry->touch.swallow;
+        // A copy: the callback may add listeners (entries_ may move) or remove this one.
+        auto began = entry->touch.onBegan;
+        if (!began(current_)) continue;
+        if (claimer_ == 0) claimer_ = id;
+        claimers_.push_back(id);
+        if (swallow) break;
+      }
+      break;
+    }
+    case TouchPhase::Moved:
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled: {
+      current_.previousLocation = current_.location;
+      current_.location = e.point;
+      std::vector<ListenerId> ids;
+      ids.swap(claimers_);
+      if (e.phase == TouchPhase::Moved) claimers_ = ids;
+      else claimer_ = 0;
+      for (ListenerId id : ids) {
+        Entry* entry = findEntry(id);
+        if (!entry) continue;
+        std::function<void(const Touch&)> fn = e.phase == TouchPhase::Moved   ? entry->touch.onMoved
+                                               : e.phase == TouchPhase::Ended ? entry->touch.onEnded
+                                                                              : entry->touch.onCancelled;
+        if (fn) fn(current_);
+      }
+      break;
+    }
+  }
+}
+
+void InputDispatcher::dispatchKey(const Event& e) {
+  std::vector<ListenerId> ids;
+  orderedListeners(true, ids);
+  for (ListenerId id : ids) {
+    Entry* entry = findEntry(id);
+    if (!entry || !ownerHears(entry->owner, false)) continue;
+    auto fn = e.pressed ? entry->key.onPressed : entry->key.onReleased;
+    if (fn) fn(e.key);
+  }
+}
+
+void InputDispatcher::clear() {
+  queue_.clear();
+  claimers_.clear();
+  claimer_ = 0;
+  if (dispatching_ > 0) {
+    for (Entry& e : entries_) e.dead = true;
+    return;
+  }
+  entries_.clear();
+}
+
+}  // namespace eng
