@@ -75,7 +75,10 @@ TEST_P(ExactFitTest, PictureLandsOnItsScaledDesignRect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExactFitTest,
-                         ::testing::Values(Placement{360, 640}, Placement{720, 1280}, Placement{540, 640}));
+                         ::testing::Values(Placement{360, 640}, Placement{720, 1280}, Placement{540, 640}),
+                         [](const ::testing::TestParamInfo<Placement>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST_F(SdlRendererTest, TintAndOpacityModulateThePicture) {
   struct Case {
