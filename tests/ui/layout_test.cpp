@@ -186,9 +186,14 @@ TEST_F(LayoutTest, TruncatedFilesAreRejectedAtEveryOffset) {
     std::string_view part(full.data(), cut);
     auto doc = eng::parseLayout(part, "cut.csb");
     auto lines = log_.take();
-    if (cut == 0 || full[cut - 1] != '\n') EXPECT_EQ(doc, nullptr) << "cut at " << cut;
+    if (cut == 0 || full[cut - 1] != '\n') {
+      EXPECT_EQ(doc, nullptr) << "cut at " << cut;
+    }
     EXPECT_EQ(lines.size(), doc ? 0u : 1u) << "cut at " << cut;
-    if (doc) eng::buildLayout(*doc);
+    if (doc) {
+      EXPECT_NE(eng::buildLayout(*doc), nullptr);
+      log_.take();  // the fixture's missing picture is reported while building
+    }
     rejected += doc == nullptr;
   }
   EXPECT_GT(rejected, static_cast<int>(full.size()) - 20);

@@ -17,6 +17,7 @@
 #include "engine/assets/file_utils.h"
 #include "engine/assets/layout.h"
 #include "engine/assets/sprite_frame_cache.h"
+#include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/platform/log.h"
