@@ -100,6 +100,43 @@ int elementDepth(std::string_view s) {
   return deepest;
 }
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). The parser steps over
+// multi-byte sequences by their lead byte, so a sequence cut off by the end of the text must never reach it.
+bool validUtf8(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    std::uint32_t cp;
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < static_cast<std::size_t>(len)) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+      return false;
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
 struct Reader {
   std::string error;
 
@@ -317,9 +354,13 @@ Value parse(std::string_view text, std::string_view sourceName) {
     return Value();
   };
   if (text.empty()) return reject("empty file");
+  if (!validUtf8(text)) return reject("not UTF-8 text");
+  if (text.find('\0') != std::string_view::npos) return reject("NUL byte in the text");
   if (elementDepth(text) > kMaxDepth + 8) return reject("nested too deep");
 
-  std::string buffer(text);  // TinyXML reads a NUL-terminated buffer
+  // TinyXML reads a NUL-terminated buffer; the extra NULs keep any step past the end inside the buffer.
+  std::string buffer(text);
+  buffer.append(8, '\0');
   TiXmlDocument doc;
   doc.Parse(buffer.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
