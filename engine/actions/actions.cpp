@@ -414,7 +414,8 @@ class RepeatForever final : public Action {
       : inner_(std::move(inner)), interval_(dynamic_cast<IntervalAction*>(inner_.get())) {}
   void startWithTarget(Node* target) override {
     Action::startWithTarget(target);
-    if (target_) inner_->startWithTarget(target_);
+    // An instant inner action is run by step(), once a frame.
+    if (target_ && interval_) inner_->startWithTarget(target_);
   }
   void step(float dt) override {
     if (!target_) return;
