@@ -17,6 +17,9 @@ const char kTopElement[] = "data";
 // exhaust the stack. Our files are two levels deep, so anything nested far deeper is treated as unreadable.
 constexpr int kMaxNesting = 256;
 
+// Longer than any UTF-8 sequence the parser may step over.
+constexpr std::size_t kEndPadding = 16;
+
 bool nestingWithinLimit(const std::string& bytes) {
   const std::size_t n = bytes.size();
   int depth = 0;
@@ -142,9 +145,15 @@ const char* GameStringData::FileName(ConfFile file) {
 
 bool GameStringData::LoadFromBuffer(ConfFile file, const std::string& bytes) {
   if (!nestingWithinLimit(bytes)) return false;
+  // The parser steps over a whole UTF-8 sequence once it sees its lead byte, even when the text ends
+  // inside it, and would then read past the end of the buffer. Zero bytes after the end stop it there.
+  std::string text;
+  text.reserve(bytes.size() + kEndPadding);
+  text.append(bytes);
+  text.append(kEndPadding, '\0');
   TiXmlDocument doc;
   // A parse error leaves what was read before it in the document; those entries are kept.
-  doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* top = doc.FirstChildElement(kTopElement);
   if (top == nullptr) return false;
   for (const TiXmlElement* e = top->FirstChildElement(entryName(file)); e != nullptr; e = e->NextSiblingElement()) {
