@@ -122,7 +122,8 @@ TEST(SettingsStore, AbsentKeysAnswerTheFallbackAndEntriesKeepTypesSorted) {
 
 TEST(SettingsStore, TextsKeepEveryByte) {
   TempDir dir;
-  std::string odd("a\0b'\"; DROP TABLE settings; --\n\xc3\xa9", 36);
+  static const char kOdd[] = "a\0b'\"; DROP TABLE settings; --\n\xc3\xa9";
+  std::string odd(kOdd, sizeof kOdd - 1);
   std::string big(200000, 'x');
   {
     auto s = eng::openSqliteSettingsStore(dir.file("p.db"), nullptr);
