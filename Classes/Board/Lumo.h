@@ -3,14 +3,20 @@
 // tree; its stars and effects are display children of the game screen that owns it.
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "Classes/Board/BoardRules.h"
 #include "Classes/Common/Records.h"
 #include "engine/core/node.h"
 
 class LumoLayer;
 class LumoState;
 class Star;
+class GameInitState;
+class GamePassLevelState;
+class GameOverState;
 
 struct SelectStar {
   int row = 0;
@@ -94,6 +100,11 @@ class Lumo : public eng::Layer {
   void OnChangeColor(eng::Vec2 point);
   void onClick_ChangeColor(eng::Vec2 point);
   int GetChangeColor(eng::Vec2 point) const;
+  // Starts the brush effect on a cell and answers it; null for a cell outside the board or without the
+  // effect's pictures.
+  eng::Node* GenChangeColorCatEffect(int row, int col);
+  void ChangeColorCatEffectCallback(eng::Node* effect);
+  void DestoryCatEffectCallback(eng::Node* node);
 
   // --- saved game ---------------------------------------------------------------------------------
   void saveCurStars();
@@ -106,10 +117,48 @@ class Lumo : public eng::Layer {
   bool isReady() const { return ready; }
   std::size_t selectedCount() const { return selectedList.size(); }
   std::size_t pendingCount() const { return removalQueue.size(); }
+  bool isSettled() const { return settled; }
+  bool isStarsActive() const { return starsActive; }
+  bool isHammerBusy() const { return hammerBusy; }
+  bool isBrushBusy() const { return brushBusy; }
+  bool isPassNotified() const { return passNotified; }
+  int getPraiseLevel() const { return praiseLevel; }
+  int getBrushColour() const { return brushColour; }
+  // The opening pattern the board start chose (after any fallback), -1 before the start.
+  int getOpeningPattern() const { return openingPattern; }
+  // True once the level's end has been handled; later calls of LevelEndHandle change nothing.
+  bool isLevelEnded() const { return levelEnded; }
+  // The 100-character board text, bottom row first ('0' empty, '1'..'5' colours).
+  std::string gridText() const;
+  // Stars whose last per-frame step moved them.
+  int movingCount() const;
+  // Puts stars from a board text with every star at rest in its cell, ends any opening and makes the board
+  // ready for taps in a new GameRunningState; score and level stay. False (nothing changed) unless the
+  // text is 100 characters of '0'..'5'.
+  bool placeStarsFromText(std::string_view text);
+  // Detaches every star from the screen and forgets it (before the screen's children go).
+  void releaseStars();
+  // Starts opening pattern `pattern` (0..8); false for another number.
+  bool startOpening(int pattern);
+
+ private:
+  friend class GameInitState;
+  friend class GamePassLevelState;
+  friend class GameOverState;
+
+  // Makes a star of a random colour for (row, col) at `start`, heading for its cell centre, attaches it
+  // to the screen with `motion` (may be null) and stores it in the grid.
+  Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion);
+  void hammerTap(int row, int col, eng::Vec2 point);
+  void detachStar(Star* star);
+  void startSpark(eng::Vec2 at, float duration, int z);
+  void stopOpeningTimers();
+  bool validPattern(int pattern, const char** why) const;
+  rules::Grid colourGrid() const;
 
  protected:
   LumoLayer* layer = nullptr;
-  Star* grid[10][10] = {};
+  rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell
   std::unique_ptr<LumoState> curState;
   std::vector<SelectStar> selectedList;
   std::deque<_tagStarPos> removalQueue;
@@ -122,5 +171,22 @@ class Lumo : public eng::Layer {
   bool brushBusy = false;
   bool passNotified = false;
   int praiseLevel = 0;
-  // The board implementation adds its further members here (opening queues and counters, brush state...).
+  // Opening patterns.
+  std::deque<_tagStarPos> openingQueue;   // pattern 1
+  std::deque<_tagStarPos> rotationQueue;  // patterns 5 and 6
+  int firstCounter = 0;   // patterns 2, 3, 4
+  int secondCounter = 0;  // patterns 2, 4
+  int thirdCounter = 9;   // pattern 3
+  int lineCounter = 0;    // patterns 7, 8
+  int openingPattern = -1;
+  // The brush: the colour being painted and the cell it paints.
+  int brushColour = -1;
+  int brushTargetCol = 0;
+  int brushTargetRow = 0;
+  bool levelEnded = false;
+  // A state replaced while it may still be running its own step; freed at the next frame.
+  std::unique_ptr<LumoState> retiredState;
 };
+
+// Replaces the running scene's game screen (tag 17) with a new one and starts its level.
+void LumoGotoNextLevel(Lumo* board);

@@ -1,0 +1,659 @@
+// The board: taps, group removal, settling, the per-frame driver and the level flow. The rules themselves
+// live in BoardRules; this file moves the stars and talks to the screen.
+#include "Classes/Board/Lumo.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Board/Gen.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/Board/Star.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/HudText.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/label.h"
+#include "engine/ui/particle_system.h"
+#include "engine/ui/sprite.h"
+
+int Lumo::m_nSpeed = 1500;
+
+namespace {
+
+constexpr int kDefaultSpeed = 1500;
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr int kScreenTag = 17;
+constexpr int kAwardPanelTag = 34;
+
+int nowMode() { return eng::settings().getInt("nowMode", 0); }
+
+eng::Vec2 centre(int row, int col) {
+  const rules::Point p = rules::cellCentre(row, col);
+  return {p.x, p.y};
+}
+
+int statusOf(const LumoState* s) { return s ? s->GetStatus() : -1; }
+
+// The elimination sound of the star at `order` in its group's removal order.
+const char* eliminateSound(int order) {
+  if (order <= 1) return "sounds/audio/Eliminate2.mp3";
+  if (order == 2) return "sounds/audio/Eliminate3.mp3";
+  if (order == 3) return "sounds/audio/Eliminate4.mp3";
+  if (order == 4) return "sounds/audio/Eliminate5.mp3";
+  if (order <= 6) return "sounds/audio/Eliminate7.mp3";
+  if (order <= 8) return "sounds/audio/Eliminate9.mp3";
+  if (order <= 12) return "sounds/audio/Eliminate11.mp3";
+  return "sounds/audio/Eliminate13.mp3";
+}
+
+void startLevelMusic() {
+  eng::Audio& audio = eng::audio();
+  audio.stopMusic();
+  audio.playMusic("sounds/battle.mp3", true);
+  audio.setMusicVolume(getLumoDataMgr()->getBackgroundMusic() == 1 ? 1.f : 0.f);
+}
+
+}  // namespace
+
+Lumo::Lumo(LumoLayer* owner) : layer(owner) {}
+
+Lumo::~Lumo() {
+  // The stars are the screen's children; the board's destruction takes them off the screen.
+  releaseStars();
+}
+
+void Lumo::onEnter() {
+  // The effects' frames come from the engine's one sprite-frame cache, which the timer layer fills.
+  eng::Layer::onEnter();
+}
+
+bool Lumo::init() {
+  if (!layer) return false;
+  eng::audio().playEffect("sounds/taststart.mp3");
+
+  int pattern = Gen(*getGameStringData()->GetWeightsVec());
+  (void)lrand48();  // one draw is discarded between the pick and the pattern
+  const char* why = nullptr;
+  if (!validPattern(pattern, &why)) {
+    // A bad configuration must never leave a board that never opens.
+    eng::logf(eng::LogLevel::Warning, "board start: %s (pattern %d); using pattern 0", why, pattern);
+    pattern = 0;
+  }
+  startOpening(pattern);
+
+  passNotified = false;
+  layer->SwitchPauseBtn(false);
+  layer->StartUpdateSchedule();
+  setState(std::make_unique<GameInitState>(this));
+  schedule("StartTimeLeft", [this](float dt) { StartTimeLeft(dt); }, 0.1);
+  return true;
+}
+
+bool Lumo::validPattern(int pattern, const char** why) const {
+  if (pattern < 0 || pattern > 8) {
+    *why = getGameStringData()->GetWeightsVec()->empty() ? "no opening weights configured"
+                                                         : "opening pattern outside 0..8";
+    return false;
+  }
+  if (pattern == 5 || pattern == 6) {
+    std::vector<rules::SeqCell> seq;
+    for (const _tagStarPos& p : *getGameStringData()->GetStarPos1()) seq.push_back({p.row, p.col});
+    if (!rules::isCompleteSequence(seq)) {
+      *why = "the configured cell sequence does not name each of the 100 cells exactly once";
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- taps, groups, removal ------------------------------------------------------------------------
+
+bool Lumo::CheckCanClick() const {
+  // A group still waiting in the removal queue counts as a running removal: a second quick tap on it
+  // must not score it twice.
+  return !opening && !getLumoDataMgr()->getTimeIsOver() && ready && starsActive && !showingSparks &&
+         removalQueue.empty() && settled && !hammerBusy && !brushBusy;
+}
+
+void Lumo::onClick(eng::Vec2 point) {
+  if (!CheckCanClick()) return;
+  const rules::Cell cell = rules::cellAt(point.x, point.y);
+  const int status = statusOf(curState.get());
+  if (status == UseChangeColorState::kStatus) {
+    onClick_ChangeColor(point);
+    return;
+  }
+  if (!rules::inBoard(cell.row, cell.col)) return;
+  Star* star = grid[cell.row][cell.col];
+  if (!star || !star->canClick) return;
+  if (status == UseHammerState::kStatus) {
+    hammerTap(cell.row, cell.col, point);
+    return;
+  }
+  if (status == UseResetState::kStatus) return;
+  onSelect({cell.row, cell.col, star});
+  if (star->highlighted) EliminateStar(cell.row, cell.col);
+}
+
+void Lumo::onSelect(SelectStar sel) {
+  for (const SelectStar& s : selectedList) {
+    if (s.star) s.star->highlighted = false;
+  }
+  clearSelectStars();
+  if (!sel.star) return;
+
+  rules::Grid colours{};
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      const Star* s = grid[r][c];
+      if (s) colours[r][c] = s->highlighted ? -1 : s->colour;
+    }
+  }
+  for (const rules::Cell& cell : rules::findGroup(colours, sel.row, sel.col)) {
+    Star* s = grid[cell.row][cell.col];
+    s->highlighted = true;
+    selectedList.push_back({cell.row, cell.col, s});
+    s->destPos = s->sourPos = centre(cell.row, cell.col);
+    s->returnFlag = true;
+  }
+
+  LumoDataMgr* data = getLumoDataMgr();
+  if (selectedList.size() == 1) {
+    selectedList.front().star->highlighted = false;
+    selectedList.clear();
+    if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+    eng::audio().playEffect("sounds/e_error.mp3");
+  } else if (selectedList.size() >= 2) {
+    const int n = static_cast<int>(selectedList.size());
+    if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, n, static_cast<unsigned>(data->getScoreByReduceNum(n)));
+    eng::audio().playEffect("sounds/e_pitiful.mp3");
+  }
+}
+
+void Lumo::EliminateStar(int, int) {
+  for (const SelectStar& s : selectedList) {
+    removalQueue.push_back({s.row, s.col, static_cast<int>(removalQueue.size())});
+  }
+  LumoDataMgr* data = getLumoDataMgr();
+  const int n = static_cast<int>(selectedList.size());
+  data->setCurScore(data->getCurScore() + data->getScoreByReduceNum(n));
+  std::deque<int> increments;
+  data->GetScores(n, increments);
+  if (layer) layer->MoveScore(removalQueue, increments);
+}
+
+void Lumo::_ShowSparkPlist() {
+  if (removalQueue.empty()) return;
+  showingSparks = true;
+  const _tagStarPos front = removalQueue.front();
+  startSpark(centre(front.row, front.col), 0.5f, 1);
+  if (rules::inBoard(front.row, front.col) && grid[front.row][front.col]) {
+    detachStar(grid[front.row][front.col]);
+    grid[front.row][front.col] = nullptr;
+  }
+  if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+  eng::audio().playEffect(eliminateSound(front.order));
+  removalQueue.pop_front();
+  if (removalQueue.empty()) {
+    Praise(getLumoDataMgr()->getReduceLv(static_cast<int>(selectedList.size())));
+    onReduce(0);
+    showingSparks = false;
+    settled = false;
+  }
+}
+
+void Lumo::onReduce(int kind) {
+  for (const SelectStar& s : selectedList) {
+    if (rules::inBoard(s.row, s.col) && grid[s.row][s.col]) {
+      detachStar(grid[s.row][s.col]);
+      grid[s.row][s.col] = nullptr;
+    }
+  }
+  if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+  clearSelectStars();
+
+  LumoDataMgr* data = getLumoDataMgr();
+  if (kind == 1) {
+    // The hammer is paid when it lands: a count while one is left, else 5 coins.
+    if (data->getHammerCount() > 0) {
+      data->setHammerCount(data->getHammerCount() - 1);
+      if (layer) layer->Update();
+    } else {
+      data->setCurMoney(data->getCurMoney() - 5);
+      if (layer) layer->ShowCoin(data->getCurMoney());
+    }
+    if (layer && layer->tipText) {
+      layer->tipText->setVisible(false);
+      layer->tipText->setString("");
+    }
+  }
+
+  // Stars above a hole hop up and drop into it.
+  rules::applyFall(grid, [](Star* s, const rules::FallMove& m) {
+    s->destPos = {m.hop.x, m.hop.y};
+    s->row = m.toRow;
+    s->col = m.col;
+    s->sourPos = centre(m.toRow, m.col);
+    s->returnFlag = true;
+    s->canClick = false;
+  });
+  // Empty columns close up to the left.
+  rules::applyCloseColumns(grid, [](Star* s, const rules::ColumnMove& m) {
+    s->row = m.row;
+    s->col = m.toCol;
+    s->destPos = centre(m.row, m.toCol);
+    s->returnFlag = false;
+  });
+
+  if (nowMode() == rules::kModeTime && !data->getTimeIsOver() && layer) {
+    // Reseeded with whole seconds: two refills within one second draw the same colours.
+    srand48(static_cast<long>(eng::wallClock().epochSeconds()));
+    for (int j = 0; j < rules::kCols; ++j) {
+      const int h = rules::getCheckEndRow(grid, j);
+      for (int k = h; k < rules::kRows; ++k) {
+        const int colour = static_cast<int>(lrand48() % 5) + 1;
+        auto star = Star::create(colour, k, j);
+        if (!star) continue;
+        star->setPosition(static_cast<float>(j * 72 + 36), static_cast<float>(k * 72 + 366));
+        star->setDestPos(centre(k, j));
+        if (grid[k][j]) detachStar(grid[k][j]);
+        grid[k][j] = layer->add(std::move(star));
+      }
+    }
+  }
+
+  clearSelectStars();
+  if (isLevelEnd()) LevelEndHandle();
+}
+
+void Lumo::clearSelectStars() { selectedList.clear(); }
+
+bool Lumo::isNeedHoriAdjust() const { return rules::isNeedHoriAdjust(grid); }
+
+int Lumo::getCheckEndCol() const { return rules::getCheckEndCol(grid); }
+
+int Lumo::getCheckEndRow(int col) const {
+  if (col < 0 || col >= rules::kCols) return 0;
+  return rules::getCheckEndRow(grid, col);
+}
+
+int Lumo::getLeftStarNum() const { return rules::countStars(grid); }
+
+bool Lumo::isLevelEnd() const {
+  return rules::isLevelEnd(colourGrid(), nowMode(), getLumoDataMgr()->getTimeIsOver());
+}
+
+bool Lumo::isGameOver() const {
+  LumoDataMgr* data = getLumoDataMgr();
+  return data->getCurScore() < data->getTargetScoreByLevel(data->getLevel());
+}
+
+rules::Grid Lumo::colourGrid() const {
+  rules::Grid g{};
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      if (grid[r][c]) g[r][c] = grid[r][c]->colour;
+    }
+  }
+  return g;
+}
+
+// --- state machine and level flow ----------------------------------------------------------------
+
+void Lumo::changeState(std::unique_ptr<LumoState> next) {
+  if (!curState || !next) return;
+  curState->exit();
+  // The old state may be the one running this call (its own execute); it is freed next frame.
+  retiredState = std::move(curState);
+  curState = std::move(next);
+  curState->enter();
+}
+
+void Lumo::setState(std::unique_ptr<LumoState> state) {
+  if (!state) return;
+  retiredState = std::move(curState);
+  curState = std::move(state);
+}
+
+void Lumo::onUpdate(float dt) {
+  retiredState.reset();
+
+  if (opening) {
+    bool landed = true;
+    for (int r = 0; r < rules::kRows && landed; ++r) {
+      for (int c = 0; c < rules::kCols; ++c) {
+        const Star* s = grid[r][c];
+        if (!s || !(s->getPosition() == s->destPos)) {
+          landed = false;
+          break;
+        }
+      }
+    }
+    if (landed) {
+      opening = false;
+      starsActive = true;
+      startLevelMusic();
+      eng::audio().playEffect("sounds/e_readygo.ogg");
+    }
+  }
+
+  bool moved = false;
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      Star* s = grid[r][c];
+      if (!s || !starsActive) continue;
+      s->onUpdate(dt);
+      if (s->atRest) continue;
+      settled = false;
+      moved = true;
+      if (statusOf(curState.get()) == UseResetState::kStatus) {
+        // The reshuffle is under way: back to play, and the level may be over.
+        changeState(std::make_unique<GameRunningState>(this));
+        if (isLevelEnd()) LevelEndHandle();
+      }
+    }
+  }
+
+  if (!moved) {
+    settled = true;
+    if (!ready) {
+      if (!opening) {
+        ready = true;
+        setUpdate(true);
+        if (layer) {
+          layer->SwitchControl(true);
+          layer->SwitchPauseBtn(true);
+        }
+        LumoDataMgr* data = getLumoDataMgr();
+        data->setSuccessLv(0);
+        data->setSuccessScore(0);
+      }
+      m_nSpeed = kDefaultSpeed;
+    }
+    if (statusOf(curState.get()) == UseResetState::kStatus) {
+      // A reshuffle that left every star in its own cell moves nothing; it ends here instead.
+      changeState(std::make_unique<GameRunningState>(this));
+      if (isLevelEnd()) LevelEndHandle();
+    }
+  }
+
+  if (curState) curState->execute(dt);
+}
+
+bool Lumo::isInitFinish() const {
+  const Star* s = grid[9][9];
+  if (!s) return false;
+  const eng::Vec2 p = s->getPosition();
+  return std::fabs(p.x - s->destPos.x) < kEpsilon && std::fabs(p.y - s->destPos.y) < kEpsilon;
+}
+
+void Lumo::StartTimeLeft(float) {
+  if (!CheckCanClick()) return;
+  unschedule("StartTimeLeft");
+  if (nowMode() != rules::kModeTime) return;
+  // The time mode's clock starts at the first moment play is possible.
+  if (layer && layer->timeMeter) {
+    layer->timeMeter->setIsInGame(true);
+    layer->timeMeter->setPause(false);
+    layer->timeMeter->setIsInGame(true);
+  }
+  eng::settings().setBool(TimeMeter::kPauseKey, false);
+  eng::settings().flush();
+}
+
+void Lumo::LevelEndHandle() {
+  // The time running out while a removal settles reaches here twice; the level ends once.
+  if (levelEnded) return;
+  levelEnded = true;
+
+  eng::audio().setMusicVolume(0.f);
+  LumoDataMgr* data = getLumoDataMgr();
+  const int left = getLeftStarNum();
+  const int total = data->getCurScore() + data->getScoreByLeftNum(left);
+  data->setCurScore(total);
+  if (data->getHistoryScore() < total) setHistoryScore(total);
+  const int best = data->getHistoryLevelScoreByLevel(data->getLevel());
+  if (best < total) setHistoryLevelScore(total);
+
+  if (isGameOver()) {
+    if (layer) layer->SwitchPauseBtn(false);
+    changeState(std::make_unique<GameOverState>(this));
+    return;
+  }
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      if (grid[r][c]) grid[r][c]->runAction(eng::act::blink(1.f, 3));
+    }
+  }
+  if (layer) layer->SwitchPauseBtn(false);
+  auto passed = std::make_unique<GamePassLevelState>(this);
+  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+    auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(kScreenTag));
+    if (screen && best < total) {
+      if (eng::Node* panel = screen->getChildByTag(kAwardPanelTag)) panel->setVisible(true);
+    }
+  }
+  changeState(std::move(passed));
+}
+
+void Lumo::Praise(int level) {
+  praiseLevel = level;
+  if (level > 0) eng::audio().playEffect("sounds/serclick.mp3");
+  if (layer) layer->PrePraise();
+}
+
+void Lumo::PrePraiseCallback() {
+  struct PraiseClass {
+    const char* picture;
+    const char* sound;
+  };
+  static constexpr PraiseClass kClasses[5] = {
+      {nullptr, nullptr},
+      {"image/combo_good.png", "sounds/e_hao.mp3"},
+      {"image/combo_awesome.png", "sounds/e_haobang.mp3"},
+      {"image/combo_cool.png", "sounds/e_cool.mp3"},
+      {"image/combo_fantastic.png", "sounds/e_shuai.mp3"},
+  };
+  if (praiseLevel >= 1 && praiseLevel <= 4) {
+    const PraiseClass& pc = kClasses[praiseLevel];
+    eng::audio().playEffect(pc.sound);
+    if (layer) {
+      if (auto sprite = eng::Sprite::create(pc.picture)) {
+        const eng::Director& d = eng::Director::instance();
+        const eng::Vec2 o = d.getVisibleOrigin();
+        const eng::Size v = d.getVisibleSize();
+        sprite->setPosition(o.x + v.width / 2.f, o.y + v.height * 6.5f / 10.f);
+        sprite->runAction(eng::act::sequence(eng::act::scaleTo(0.01f, 8.f), eng::act::scaleTo(0.05f, 1.f),
+                                             eng::act::blink(1.f, 3), eng::act::fadeOut(1.f),
+                                             eng::act::removeSelf()));
+        layer->add(std::move(sprite), 10);
+      }
+    }
+  }
+  if (layer) layer->NotifyPassLv();
+}
+
+void Lumo::NotifyPassLv() {
+  if (passNotified) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getCurScore() < data->getTargetScoreByLevel(data->getLevel())) return;
+  passNotified = true;
+  PassGameLv();
+}
+
+void Lumo::PassGameLv() {
+  if (!layer || !layer->stageClear) return;
+  eng::Node* marker = layer->stageClear;
+  marker->setVisible(true);
+  const eng::Vec2 home = marker->getPosition();
+  marker->setLocalZOrder(5);
+  marker->setPosition(0.f, 250.f);
+  marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
+}
+
+void Lumo::clearStarsOneByOne() {
+  for (int r = rules::kRows - 1; r >= 0; --r) {
+    for (int c = rules::kCols - 1; c >= 0; --c) {
+      Star* s = grid[r][c];
+      if (!s) continue;
+      grid[r][c] = nullptr;
+      detachStar(s);
+      startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
+      eng::audio().playEffect("sounds/endbreak.mp3");
+      return;
+    }
+  }
+}
+
+void Lumo::clearStars() {
+  for (int r = rules::kRows - 1; r >= 0; --r) {
+    for (int c = rules::kCols - 1; c >= 0; --c) {
+      Star* s = grid[r][c];
+      if (!s) continue;
+      grid[r][c] = nullptr;
+      detachStar(s);
+      startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
+    }
+  }
+}
+
+void Lumo::gotoNextLevel() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setLevel(data->getLevel() + 1);
+  LumoGotoNextLevel(this);
+}
+
+void LumoGotoNextLevel(Lumo*) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (auto* old = dynamic_cast<LumoLayer*>(scene->getChildByTag(kScreenTag))) {
+    // The board forgets its stars before the screen's children go, so nothing points at them later.
+    if (old->board) old->board->releaseStars();
+    old->removeAllChildren();
+    old->removeFromParent();
+  }
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  LumoLayer* next = scene->add(std::move(screen), 2, kScreenTag);
+  next->StartGame();
+  next->SwitchControl(false);
+  next->refreshHead();
+}
+
+void Lumo::gotoCurLevel() {
+  LumoDataMgr* data = getLumoDataMgr();
+  const int score = data->getLastScore();
+  const int level = data->getFailLv();
+  data->setCurScore(score);
+  data->setLevel(level);
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (layer && layer->getParent() == scene) {
+    releaseStars();
+    layer->removeFromParent();  // destroys this board at the end of the frame
+  }
+  if (scene->getChildByTag(kScreenTag)) return;
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  LumoLayer* next = scene->add(std::move(screen), 5, kScreenTag);
+  next->StartGame();
+  next->SwitchControl(false);
+  next->refreshHead();
+}
+
+void Lumo::setCurScore(int v) {
+  if (!layer) return;
+  getLumoDataMgr()->setCurScore(v);
+}
+
+void Lumo::setLevel(int l) {
+  if (!layer) return;
+  getLumoDataMgr()->setLevel(l);
+  layer->onGuiEvent(GUI_EVENT_LEVEL, l, 0);
+}
+
+void Lumo::setHistoryScore(int s) {
+  if (!layer) return;
+  getLumoDataMgr()->setHistoryScore(s);
+  layer->onGuiEvent(GUI_EVENT_HISTORY, s, 0);
+}
+
+void Lumo::setHistoryLevelScore(int s) {
+  if (!layer) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setHistoryLevelScore(data->getLevel(), s);
+  layer->onGuiEvent(GUI_EVENT_LEVEL_BEST, s, 0);
+}
+
+void Lumo::setTargetScore(int t) {
+  if (!layer) return;
+  layer->onGuiEvent(GUI_EVENT_TARGET, t, 0);
+}
+
+// --- helpers ---------------------------------------------------------------------------------------
+
+void Lumo::detachStar(Star* star) {
+  if (star && star->getParent()) star->removeFromParent();
+}
+
+void Lumo::releaseStars() {
+  for (auto& row : grid) {
+    for (Star*& s : row) {
+      detachStar(s);
+      s = nullptr;
+    }
+  }
+  selectedList.clear();
+}
+
+void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
+  if (!layer) return;
+  auto spark = eng::ParticleSystem::create("spark.plist");
+  if (!spark) return;
+  spark->setDuration(duration);
+  spark->setAutoRemoveOnFinish(true);
+  spark->setPosition(at);
+  layer->add(std::move(spark), z);
+}
+
+std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }
+
+int Lumo::movingCount() const {
+  int n = 0;
+  for (const auto& row : grid) {
+    for (const Star* s : row) n += (s && !s->atRest) ? 1 : 0;
+  }
+  return n;
+}
+
+bool Lumo::placeStarsFromText(std::string_view text) {
+  if (!rules::isBoardText(text) || !layer) return false;
+  stopOpeningTimers();
+  releaseStars();
+  removalQueue.clear();
+  const rules::Grid g = rules::decodeGrid(text);
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      if (g[r][c] == 0) continue;
+      auto star = Star::create(g[r][c], r, c);
+      if (!star) continue;
+      star->setPos(centre(r, c));
+      star->sourPos = star->destPos;
+      grid[r][c] = layer->add(std::move(star));
+    }
+  }
+  opening = false;
+  ready = true;
+  starsActive = true;
+  settled = true;
+  showingSparks = false;
+  hammerBusy = false;
+  brushBusy = false;
+  setState(std::make_unique<GameRunningState>(this));
+  return true;
+}

@@ -1,0 +1,91 @@
+// The saved game of the classic mode: the board text, the level, the score and their digest, written when
+// the game is paused and read back when the player continues.
+#include <string>
+
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/Board/Star.h"
+#include "Classes/GameScreen/HudText.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/platform/services.h"
+#include "engine/ui/label.h"
+
+void Lumo::saveCurStars() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->saveCurStarsToFile(gridText());
+  data->setPauseLv(data->getLevel());
+  data->setPauseScore(data->getCurScore());
+  if (removalQueue.empty()) data->saveCurListRecToFile("");
+
+  std::string stored;
+  data->getCurStars(stored);
+  data->setCurStarsEnc(
+      rules::snapshotDigest(stored, data->getPauseLv(), data->getPauseScore(), data->getCurListRec()));
+}
+
+void Lumo::OnResume() {
+  LumoDataMgr* data = getLumoDataMgr();
+  std::string text;
+  data->getCurStars(text);
+
+  if (!text.empty()) {
+    const std::string digest =
+        rules::snapshotDigest(text, data->getPauseLv(), data->getPauseScore(), data->getCurListRec());
+    if (digest != data->getCurStarsEnc()) {
+      // A snapshot that does not match its digest was damaged or edited: rather than a broken board, the
+      // player gets a fresh game from level 1, started the way a new level starts. The board stays in its
+      // opening, so the screen's start sequence builds it as usual.
+      eng::logf(eng::LogLevel::Warning,
+                "resume refused: the saved board's digest does not match its texts; starting a new game");
+      data->setLevel(1);
+      data->setCurScore(0);
+      if (layer) {
+        layer->StartGame();
+        layer->SwitchControl(false);
+        layer->refreshHead();
+      }
+      return;
+    }
+  }
+
+  opening = false;
+  if (layer) layer->SwitchControl(true);
+  if (text.empty()) return;
+
+  releaseStars();
+  (void)data->getCurListRec();  // kept with the snapshot, never used to restore anything
+  data->setCurScore(data->getPauseScore());
+  data->setLevel(data->getPauseLv());
+
+  const rules::Grid g = rules::decodeGrid(text);
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      if (g[r][c] == 0 || !layer) continue;
+      auto star = Star::create(g[r][c], r, c);
+      if (!star) continue;
+      const rules::Point p = rules::cellCentre(r, c);
+      star->setPos({p.x, p.y});
+      grid[r][c] = layer->add(std::move(star));
+    }
+  }
+
+  ready = true;
+  starsActive = true;
+  passNotified = false;
+  setState(std::make_unique<GameRunningState>(this));
+
+  if (!layer) return;
+  layer->scheduleUpdate();
+  layer->shownScore = data->getPauseScore();
+  SetLabelNumber(layer->scoreText, data->getCurScore());
+  SetLabelNumber(layer->levelText, data->getLevel());
+  SetLabelNumber(layer->targetText, data->getTargetScoreByLevel(data->getLevel()));
+
+  layer->SwitchControl(true);
+  eng::Audio& audio = eng::audio();
+  audio.stopMusic();
+  audio.playMusic("sounds/battle.mp3", true);
+  audio.setMusicVolume(data->getBackgroundMusic() == 1 ? 1.f : 0.f);
+}

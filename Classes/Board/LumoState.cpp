@@ -1,0 +1,123 @@
+#include "Classes/Board/LumoState.h"
+
+#include <memory>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/ResultDialogs.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/label.h"
+
+namespace {
+
+constexpr float kClearStep = 0.3f;  // one leftover star per step
+constexpr int kWinDialogTag = 24;
+constexpr int kFailDialogTag = 25;
+
+eng::Node* sceneChild(int tag) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  return scene ? scene->getChildByTag(tag) : nullptr;
+}
+
+void showPassTexts(LumoLayer* layer, bool on) {
+  if (!layer) return;
+  for (eng::Label* t : layer->passTexts) {
+    if (t) t->setVisible(on);
+  }
+}
+
+}  // namespace
+
+void GameInitState::execute(float) {
+  if (board && board->isInitFinish()) board->changeState(std::make_unique<GameRunningState>(board));
+}
+
+// --- level passed -----------------------------------------------------------------------------------
+
+void GamePassLevelState::enter() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setSuccessLv(data->getLevel());
+  data->setSuccessScore(data->getCurScore());
+  if (auto* win = dynamic_cast<LumoWinDialog*>(sceneChild(kWinDialogTag))) win->SetSuccessPending(true);
+  LumoLayer* layer = board ? board->getLayer() : nullptr;
+  showPassTexts(layer, true);
+  leftAtEntry = board ? board->getLeftStarNum() : 0;
+  if (layer) {
+    layer->onGuiEvent(GUI_EVENT_LEFT, leftAtEntry, 0);
+    layer->SwitchPauseBtn(false);
+  }
+}
+
+void GamePassLevelState::execute(float dt) {
+  if (!board || finished) return;
+  elapsed += dt;
+  if (elapsed < kClearStep) return;
+  elapsed -= kClearStep;
+
+  board->clearStarsOneByOne();
+  const int left = board->getLeftStarNum();
+  // The shown bonus counts down with every burst; with ten gone it is 0 and the rest go together.
+  const int shown = getLumoDataMgr()->getScoreByLeftNum(leftAtEntry - left);
+  if (shown > 0) {
+    eng::audio().playEffect("sounds/e_over.mp3");
+  } else {
+    board->clearStars();
+  }
+  LumoLayer* layer = board->getLayer();
+  if (layer) layer->onGuiEvent(GUI_EVENT_BONUS, shown, 0);
+  // `left` is the count before the rest burst together, so that step still ends here.
+  if (left > 0) return;
+
+  scoreAnimationDue = true;
+  finished = true;
+  if (layer && layer->getScoreFlightCount() == 0) layer->_StartMoveScoreSchedule();
+}
+
+void GamePassLevelState::exit() {
+  LumoLayer* layer = board ? board->getLayer() : nullptr;
+  showPassTexts(layer, false);
+  eng::Node* node = sceneChild(kWinDialogTag);
+  if (auto* win = dynamic_cast<LumoWinDialog*>(node)) {
+    const float w = eng::Director::instance().getVisibleSize().width;
+    LumoDataMgr* data = getLumoDataMgr();
+    node->setPosition(w, -530.f);
+    node->setVisible(true);
+    win->SetMission(data->getLevel());
+    win->SetScore(data->getCurScore());
+    eng::audio().playEffect("sounds/task_successful.mp3");
+    eng::audio().playEffect("sounds/cheer.mp3");
+    node->runAction(eng::act::easeElasticOut(eng::act::moveBy(1.5f, {-w, 0.f}), 0.5f));
+  }
+  if (layer) layer->SwitchControl(false);
+}
+
+// --- level failed -----------------------------------------------------------------------------------
+
+GameOverState::GameOverState(Lumo* b) : LumoState(b, kStatus) {
+  if (board && board->getLayer()) board->getLayer()->SwitchPauseBtn(false);
+}
+
+void GameOverState::enter() {
+  if (auto* fail = dynamic_cast<LumoFailDialog*>(sceneChild(kFailDialogTag))) fail->SetFailRecorded(false);
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setFailLv(data->getLevel());
+  data->setFailScore(data->getCurScore());
+}
+
+void GameOverState::execute(float dt) {
+  if (!board) return;
+  elapsed += dt;
+  if (elapsed < kClearStep) return;
+  elapsed -= kClearStep;
+  board->clearStarsOneByOne();
+  ++clearedSteps;
+  if (clearedSteps < 10) {
+    eng::audio().playEffect("sounds/e_over.mp3");
+  } else {
+    board->clearStars();
+  }
+  if (board->getLeftStarNum() == 0 && board->getLayer()) board->getLayer()->StartWaitFailedPassLv();
+}
