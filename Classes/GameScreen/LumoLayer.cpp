@@ -1,0 +1,441 @@
+// The game screen: building, entering, input routing, the board's timers, display events and the HUD.
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/HudText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
+#include "engine/assets/sprite_frame_cache.h"
+#include "engine/core/director.h"
+#include "engine/input/input.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+
+namespace {
+
+const char* const kRemovalStepKey = "removalStep";
+const char* const kControlKey = "controlReenable";
+const char* const kTimeOverKey = "timeOver";
+
+void setNumber(eng::Label* label, int value) { SetLabelNumber(label, value); }
+
+// A loaded animation node with its looping or paused timeline.
+eng::Node* addAnimation(eng::Node* parent, const char* file, eng::Vec2 pos, int z, bool visible) {
+  eng::NodePtr node = eng::loadLayout(file);
+  if (!node) return nullptr;
+  node->setPosition(pos);
+  node->setVisible(visible);
+  return parent->addChild(std::move(node), z);
+}
+
+}  // namespace
+
+int LumoLayer::nowMode() { return eng::settings().getInt("nowMode", 0); }
+
+bool LumoLayer::boardInState(int status) const {
+  if (!board) return false;
+  const LumoState* s = board->GetCurState();
+  return s && s->GetStatus() == status;
+}
+
+LumoLayer::LumoLayer() = default;
+
+LumoLayer::~LumoLayer() {
+  // The board detaches its stars from this screen, so it goes while the screen's children still exist.
+  board.reset();
+}
+
+bool LumoLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  schedule(kRemovalStepKey, [this](float) { if (board) board->_ShowSparkPlist(); }, 0.05);
+  touchOn = true;
+
+  addTwinkles();
+
+  // Members start cleared (in-class defaults); the brush has no colour yet.
+  chosenColour = -1;
+  shownScore = 0;
+  passBonus = 0;
+  scoreFlights.clear();
+
+  // Every colour the board draws comes from this seed.
+  srand48(static_cast<long>(eng::wallClock().epochSeconds()));
+
+  loadLayout();
+
+  board = std::make_unique<Lumo>(this);
+
+  if (nowMode() == LumoDataMgr::kModeTime) {
+    if (auto meter = eng::make<TimeMeter>()) {
+      timeMeter = add(std::move(meter), 1);
+      // A fresh meter is not in play until the board starts the countdown.
+      timeMeter->setPause(true);
+    }
+  }
+  return true;
+}
+
+void LumoLayer::addTwinkles() {
+  struct Step {
+    float t, s;
+  };
+  struct Twinkle {
+    eng::Vec2 pos;
+    Step steps[6];
+    float wait;
+  };
+  static const Twinkle kTwinkles[3] = {
+      {{76, 1237}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
+      {{56, 1232}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
+      {{71, 1217}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
+  };
+  for (const Twinkle& tw : kTwinkles) {
+    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
+    if (!star) continue;
+    star->setPosition(tw.pos);
+    std::vector<eng::ActionPtr> seq;
+    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
+    seq.push_back(eng::act::delay(tw.wait));
+    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
+    add(std::move(star), 100);
+  }
+}
+
+void LumoLayer::loadLayout() {
+  eng::InputDispatcher& input = eng::Director::instance().input();
+  eng::KeyListener keys;
+  keys.onReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
+  input.addKeyListener(this, std::move(keys));
+  eng::TouchListener touch;
+  touch.swallow = true;
+  touch.onBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+  touch.onMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
+  touch.onEnded = [this](const eng::Touch& t) { onTouchEnded(t); };
+  touch.onCancelled = [this](const eng::Touch& t) { onTouchCancelled(t); };
+  input.addTouchListener(this, std::move(touch));
+
+  const eng::Size vis = eng::Director::instance().getVisibleSize();
+  if (eng::NodePtr root = eng::loadLayout("res/GameLayer.csb")) {
+    root->setPosition(vis.width / 2.f, vis.height / 2.f);
+    hudRoot = addChild(std::move(root), 0);
+  }
+  if (!hudRoot) return;
+
+  auto button = [this](const char* name, void (LumoLayer::*handler)(eng::Node*)) {
+    auto* b = hudRoot->findAs<eng::Button>(name);
+    if (b && handler) b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
+    return b;
+  };
+  hammerButton = button("icon_pbig1", &LumoLayer::OnUsebreak);
+  brushButton = button("icon_pbig2", &LumoLayer::OnUsechange);
+  resetButton = button("icon_pbig3", &LumoLayer::OnUsenell);
+  pauseButton = button("btn_paused", &LumoLayer::OnPause);
+  static const char* const kMarkers[5] = {"red_1", "yellow_2", "purple_3", "green_4", "blue_5"};
+  for (int c = 1; c <= 5; ++c) {
+    const std::string name = "Button_" + std::to_string(c);
+    eng::Button* b = button(name.c_str(), &LumoLayer::starButtonCallback);
+    colourButtons[c - 1] = b;
+    if (b) {
+      b->setTag(kColourButtonTag + c);
+      b->setVisible(false);
+    }
+    eng::Node* m = hudRoot->findByName(kMarkers[c - 1]);
+    colourMarkers[c - 1] = m;
+    if (m) {
+      m->setTag(kColourMarkerTag + c);
+      m->setVisible(false);
+    }
+  }
+  levelText = hudRoot->findAs<eng::TextBMFont>("StageNum");
+  targetText = hudRoot->findAs<eng::TextBMFont>("ObjectScore");
+  scoreText = hudRoot->findAs<eng::TextBMFont>("curScore");
+  coinText = hudRoot->findAs<eng::TextBMFont>("CoinNum");
+  tipText = hudRoot->findAs<eng::Text>("Tips");
+  stageClear = hudRoot->findByName("stage_clear_1");
+
+  static const float kPulse[3][2] = {{0.55f, 0.35f}, {0.45f, 0.25f}, {0.65f, 0.45f}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "starlight_" + std::to_string(i + 1);
+    starlights[i] = hudRoot->findByName(name);
+    if (!starlights[i]) continue;
+    starlights[i]->runAction(eng::act::repeatForever(eng::act::sequence(
+        eng::act::scaleTo(2.f, kPulse[i][0]), eng::act::scaleTo(2.f, kPulse[i][1]))));
+  }
+
+  if (eng::Node* back = hudRoot->findByName("back_1_1")) {
+    if (eng::NodePtr moon = eng::loadLayout("res/moon.csb")) {
+      moon->setPosition(600.f, 1050.f);
+      if (auto tl = eng::loadTimeline("res/moon.csb")) {
+        tl->gotoFrameAndPlay(0, true);
+        moon->runAction(std::move(tl));
+      }
+      moonAnim = back->addChild(std::move(moon));
+    }
+  }
+
+  idleAnim = addAnimation(this, "res/huxi.csb", {350.f, 952.f}, 0, true);
+  if (idleAnim) {
+    if (auto tl = eng::loadTimeline("res/huxi.csb")) {
+      tl->gotoFrameAndPlay(0, true);
+      idleAnim->runAction(std::move(tl));
+    }
+  }
+  hammerAnim = addAnimation(this, "res/xiaoxiong2.csb", {362.f, 948.f}, 10, false);
+  brushAnim = addAnimation(this, "res/huxi2.csb", {350.f, 952.f}, 10, false);
+  explosionAnim = addAnimation(this, "res/baozha.csb", {0.f, 0.f}, 5, false);
+  if (explosionAnim) explosionAnim->setScale(1.3f);
+  brushFigure = addAnimation(this, "res/change.csb", {300.f, 680.f}, 0, false);
+
+  missionIcon = hudRoot->findByName("icon_missiond");
+}
+
+void LumoLayer::makeBadge(eng::Button* button, int count, eng::Label*& label) {
+  label = nullptr;
+  if (!button || count <= 0) return;
+  button->removeChildByTag(kBadgeTag);
+  std::unique_ptr<eng::Node> badge = eng::Sprite::create("ui_cat/point.png");
+  if (!badge) {
+    // Without the picture the count still shows on a bare node of the picture's size.
+    badge = std::make_unique<eng::Node>();
+    badge->setContentSize({40.f, 40.f});
+  }
+  auto text = eng::Label::createWithSystemFont("", "", 24);
+  setNumber(text.get(), count);
+  text->setPosition(20.f, 20.f);
+  label = badge->add(std::move(text));
+  const eng::Size bs = button->getContentSize();
+  badge->setPosition(bs.width * 4.f / 5.f, bs.height * 4.f / 5.f);
+  button->addChild(std::move(badge), 0, kBadgeTag);
+}
+
+void LumoLayer::makePassTexts() {
+  for (eng::Label*& t : passTexts) {
+    if (t) t->removeFromParent();
+    t = nullptr;
+  }
+  eng::Director& d = eng::Director::instance();
+  const eng::Size vis = d.getVisibleSize();
+  const eng::Vec2 org = d.getVisibleOrigin();
+  const eng::Vec2 first{org.x + vis.width / 2.f, org.y + vis.height / 3.f};
+  static const char* const kFonts[2] = {"fonts/lumo_w.fnt", "fonts/dorvifont_18.fnt"};
+  for (int i = 0; i < 2; ++i) {
+    auto label = eng::Label::createWithBMFont(kFonts[i], "");
+    if (!label) label = eng::Label::createWithSystemFont("", "", 24);
+    label->setPosition(first.x, first.y - 80.f * i);
+    label->setVisible(false);
+    passTexts[i] = add(std::move(label), 1);
+  }
+}
+
+void LumoLayer::onEnter() {
+  LumoDataMgr* data = getLumoDataMgr();
+  eng::audio().setMusicVolume(0.f);  // the board starts the level music
+  touchOn = true;
+
+  if (tipText) tipText->setVisible(false);
+  setNumber(coinText, data->getCurMoney());
+
+  const int level = data->getLevel();
+  setNumber(levelText, level);
+  setNumber(targetText, data->getTargetScoreByLevel(level));
+  setNumber(scoreText, data->getCurScore());
+  makePassTexts();
+
+  makeBadge(hammerButton, data->getHammerCount(), hammerCountLabel);
+  makeBadge(resetButton, data->getResetCount(), resetCountLabel);
+  makeBadge(brushButton, data->getChangeColorCount(), brushCountLabel);
+
+  SwitchControl(false);
+
+  if (board) board->onEnter();
+
+  auto pulse = [] {
+    eng::ActionPtr grow = eng::act::scaleBy(0.7f, 1.1f);
+    eng::ActionPtr back = grow->reverse();
+    if (!back) back = eng::act::scaleBy(0.7f, 1.f / 1.1f);
+    return eng::act::repeatForever(eng::act::sequence(std::move(grow), std::move(back)));
+  };
+  hammerPulse = pulse();
+  brushPulse = pulse();
+
+  // The result dialogs and the award panel are built here once they exist; until then their lookups skip.
+
+  if (stageClear) stageClear->setVisible(false);
+  eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
+  if (!frames.isPlistLoaded("Action2.plist")) frames.addSpriteFramesWithFile("Action2.plist");
+
+  data->setTimeIsOver(false);
+  if (nowMode() == LumoDataMgr::kModeTime) {
+    schedule(kTimeOverKey, [this](float dt) { TimeGameOver(dt); }, 0.1);
+  }
+
+  LumoBaseLayer::onEnter();
+}
+
+void LumoLayer::onExit() {
+  if (board) board->onExit();
+  LumoBaseLayer::onExit();
+}
+
+void LumoLayer::update(float dt) {
+  if (board) board->onUpdate(dt);
+}
+
+bool LumoLayer::onTouchBegan(const eng::Touch& touch) {
+  if (!touchOn) return false;
+  const eng::Vec2 p = touch.getLocation();
+  if (p.y > 180.f && board) {
+    board->onClick(p);
+    return true;
+  }
+  return false;
+}
+
+void LumoLayer::onTouchEnded(const eng::Touch& touch) { (void)touch.getLocation(); }
+
+void LumoLayer::onKeyReleased(eng::KeyCode key) {
+  if (key != eng::KeyCode::Back) return;
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (auto* timer = dynamic_cast<LumoPauseDispatcher*>(scene->getChildByTag(kTimerLayerTag))) {
+    timer->StartPauseBtn();
+  }
+}
+
+void LumoLayer::StartUpdateSchedule() {
+  schedule(kControlKey,
+           [this](float) {
+             if (board) board->setUpdate(true);
+             SwitchControl(true);
+           },
+           5.0);
+}
+
+void LumoLayer::onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra) {
+  (void)extra;
+  switch (type) {
+    case GUI_EVENT_TARGET:
+      setNumber(targetText, value);
+      break;
+    case GUI_EVENT_LEVEL:
+      setNumber(levelText, value);
+      break;
+    case GUI_EVENT_BONUS:
+      // The award panel (tag 34) shows the bonus once it exists; the value is kept for the bonus flight.
+      passBonus = value;
+      break;
+    default:
+      break;
+  }
+}
+
+void LumoLayer::refreshHead() {
+  LumoDataMgr* data = getLumoDataMgr();
+  const int level = data->getLevel();
+  onGuiEvent(GUI_EVENT_LEVEL, level, 0);
+  onGuiEvent(GUI_EVENT_SCORE, data->getCurScore(), 0);
+  onGuiEvent(GUI_EVENT_HISTORY, data->getHistoryScore(), 0);
+  onGuiEvent(GUI_EVENT_LEVEL_BEST, data->getHistoryLevelScoreByLevel(level), 0);
+  onGuiEvent(GUI_EVENT_TARGET, data->getTargetScoreByLevel(level), 0);
+}
+
+void LumoLayer::Update() {
+  LumoDataMgr* data = getLumoDataMgr();
+  struct Badge {
+    eng::Label* label;
+    eng::Button* button;
+    int count;
+  };
+  const Badge badges[3] = {{hammerCountLabel, hammerButton, data->getHammerCount()},
+                           {resetCountLabel, resetButton, data->getResetCount()},
+                           {brushCountLabel, brushButton, data->getChangeColorCount()}};
+  for (const Badge& b : badges) {
+    if (!b.label) continue;
+    eng::Node* badge = b.button ? b.button->getChildByTag(kBadgeTag) : nullptr;
+    if (b.count <= 0) {
+      b.label->setVisible(false);
+      if (badge) badge->setVisible(false);
+    } else {
+      b.label->setVisible(true);
+      // The label lives inside the badge, so the badge must show again for the number to be seen.
+      if (badge) badge->setVisible(true);
+      setNumber(b.label, b.count);
+    }
+  }
+}
+
+void LumoLayer::ShowCoin(int coins) { setNumber(coinText, coins); }
+
+void LumoLayer::SwitchControl(bool on) {
+  if (hammerButton) hammerButton->setEnabled(on);
+  if (resetButton) resetButton->setEnabled(on);
+  if (brushButton) brushButton->setEnabled(on);
+  pauseOn = on;
+  touchOn = on;
+}
+
+void LumoLayer::SwitchPauseBtn(bool on) {
+  if (!pauseButton) return;
+  pauseButton->setEnabled(on);
+  pauseOn = on;
+}
+
+LumoState* LumoLayer::GetCurStaus() const { return board ? board->GetCurState() : nullptr; }
+
+// --- time mode, the screen's side ------------------------------------------------------------------
+
+void LumoLayer::TimeGameOver(float) {
+  if (!getLumoDataMgr()->getTimeIsOver()) return;
+  unschedule(kTimeOverKey);
+  if (board) board->LevelEndHandle();
+}
+
+namespace {
+void flashWarning(eng::Node* screen, const char* name, float duration, int times) {
+  auto pic = eng::Sprite::create("ui_cat/Warning.png");
+  if (!pic) return;
+  const eng::Size vis = eng::Director::instance().getVisibleSize();
+  pic->setPosition(vis.width / 2.f, vis.height / 2.f);
+  pic->setName(name);
+  pic->runAction(eng::act::sequence(eng::act::blink(duration, times), eng::act::removeSelf()));
+  screen->addChild(std::move(pic));
+}
+}  // namespace
+
+// Named so that the runner and tests can tell the two apart.
+void LumoLayer::TipPng() { flashWarning(this, "TipWarning", 5.f, 7); }
+
+void LumoLayer::WarnningPng() { flashWarning(this, "TimeWarning", 3.f, 9); }
+
+// --- showing a screen -------------------------------------------------------------------------------
+
+LumoLayer* ShowGameScreen(int mode) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return nullptr;
+  eng::settings().setInt("nowMode", mode);
+  eng::settings().flush();
+  LumoDataMgr* data = getLumoDataMgr();
+  data->clearData();
+  data->setSuccessLv(0);
+  data->setSuccessScore(0);
+  data->setFailLv(0);
+  data->setFailScore(0);
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return nullptr;
+  LumoLayer* layer = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+  if (mode == LumoDataMgr::kModeTime) {
+    layer->StartTimeGame();
+  } else {
+    layer->StartGame();
+  }
+  return layer;
+}

@@ -1,0 +1,126 @@
+// The game screen's score flight: one small label per removed star flies to the head-up display while the
+// score text counts up to the new total; a passed level's bonus flies in a larger animation.
+#include <cstdio>
+#include <string>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/HudText.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/core/director.h"
+#include "engine/ui/label.h"
+
+namespace {
+
+const char* const kFlightKey = "scoreFlight";
+const char* const kCountUpKey = "scoreCountUp";
+constexpr double kFlightInterval = 0.12;
+constexpr double kCountUpInterval = 0.0005;  // in effect once per frame
+
+std::unique_ptr<eng::Label> numberLabel(const char* fnt, int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", value);
+  auto label = eng::Label::createWithBMFont(fnt, buf);
+  // A missing font still shows the number.
+  if (!label) label = eng::Label::createWithSystemFont(buf, "", 24);
+  return label;
+}
+
+float widthFactor() { return eng::Director::instance().getVisibleSize().width / 320.f; }
+
+}  // namespace
+
+void LumoLayer::MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) {
+  if (scores.empty()) return;
+  std::deque<_tagStarPos> cells = positions;
+  for (int score : scores) {
+    if (cells.empty()) break;
+    scoreFlights.push_back({cells.front().row, cells.front().col, score});
+    cells.pop_front();
+  }
+  _StartMoveScoreSchedule();
+  schedule(kCountUpKey, [this](float dt) { RefreshScore(dt); }, kCountUpInterval);
+}
+
+void LumoLayer::_StartMoveScoreSchedule() {
+  schedule(kFlightKey, [this](float dt) { _MoveScore(dt); }, kFlightInterval);
+}
+
+void LumoLayer::_MoveScore(float) {
+  if (scoreFlights.empty()) {
+    unschedule(kFlightKey);
+    auto* passed = board ? dynamic_cast<GamePassLevelState*>(board->GetCurState()) : nullptr;
+    if (passed && passed->scoreAnimationDue) MoveScoreAnimationWhenPassGameLv();
+    return;
+  }
+  const _tagScoreMoveInfo info = scoreFlights.front();
+  scoreFlights.pop_front();
+
+  // The label starts 180 units below the star's cell centre (the board begins at y = 180).
+  auto container = eng::Label::createWithSystemFont("", "DPCarved", 24);
+  container->setAlignment(eng::TextAlign::Center);
+  container->setPosition(info.col * 72.f + 36.f, info.row * 72.f + 36.f);
+  container->add(numberLabel("fonts/lumo_w.fnt", info.score), 1);
+
+  const float f = widthFactor();
+  const eng::Vec2 by{f + 172.f - info.col * 72.f, 330.f * f + 156.f - info.row * 72.f};
+  container->runAction(eng::act::spawn(
+      eng::act::moveBy(0.5f, by),
+      eng::act::sequence(eng::act::fadeOut(1.f),
+                         eng::act::callFuncN([this](eng::Node* n) { callbackN(n); }))));
+  add(std::move(container), 0);
+}
+
+void LumoLayer::callbackN(eng::Node* node) {
+  if (node) node->removeFromParent();
+}
+
+void LumoLayer::RefreshScore(float) {
+  const int target = getLumoDataMgr()->getCurScore();
+  int s = shownScore;
+  if (s < target) {
+    // Big gaps close fast, the last points one by one; no step passes the total.
+    if (s < target - 500) {
+      s += 30;
+    } else if (s < target - 300) {
+      s += 10;
+    } else if (s < target - 50) {
+      s += 2;
+    } else {
+      s += 1;
+    }
+    shownScore = s;
+  } else {
+    unschedule(kCountUpKey);
+  }
+  SetLabelNumber(scoreText, s);
+}
+
+void LumoLayer::MoveScoreAnimationWhenPassGameLv() {
+  schedule(kCountUpKey, [this](float dt) { RefreshScore(dt); }, kCountUpInterval);
+
+  auto label = numberLabel("fonts/dorvimissionfont.fnt", passBonus);
+  label->setPosition(360.f, 540.f);
+  label->setVisible(passBonus >= 1);
+  eng::Node* shown = add(std::move(label), 100, 0);
+
+  auto done = eng::act::callFuncN([this](eng::Node* n) { MoveScoreAnimationWhenPassGameLvCallback(n); });
+  if (passBonus < 1) {
+    shown->runAction(std::move(done));
+    return;
+  }
+  eng::Director& d = eng::Director::instance();
+  const float f = widthFactor();
+  const float rise = 437.f * f + 36.f - d.getVisibleOrigin().y - d.getVisibleSize().height / 3.f - 70.f;
+  shown->runAction(eng::act::sequence(
+      eng::act::scaleTo(0.2f, 2.f), eng::act::blink(1.f, 5), eng::act::scaleTo(0.2f, 2.f),
+      eng::act::spawn(eng::act::moveBy(0.5f, {-100.f, rise}), eng::act::scaleBy(0.5f, 0.5f)),
+      eng::act::fadeOut(1.f), std::move(done)));
+}
+
+void LumoLayer::MoveScoreAnimationWhenPassGameLvCallback(eng::Node* label) {
+  if (label) label->removeFromParent();
+  StartWaitPassLv();
+}

@@ -1,0 +1,273 @@
+// The game screen's level start, the opening-pattern timers, pause, resume and the waits before the result
+// dialogs.
+#include <cstdio>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/HudText.h"
+#include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+
+namespace {
+
+void setNumber(eng::Label* label, int value) { SetLabelNumber(label, value); }
+
+// Usage events reported when a level starts.
+struct LevelEvent {
+  int level;
+  int code;
+};
+constexpr LevelEvent kLevelEvents[] = {{1, 34}, {3, 35}, {5, 36}, {7, 37},
+                                       {8, 38}, {9, 39}, {11, 40}, {15, 41}};
+
+// A picture of the ready-and-go overlay; without the picture a bare node keeps the timings.
+std::unique_ptr<eng::Node> overlayPicture(const char* file, const char* name) {
+  std::unique_ptr<eng::Node> node = eng::Sprite::create(file);
+  if (!node) node = std::make_unique<eng::Node>();
+  node->setName(name);
+  return node;
+}
+
+}  // namespace
+
+bool LumoReportUsage(int code) {
+  if (!eng::bridge().AddData(code)) return false;
+  // The timer layer sends the batch when it finds the flag set.
+  getLumoDataMgr()->setIsSendData(true);
+  return true;
+}
+
+// --- level start -------------------------------------------------------------------------------------
+
+void LumoLayer::StartGame() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setLastScore(data->getCurScore());  // a retry starts again from here
+  ShowCoin(data->getCurMoney());
+  // The board enables the pause button once its opening has come to rest.
+  SwitchPauseBtn(false);
+  scheduleOnce("OnStart", [this](float dt) { OnStart(dt); }, 0.5);
+}
+
+void LumoLayer::StartTimeGame() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setLastScore(data->getCurScore());
+  readyToStart();
+  ShowCoin(data->getCurMoney());
+  SwitchPauseBtn(false);
+  scheduleOnce("OnStart", [this](float dt) { OnStart(dt); }, 0.5);
+}
+
+void LumoLayer::OnStart(float) {
+  LumoDataMgr* data = getLumoDataMgr();
+  const int level = data->getLevel();
+  if (level > 1) {
+    // Reaching this level means the one before counts as passed.
+    data->setSuccessLv(level - 1);
+    data->setSuccessScore(data->getCurScore());
+  }
+  if (missionIcon) {
+    missionIcon->runAction(eng::act::sequence(eng::act::scaleTo(0.1f, 2.f), eng::act::scaleTo(0.3f, 1.f)));
+  }
+  if (levelText) levelText->runAction(eng::act::blink(1.f, 3));
+  eng::audio().playEffect("sounds/e_pop.mp3");
+  for (const LevelEvent& e : kLevelEvents) {
+    if (e.level == level) LumoReportUsage(e.code);
+  }
+  scheduleOnce("OnStart_Delay", [this](float dt) { OnStart_Delay(dt); }, 1.5);
+}
+
+void LumoLayer::OnStart_Delay(float) {
+  eng::audio().playEffect("sounds/e_pop.mp3");
+  if (targetText) targetText->runAction(eng::act::blink(1.f, 3));
+  scheduleOnce("OnShowStars", [this](float dt) { OnShowStars(dt); }, 1.0);
+}
+
+void LumoLayer::OnShowStars(float) {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setTimeIsOver(false);
+  if (board) board->init();
+  scheduleUpdate();
+  shownScore = data->getCurScore();
+  RefreshScore(0.f);
+}
+
+void LumoLayer::readyToStart() {
+  eng::Director& d = eng::Director::instance();
+  const eng::Size vis = d.getVisibleSize();
+
+  auto backdrop = overlayPicture("ui_cat/ReadyBg.png", "ReadyBg");
+  backdrop->setPosition(vis.width / 2.f, vis.height / 2.f);
+  backdrop->runAction(eng::act::sequence(
+      eng::act::delay(2.5f), eng::act::fadeOut(1.f),
+      eng::act::callFuncN([this](eng::Node* n) { RemoveReady(n); })));
+
+  // Both words are placed in the backdrop's own coordinates.
+  auto ready = overlayPicture("ui_cat/ReadyToStart.png", "ReadyToStart");
+  ready->setPosition(vis.width / 2.f, -100.f);
+  ready->runAction(eng::act::sequence(
+      eng::act::delay(1.f),
+      eng::act::easeElasticOut(eng::act::moveTo(0.2f, {vis.width / 2.f, vis.height / 2.f + 200.f})),
+      eng::act::fadeOut(2.f)));
+  backdrop->addChild(std::move(ready));
+
+  auto go = overlayPicture("ui_cat/GoToStart.png", "GoToStart");
+  go->setPosition(vis.width / 2.f, vis.height + 200.f);
+  go->setOpacity(0);
+  go->setScale(6.f);
+  std::vector<eng::ActionPtr> shake;
+  for (float s : {1.3f, 1.f, 0.7f, 1.f, 1.3f, 1.f, 0.7f, 1.f}) shake.push_back(eng::act::scaleTo(0.01f, s));
+  go->runAction(eng::act::sequence(
+      eng::act::delay(2.5f),
+      eng::act::spawn(eng::act::fadeIn(0.2f),
+                      eng::act::moveTo(0.1f, {vis.width / 2.f, vis.height / 2.f + 200.f}),
+                      eng::act::scaleTo(0.1f, 1.f)),
+      eng::act::sequence(std::move(shake))));
+  backdrop->addChild(std::move(go));
+
+  readyBackdrop = addChild(std::move(backdrop));
+}
+
+void LumoLayer::RemoveReady(eng::Node* node) {
+  if (node == readyBackdrop) readyBackdrop = nullptr;
+  if (node) node->removeFromParent();
+}
+
+// --- opening-pattern timers --------------------------------------------------------------------------
+
+void LumoLayer::scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval) {
+  schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval);
+}
+
+void LumoLayer::_StartInitStarOneByOne() {
+  scheduleOpeningStep("InitStarOneByOne", &Lumo::_InitStarsOneByOneCallback, 0.001);
+}
+void LumoLayer::_CancelStartInitStarOneByOne() { unschedule("InitStarOneByOne"); }
+
+void LumoLayer::_StartInitStarsFromTopRight() {
+  scheduleOpeningStep("InitStarsFromTopRight", &Lumo::_StartInitStarsFromTopRightHandle, 0.001);
+}
+void LumoLayer::_UnStartInitStarsFromTopRight() { unschedule("InitStarsFromTopRight"); }
+
+void LumoLayer::_StartInitStarsFromTopLeft() {
+  scheduleOpeningStep("InitStarsFromTopLeft", &Lumo::_StartInitStarsFromTopLeftHandle, 0.001);
+}
+void LumoLayer::_UnStartInitStarsFromTopLeft() { unschedule("InitStarsFromTopLeft"); }
+
+void LumoLayer::_StartInitStarsBoundOneByOne() {
+  scheduleOpeningStep("InitStarsBoundOneByOne", &Lumo::_StartInitStarsBoundOneByOneCallback, 0.05);
+}
+void LumoLayer::_UnStartInitStarsBoundOneByOne() { unschedule("InitStarsBoundOneByOne"); }
+
+// Runs until the screen goes: the board's step stops doing anything once its pattern is done.
+void LumoLayer::_InterRotation() {
+  scheduleOpeningStep("InterRotation", &Lumo::_InterRotationCallback, 0.001);
+}
+
+void LumoLayer::_ReverseInterRotation() {
+  scheduleOpeningStep("ReverseInterRotation", &Lumo::_ReverseInterRotationCallback, 0.04);
+}
+void LumoLayer::_UnReverseInterRotation() { unschedule("ReverseInterRotation"); }
+
+void LumoLayer::_InitColBound() { scheduleOpeningStep("InitColBound", &Lumo::_InitColBoundCallback, 0.01); }
+void LumoLayer::_UnInitColBound() { unschedule("InitColBound"); }
+
+void LumoLayer::_InitRowBound() { scheduleOpeningStep("InitRowBound", &Lumo::_InitRowBoundCallback, 0.01); }
+void LumoLayer::_UnInitRowBound() { unschedule("InitRowBound"); }
+
+// --- timed steps for the board -----------------------------------------------------------------------
+
+void LumoLayer::PrePraise() {
+  scheduleOnce("PrePraise", [this](float) { if (board) board->PrePraiseCallback(); }, 1.0);
+}
+
+void LumoLayer::NotifyPassLv() {
+  scheduleOnce("NotifyPassLv", [this](float) { if (board) board->NotifyPassLv(); }, 2.0);
+}
+
+void LumoLayer::StartWaitPassLv() {
+  scheduleOnce("StartWaitPassLv",
+               [this](float) {
+                 if (!board) return;
+                 if (auto* passed = dynamic_cast<GamePassLevelState*>(board->GetCurState())) passed->exit();
+               },
+               0.8);
+}
+
+void LumoLayer::StartWaitFailedPassLv() {
+  scheduleOnce("StartWaitFailedPassLv",
+               [this](float) {
+                 // The fail dialog (tag 25) slides in here once it exists; without it only the board moves on.
+                 if (board) board->changeState(std::make_unique<GameRunningState>(board.get()));
+               },
+               0.8);
+}
+
+void LumoLayer::gotoNextLevel() {
+  if (board) board->gotoNextLevel();
+}
+
+void LumoLayer::gotoCurLayer() {
+  if (board) board->gotoCurLevel();
+}
+
+// --- pause and resume --------------------------------------------------------------------------------
+
+void LumoLayer::OnPause(eng::Node*) {
+  eng::audio().playEffect("sounds/click.mp3");
+  if (board) {
+    const int mode = nowMode();
+    if (mode == LumoDataMgr::kModeClassic) {
+      board->saveCurStars();
+    } else if (mode == LumoDataMgr::kModeTime && timeMeter) {
+      timeMeter->setPause(true);
+      timeMeter->setIsInGame(true);
+    }
+  }
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (auto* timer = dynamic_cast<LumoPauseDispatcher*>(scene->getChildByTag(kTimerLayerTag))) {
+    timer->StartPauseBtn();
+  }
+}
+
+void LumoLayer::OnResume() {
+  if (board) board->OnResume();
+}
+
+void LumoLayer::OnResumeSuccess() {
+  if (board) board->setState(std::make_unique<GamePassLevelState>(board.get()));
+  LumoDataMgr* data = getLumoDataMgr();
+  const int level = data->getSuccessLv();
+  data->setLevel(level);
+  data->setCurScore(data->getSuccessScore());
+  setNumber(levelText, level);
+  setNumber(targetText, data->getTargetScoreByLevel(level));
+  setNumber(scoreText, data->getSuccessScore());
+  setNumber(coinText, data->getCurMoney());
+  for (eng::Label* t : passTexts) {
+    if (t) t->setVisible(false);
+  }
+  // The pending win dialog (tag 24) slides in here once it exists; without it there is nothing to show.
+}
+
+void LumoLayer::OnResumeFailed() {
+  if (board) board->setState(std::make_unique<GameRunningState>(board.get()));
+  // Without a running scene the dialog is skipped and the stored level and score are not restored.
+  if (!eng::Director::instance().getRunningScene()) return;
+  // The pending fail dialog (tag 25) is shown here once it exists.
+  LumoDataMgr* data = getLumoDataMgr();
+  const int level = data->getFailLv();
+  data->setCurScore(data->getFailScore());
+  data->setLevel(level);
+  setNumber(levelText, level);
+  setNumber(scoreText, data->getFailScore());
+  setNumber(targetText, data->getTargetScoreByLevel(level));
+  setNumber(coinText, data->getCurMoney());
+}

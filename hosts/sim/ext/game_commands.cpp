@@ -1,0 +1,116 @@
+// The game side of the runner: `play classic|time` shows a game screen the way the main menu does,
+// `cell ROW COL` taps a board cell, `setboard TEXT` puts a fixed board in play, and the dump fields
+// `board`, `round` and `hud` show the game screen's board, the round values and the HUD texts.
+#ifdef LUMO_HAVE_GAME
+
+#include <string>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/label.h"
+#include "hosts/sim/sim.h"
+
+namespace {
+
+// The game screen at tag 17 of the running scene, or null.
+LumoLayer* gameScreen() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return nullptr;
+  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
+  return screen && !screen->isDoomed() ? screen : nullptr;
+}
+
+void playCommand(sim::Context& c) {
+  if (c.argCount() != 1) return c.malformed("play takes classic or time");
+  int mode = 0;
+  if (c.arg(0) == "classic") {
+    mode = LumoDataMgr::kModeClassic;
+  } else if (c.arg(0) == "time") {
+    mode = LumoDataMgr::kModeTime;
+  } else {
+    return c.malformed("play takes classic or time, not " + c.arg(0));
+  }
+  if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
+}
+
+void cellCommand(sim::Context& c) {
+  if (c.argCount() != 2) return c.malformed("cell takes ROW COL");
+  const long long row = c.integer(0), col = c.integer(1);
+  if (c.isMalformed()) return;
+  if (row < 0 || row > 9 || col < 0 || col > 9) return c.error("cell: rows and columns are 0..9");
+  if (!gameScreen()) return c.error("cell: there is no game screen");
+  sim::queueTap({col * 72.f + 36.f, row * 72.f + 216.f});
+}
+
+void setboardCommand(sim::Context& c) {
+  if (c.argCount() != 1) return c.malformed("setboard takes one text of 100 characters");
+  LumoLayer* screen = gameScreen();
+  if (!screen || !screen->getBoard()) return c.error("setboard: there is no game screen");
+  if (!screen->getBoard()->placeStarsFromText(c.arg(0))) {
+    c.error("setboard: the text must be 100 characters of 0..5");
+  }
+}
+
+sim::Json boardField() {
+  LumoLayer* screen = gameScreen();
+  Lumo* board = screen ? screen->getBoard() : nullptr;
+  if (!board) return sim::Json();
+  sim::Json j;
+  const LumoState* state = board->GetCurState();
+  j["status"] = state ? sim::Json(state->GetStatus()) : sim::Json();
+  j["grid"] = board->gridText();
+  j["moving"] = board->movingCount();
+  j["selected"] = board->selectedCount();
+  j["pending"] = board->pendingCount();
+  j["opening"] = board->isOpening();
+  j["ready"] = board->isReady();
+  return j;
+}
+
+// Null until a mode has been chosen: the round values exist once per mode.
+sim::Json roundField() {
+  const int mode = eng::settings().getInt("nowMode", 0);
+  if (mode != LumoDataMgr::kModeClassic && mode != LumoDataMgr::kModeTime) return sim::Json();
+  LumoDataMgr* data = getLumoDataMgr();
+  sim::Json j;
+  j["mode"] = mode;
+  j["level"] = data->getLevel();
+  j["score"] = data->getCurScore();
+  j["target"] = data->getTargetScoreByLevel(data->getLevel());
+  j["timeOver"] = data->getTimeIsOver();
+  return j;
+}
+
+sim::Json hudField() {
+  LumoLayer* screen = gameScreen();
+  if (!screen) return sim::Json();
+  auto text = [](const eng::Label* l) { return l ? sim::Json(l->getString()) : sim::Json(); };
+  sim::Json j;
+  j["level"] = text(screen->levelText);
+  j["target"] = text(screen->targetText);
+  j["score"] = text(screen->scoreText);
+  j["coins"] = text(screen->coinText);
+  return j;
+}
+
+const bool kPlay = sim::registerCommand("play", playCommand);
+const bool kCell = sim::registerCommand("cell", cellCommand);
+const bool kSetboard = sim::registerCommand("setboard", setboardCommand);
+const bool kBoard = sim::registerDumpField("board", sim::kOrderBoard, boardField);
+const bool kRound = sim::registerDumpField("round", sim::kOrderRound, roundField);
+const bool kHud = sim::registerDumpField("hud", sim::kOrderHud, hudField);
+
+// The game's texts and tables, read once from the resource root the runner set.
+const bool kConf = sim::registerStartupHook([] {
+  GameStringData* conf = getGameStringData();
+  if (conf->GetWeightsVec()->empty()) conf->LoadConf();
+});
+
+}  // namespace
+
+#endif  // LUMO_HAVE_GAME

@@ -1,0 +1,195 @@
+// The game screen's HUD side: touch routing, the control switch and its 5 s re-enabling, display events,
+// prop count badges and the coin text.
+#include "tests/screen/screen_fixture.h"
+
+namespace {
+
+// Hears touches after every node listener: it only hears a touch the screen did not claim.
+struct Bystander {
+  explicit Bystander(eng::InputDispatcher& in) {
+    eng::TouchListener l;
+    l.onBegan = [this](const eng::Touch&) {
+      ++began;
+      return true;
+    };
+    in.addFixedTouchListener(1, std::move(l));
+  }
+  int began = 0;
+};
+
+struct TouchCase {
+  const char* what;
+  float y;
+  bool touchOn;
+  bool claimed;
+};
+
+class TouchRoutingTest : public ScreenTest, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(TouchRoutingTest, ClaimsOnlyBoardTouchesWhileTapsAreOn) {
+  const TouchCase c = GetParam();
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->touchOn) << "entering switches the controls off";
+  screen->SwitchControl(c.touchOn);
+  eng::InputDispatcher& in = eng::Director::instance().input();
+  Bystander after(in);
+  // x = 700 lies clear of every button of the HUD.
+  in.queueTouch(eng::TouchPhase::Began, {700.f, c.y});
+  in.queueTouch(eng::TouchPhase::Ended, {700.f, c.y});
+  frame();
+  EXPECT_EQ(after.began, c.claimed ? 0 : 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, TouchRoutingTest,
+    ::testing::Values(TouchCase{"on the board", 600.f, true, true},
+                      TouchCase{"just above the strip", 181.f, true, true},
+                      TouchCase{"on the strip's edge", 180.f, true, false},
+                      TouchCase{"in the button strip", 100.f, true, false},
+                      TouchCase{"on the board with taps off", 600.f, false, false}));
+
+TEST_F(ScreenTest, ControlsComeBackEveryFiveSeconds) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  ASSERT_NE(screen->hammerButton, nullptr);
+  screen->StartUpdateSchedule();
+  // Each round switches the controls off right after a tick; the next tick, 5 s after the last, turns
+  // them on again.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    screen->SwitchControl(false);
+    advance(4.9);
+    EXPECT_FALSE(screen->touchOn);
+    EXPECT_FALSE(screen->hammerButton->isEnabled());
+    advance(0.1);
+    frame();
+    EXPECT_TRUE(screen->touchOn);
+    EXPECT_TRUE(screen->CheckPauseBtn());
+    EXPECT_TRUE(screen->hammerButton->isEnabled());
+    EXPECT_TRUE(screen->resetButton->isEnabled());
+    EXPECT_TRUE(screen->brushButton->isEnabled());
+  }
+}
+
+TEST_F(ScreenTest, SwitchControlLeavesThePauseButtonAlone) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  ASSERT_NE(screen->pauseButton, nullptr);
+  screen->SwitchPauseBtn(true);
+  EXPECT_TRUE(screen->CheckPauseBtn());
+  screen->SwitchControl(false);
+  EXPECT_TRUE(screen->pauseButton->isEnabled());
+  EXPECT_FALSE(screen->CheckPauseBtn());
+  EXPECT_FALSE(screen->hammerButton->isEnabled());
+  screen->SwitchPauseBtn(false);
+  EXPECT_FALSE(screen->pauseButton->isEnabled());
+  screen->SwitchControl(true);
+  EXPECT_FALSE(screen->pauseButton->isEnabled());
+  EXPECT_TRUE(screen->CheckPauseBtn());
+}
+
+TEST_F(ScreenTest, EnteringShowsTheRoundAndHidesTheExtras) {
+  eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
+  data()->setCurMoney(42);
+  data()->setCurScore(2500);
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 3);
+  EXPECT_EQ(textOf(screen->levelText), "3");
+  EXPECT_EQ(textOf(screen->targetText), std::to_string(data()->getTargetScoreByLevel(3)));
+  EXPECT_EQ(textOf(screen->scoreText), "2500");
+  EXPECT_EQ(textOf(screen->coinText), "42");
+  ASSERT_NE(screen->tipText, nullptr);
+  EXPECT_FALSE(screen->tipText->isVisible());
+  ASSERT_NE(screen->stageClear, nullptr);
+  EXPECT_FALSE(screen->stageClear->isVisible());
+  for (eng::Label* t : screen->passTexts) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->isVisible());
+    EXPECT_EQ(t->getString(), "");
+  }
+  for (int c = 1; c <= 5; ++c) {
+    eng::Button* b = screen->colourButtons[c - 1];
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getTag(), 1000 + c);
+    EXPECT_FALSE(b->isVisible());
+    ASSERT_NE(screen->colourMarkers[c - 1], nullptr);
+    EXPECT_EQ(screen->colourMarkers[c - 1]->getTag(), 2000 + c);
+    EXPECT_FALSE(screen->colourMarkers[c - 1]->isVisible());
+  }
+  EXPECT_EQ(screen->chosenColour, -1);
+  EXPECT_EQ(eng::audio().getMusicVolume(), 0.f) << "the board starts the music";
+  screen->ShowCoin(17);
+  EXPECT_EQ(textOf(screen->coinText), "17");
+}
+
+struct GuiCase {
+  GUI_EVENT_TYPE type;
+  int value;
+  const char* level;
+  const char* target;
+  const char* score;
+  int bonus;
+};
+
+class GuiEventTest : public ScreenTest, public ::testing::WithParamInterface<GuiCase> {};
+
+TEST_P(GuiEventTest, ShowsOnlyLevelAndTarget) {
+  const GuiCase c = GetParam();
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 1);
+  screen->onGuiEvent(c.type, c.value, 0);
+  EXPECT_EQ(textOf(screen->levelText), c.level);
+  EXPECT_EQ(textOf(screen->targetText), c.target);
+  EXPECT_EQ(textOf(screen->scoreText), c.score);
+  EXPECT_EQ(screen->passBonus, c.bonus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, GuiEventTest,
+                         ::testing::Values(GuiCase{GUI_EVENT_LEVEL, 12, "12", "800", "0", 0},
+                                           GuiCase{GUI_EVENT_TARGET, 5000, "1", "5000", "0", 0},
+                                           GuiCase{GUI_EVENT_SCORE, 4242, "1", "800", "0", 0},
+                                           GuiCase{GUI_EVENT_SELECT, 7, "1", "800", "0", 0},
+                                           GuiCase{GUI_EVENT_HISTORY, 999, "1", "800", "0", 0},
+                                           GuiCase{GUI_EVENT_LEVEL_BEST, 999, "1", "800", "0", 0},
+                                           GuiCase{GUI_EVENT_BONUS, 720, "1", "800", "0", 720},
+                                           GuiCase{GUI_EVENT_LEFT, 3, "1", "800", "0", 0},
+                                           GuiCase{static_cast<GUI_EVENT_TYPE>(42), 9, "1", "800", "0", 0}));
+
+TEST_F(ScreenTest, RefreshHeadShowsTheStoredLevelAndTarget) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 1);
+  data()->setLevel(3);
+  screen->refreshHead();
+  EXPECT_EQ(textOf(screen->levelText), "3");
+  EXPECT_EQ(textOf(screen->targetText), "3300");
+}
+
+TEST_F(ScreenTest, BadgesFollowTheCountsMadeOnEntering) {
+  eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
+  data()->setHammerCount(0);
+  data()->setResetCount(2);
+  data()->setChangeColorCount(1);
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  ASSERT_NE(screen->resetButton, nullptr);
+  EXPECT_EQ(screen->hammerCountLabel, nullptr) << "no badge for a count of 0";
+  EXPECT_EQ(screen->hammerButton->getChildByTag(LumoLayer::kBadgeTag), nullptr);
+  EXPECT_EQ(textOf(screen->resetCountLabel), "2");
+  EXPECT_EQ(textOf(screen->brushCountLabel), "1");
+  eng::Node* resetBadge = screen->resetButton->getChildByTag(LumoLayer::kBadgeTag);
+  ASSERT_NE(resetBadge, nullptr);
+  const eng::Size bs = screen->resetButton->getContentSize();
+  EXPECT_FLOAT_EQ(resetBadge->getPositionX(), bs.width * 0.8f);
+  EXPECT_FLOAT_EQ(resetBadge->getPositionY(), bs.height * 0.8f);
+
+  data()->setResetCount(0);
+  screen->Update();
+  EXPECT_FALSE(screen->resetCountLabel->isVisible());
+  EXPECT_FALSE(resetBadge->isVisible());
+  EXPECT_FALSE(resetBadge->isVisibleInTree());
+
+  data()->setResetCount(3);
+  data()->setHammerCount(4);
+  screen->Update();
+  EXPECT_TRUE(screen->resetCountLabel->isVisibleInTree()) << "the number shows again";
+  EXPECT_EQ(textOf(screen->resetCountLabel), "3");
+  EXPECT_EQ(screen->hammerCountLabel, nullptr) << "an award shows on the next screen only";
+  EXPECT_EQ(textOf(screen->brushCountLabel), "1");
+}
+
+}  // namespace
