@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -338,6 +339,10 @@ bool savePngAtomically(SDL_Surface* surface, const std::string& path) {
     eng::logf(eng::LogLevel::Error, "cannot write %s: no temporary file in %s", path.c_str(), dir.c_str());
     return false;
   }
+  // mkstemp makes the file private; a picture gets the usual permissions.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   bool ok = IMG_SavePNG(surface, tmp.c_str()) == 0;
   if (!ok) eng::logf(eng::LogLevel::Error, "cannot write %s: %s", path.c_str(), IMG_GetError());
