@@ -364,7 +364,37 @@ long long Context::integer(std::size_t i) {
   return static_cast<long long>(v);
 }
 
-void Context::print(const Json& j) const { std::cout << j.dump() << '\n' << std::flush; }
+// One JSON line in the documented shape: a space after every ':' and ',' ({"echo": "hi"}).
+std::string formatJson(const Json& j) {
+  std::string out;
+  const std::function<void(const Json&)> write = [&](const Json& v) {
+    if (v.is_object()) {
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        out += Json(it.key()).dump();
+        out += ": ";
+        write(it.value());
+      }
+      out += '}';
+    } else if (v.is_array()) {
+      out += '[';
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ", ";
+        write(v[i]);
+      }
+      out += ']';
+    } else {
+      out += v.dump();
+    }
+  };
+  write(j);
+  return out;
+}
+
+void Context::print(const Json& j) const { std::cout << formatJson(j) << '\n' << std::flush; }
 
 void Context::error(std::string_view message) {
   failed_ = true;
@@ -374,7 +404,7 @@ void Context::error(std::string_view message) {
 void Context::malformed(std::string_view message) {
   if (malformed_) return;
   malformed_ = true;
-  std::cerr << errorLine(line_, message).dump() << '\n' << std::flush;
+  std::cerr << formatJson(errorLine(line_, message)) << '\n' << std::flush;
 }
 
 // --- registration -----------------------------------------------------------------------------------

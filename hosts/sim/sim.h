@@ -112,6 +112,8 @@ void forEachInDrawOrder(const std::function<void(const eng::Node&)>& fn);
 std::vector<const eng::Node*> findNamed(std::string_view name);
 // The `inspect` entry of one node.
 Json describeNode(const eng::Node& node);
+// One JSON line with a space after every ":" and "," (the documented output shape).
+std::string formatJson(const Json& json);
 // A node's anchor point in design coordinates.
 eng::Vec2 designPosition(const eng::Node& node);
 
