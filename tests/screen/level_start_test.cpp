@@ -155,4 +155,50 @@ TEST_F(ScreenTest, ReadyAndGoOverlayTimings) {
   EXPECT_EQ(screen->findByName("GoToStart"), nullptr);
 }
 
+// The waits at the end of a level: 0.8 s after a fail the board plays again; the pass wait only acts on a
+// passed level.
+TEST_F(ScreenTest, FailWaitReturnsTheBoardToPlay) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  Lumo* board = screen->getBoard();
+  board->setState(std::make_unique<GameOverState>(board));
+  screen->StartWaitFailedPassLv();
+  advance(0.75);
+  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 3);
+  advance(0.1);
+  ASSERT_NE(screen->GetCurStaus(), nullptr);
+  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 1);
+}
+
+TEST_F(ScreenTest, PassWaitIgnoresAnotherState) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  Lumo* board = screen->getBoard();
+  board->setState(std::make_unique<GameRunningState>(board));
+  screen->SwitchControl(true);
+  screen->StartWaitPassLv();
+  advance(1.0);
+  EXPECT_TRUE(screen->touchOn);
+  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 1);
+
+  board->setState(std::make_unique<GamePassLevelState>(board));
+  screen->StartWaitPassLv();
+  advance(0.75);
+  EXPECT_TRUE(screen->touchOn);
+  advance(0.1);
+  EXPECT_FALSE(screen->touchOn) << "the passed state's exit switched the controls off";
+}
+
+TEST_F(ScreenTest, PauseButtonInClassicModeSavesTheBoard) {
+  eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  std::string text;
+  for (int r = 0; r < 10; ++r) text += "1212123434";
+  ASSERT_TRUE(screen->getBoard()->placeStarsFromText(text));
+  screen->OnPause(screen->pauseButton);
+  EXPECT_TRUE(heard("effect sounds/click.mp3"));
+  std::string saved;
+  data()->getCurStars(saved);
+  EXPECT_EQ(saved, text);
+  EXPECT_EQ(eng::settings().getText("save_cur_stars"), text);
+}
+
 }  // namespace

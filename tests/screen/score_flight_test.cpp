@@ -36,8 +36,7 @@ struct Flight {
 };
 
 // Runs `n` frames and notes every label when it first appears.
-std::vector<Flight> watchFlights(ScreenTest* t, LumoLayer* screen, int n,
-                                 const std::function<void()>& frame) {
+std::vector<Flight> watchFlights(LumoLayer* screen, int n, const std::function<void()>& frame) {
   std::vector<Flight> seen;
   for (int f = 1; f <= n; ++f) {
     frame();
@@ -47,7 +46,6 @@ std::vector<Flight> watchFlights(ScreenTest* t, LumoLayer* screen, int n,
       if (!known) seen.push_back({l, numberOf(l), f, l->getPosition()});
     }
   }
-  (void)t;
   return seen;
 }
 
@@ -103,7 +101,7 @@ TEST_F(ScreenTest, SecondGroupQueuesBehindTheFirst) {
   screen->MoveScore(second, secondScores);
   std::vector<std::string> order;
   std::vector<eng::Vec2> starts;
-  auto seen = watchFlights(this, screen, 60, [this] { frame(); });
+  auto seen = watchFlights(screen, 60, [this] { frame(); });
   for (const Flight& s : seen) {
     order.push_back(s.number);
     starts.push_back(s.start);
@@ -131,7 +129,7 @@ TEST_P(FlightQueueTest, PairsScoresWithCells) {
   for (int i = 0; i < c.scores; ++i) scores.push_back(5 + 10 * i);
   screen->MoveScore(positions, scores);
   EXPECT_EQ(screen->getScoreFlightCount(), c.queued);
-  auto seen = watchFlights(this, screen, 60, [this] { frame(); });
+  auto seen = watchFlights(screen, 60, [this] { frame(); });
   EXPECT_EQ(seen.size(), c.queued);
 }
 
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlightQueueTest,
                                            QueueCase{2, 0, 0}, QueueCase{0, 2, 0}));
 
 // The shown score between two totals: every value the text takes, frame by frame.
-std::vector<int> countUp(ScreenTest* t, LumoLayer* screen, int frames, const std::function<void()>& frame) {
+std::vector<int> countUp(LumoLayer* screen, int frames, const std::function<void()>& frame) {
   std::vector<int> shown;
   int last = std::stoi(textOf(screen->scoreText));
   for (int f = 0; f < frames; ++f) {
@@ -149,7 +147,6 @@ std::vector<int> countUp(ScreenTest* t, LumoLayer* screen, int frames, const std
     if (v != last) shown.push_back(v);
     last = v;
   }
-  (void)t;
   return shown;
 }
 
@@ -161,7 +158,7 @@ TEST_F(ScreenTest, ScoreCountsUpInShrinkingSteps) {
   auto positions = cells({{0, 0}});
   std::deque<int> scores{5};
   screen->MoveScore(positions, scores);
-  const std::vector<int> shown = countUp(this, screen, 400, [this] { frame(); });
+  const std::vector<int> shown = countUp(screen, 400, [this] { frame(); });
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), 1030);
   EXPECT_EQ(shown.back(), 2000);
@@ -201,6 +198,67 @@ TEST_F(ScreenTest, TotalBelowShownScoreKeepsTheShownValue) {
   frames(5);
   EXPECT_EQ(screen->shownScore, 500);
   EXPECT_EQ(textOf(screen->scoreText), "500");
+}
+
+// The bonus label of a passed level: a label at z-order 100 with tag 0.
+eng::Label* bonusLabel(LumoLayer* screen) {
+  for (eng::Node* n : screen->getChildren()) {
+    auto* l = dynamic_cast<eng::Label*>(n);
+    if (l && l->getTag() == 0 && l->getLocalZOrder() == 100 && !l->isDoomed()) return l;
+  }
+  return nullptr;
+}
+
+struct BonusCase {
+  int bonus;
+  bool visible;
+  int lifeFrames;  // from its appearance to its removal
+};
+
+class PassBonusTest : public ScreenTest, public ::testing::WithParamInterface<BonusCase> {};
+
+TEST_P(PassBonusTest, FliesThenEndsTheLevel) {
+  const BonusCase c = GetParam();
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  Lumo* board = screen->getBoard();
+  board->setState(std::make_unique<GamePassLevelState>(board));
+  static_cast<GamePassLevelState*>(board->GetCurState())->scoreAnimationDue = true;
+  screen->onGuiEvent(GUI_EVENT_BONUS, c.bonus, 0);
+  screen->SwitchControl(true);
+  screen->_StartMoveScoreSchedule();  // nothing left to fly: the bonus animation follows
+
+  int born = -1, gone = -1, exitFrame = -1;
+  for (int f = 1; f <= 400 && exitFrame < 0; ++f) {
+    frame();
+    eng::Label* l = bonusLabel(screen);
+    if (l && born < 0) {
+      born = f;
+      EXPECT_EQ(l->getString(), std::to_string(c.bonus));
+      EXPECT_EQ(l->getPosition(), (eng::Vec2{360.f, 540.f}));
+      EXPECT_EQ(l->isVisible(), c.visible);
+    }
+    if (!l && born > 0 && gone < 0) gone = f;
+    // The passed state's exit switches the controls off.
+    if (!screen->touchOn) exitFrame = f;
+  }
+  ASSERT_GT(born, 0);
+  EXPECT_NEAR(born, 7, 1) << "the flight step finds the queue empty after 0.12 s";
+  ASSERT_GT(gone, 0);
+  EXPECT_NEAR(gone - born, c.lifeFrames, 2);
+  ASSERT_GT(exitFrame, 0);
+  EXPECT_NEAR(exitFrame - gone, 48, 2) << "the level goes on 0.8 s after the label";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bonuses, PassBonusTest,
+                         ::testing::Values(BonusCase{720, true, 174}, BonusCase{0, false, 1}));
+
+TEST_F(ScreenTest, FlightQueueDryOutsideAPassedLevelPlaysNoBonus) {
+  LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
+  Lumo* board = screen->getBoard();
+  board->setState(std::make_unique<GamePassLevelState>(board));  // scoreAnimationDue not set
+  screen->_StartMoveScoreSchedule();
+  advance(1.0);
+  EXPECT_EQ(bonusLabel(screen), nullptr);
 }
 
 }  // namespace
