@@ -58,12 +58,17 @@ void LumoDataMgr::Init() {
   m_curScore = {0, 0};
   m_level = {1, 1};
   m_bIsShowBear = m_bIsLoading = m_bIsContinue = m_bTimeIsOver = m_bIsSendData = false;
+  for (StoredModeValue* v : storedModeValues()) v->value = {0, 0};
   m_historyScore = {0, 0};
   m_historyMaxLevel = {1, 1};
   m_historyLevelScores.clear();
   // Step 2: the stored profile. Step 3: the scoring tables.
   LoadStored();
   BuildTables();
+}
+
+std::array<LumoDataMgr::StoredModeValue*, 7> LumoDataMgr::storedModeValues() {
+  return {&m_lastScore, &m_pauseLv, &m_pauseScore, &m_failScore, &m_failLv, &m_successScore, &m_successLv};
 }
 
 void LumoDataMgr::LoadStored() {
@@ -88,8 +93,7 @@ void LumoDataMgr::LoadStored() {
   m_strUserId = s.getText("user_id", "");
 
   // Both modes' copies are restored, so a time-mode record survives a restart like a classic one.
-  for (StoredModeValue* v : {&m_lastScore, &m_pauseLv, &m_pauseScore, &m_failScore, &m_failLv, &m_successScore,
-                             &m_successLv}) {
+  for (StoredModeValue* v : storedModeValues()) {
     v->value.classic = s.getInt(v->classicKey, 0);
     v->value.time = s.getInt(v->timeKey, 0);
   }

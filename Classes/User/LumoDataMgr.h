@@ -3,6 +3,7 @@
 // the stored profile. Stored values are loaded once when the object is built and written through (and
 // flushed) on every change. The mode is read afresh from "nowMode" on every mode-dependent call:
 // 71 classic, 72 time; any other value makes those calls answer 0 and change nothing.
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
@@ -142,6 +143,8 @@ class LumoDataMgr {
     const char* classicKey;
     const char* timeKey;
   };
+
+  std::array<StoredModeValue*, 7> storedModeValues();
 
   int get(const ModeValue& v) const;
   bool set(ModeValue& v, int value);  // false when the mode is neither of the two
