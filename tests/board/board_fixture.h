@@ -1,6 +1,7 @@
 #pragma once
 // A running scene with headless services (memory settings store, recording audio and log, simulated clock,
 // the build's resource root) and a real game screen whose board the tests drive. Frames are 1/60 s.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "Classes/Board/Star.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/file_utils.h"
 #include "engine/core/director.h"
