@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -84,22 +83,6 @@ bool parseArgs(int argc, char** argv, Options& o) {
     }
   }
   return true;
-}
-
-// The per-user profile: $XDG_DATA_HOME/lumo/profile.db, else ~/.local/share/lumo/profile.db.
-std::string userProfilePath() {
-  namespace fs = std::filesystem;
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    base = fs::temp_directory_path();
-  }
-  std::error_code ec;
-  fs::create_directories(base / "lumo", ec);
-  return (base / "lumo" / "profile.db").string();
 }
 
 // A plain full-screen colour behind the demo scene.
@@ -402,9 +385,13 @@ int main(int argc, char** argv) {
   }
 
   eng::FileUtils::instance().setResourceRoot(opts.resources);
-  std::string profile = opts.profile.empty() ? userProfilePath() : opts.profile;
-  std::unique_ptr<eng::SettingsStore> store = eng::openSqliteSettingsStore(profile, &log);
-  if (store == nullptr) store = eng::makeMemorySettingsStore();
+  std::string profile = opts.profile.empty() ? eng::defaultProfilePath() : opts.profile;
+  std::unique_ptr<eng::SettingsStore> store;
+  if (!profile.empty()) store = eng::openSqliteSettingsStore(profile, &log);
+  if (store == nullptr) {
+    eng::logf(eng::LogLevel::Warning, "no profile file (no home folder?): progress is kept only until exit");
+    store = eng::makeMemorySettingsStore();
+  }
   eng::SystemClock clock;
   int exitCode = 0;
   {

@@ -134,24 +134,26 @@ void SdlRenderer::sweepTextures() {
   }
 }
 
-SDL_Texture* SdlRenderer::textureFor(const eng::Texture& texture) {
+SdlRenderer::CachedTexture* SdlRenderer::textureFor(const eng::Texture& texture) {
   auto it = textures_.find(texture.getId());
   if (it != textures_.end()) {
     it->second.lastUsed = frames_;
-    return it->second.texture;
+    return &it->second;
   }
   int w = texture.getWidth(), h = texture.getHeight();
-  if (w <= 0 || h <= 0 || texture.pixels().size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
+  const std::vector<std::uint8_t>& px = texture.pixels();
+  if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
   SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
   if (t == nullptr) {
     eng::logf(eng::LogLevel::Error, "cannot upload picture %s: %s", texture.getPath().c_str(), SDL_GetError());
     return nullptr;
   }
-  SDL_UpdateTexture(t, nullptr, texture.pixels().data(), w * 4);
+  SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  textures_.emplace(texture.getId(), CachedTexture{t, frames_});
-  return t;
+  bool opaque = true;
+  for (std::size_t i = 3; i < static_cast<std::size_t>(w) * h * 4 && opaque; i += 4) opaque = px[i] == 255;
+  return &textures_.emplace(texture.getId(), CachedTexture{t, frames_, opaque, true}).first->second;
 }
 
 void SdlRenderer::drawQuad(SDL_Texture* texture, float u0, float v0, float u1, float v1,
@@ -159,6 +161,9 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float u0, float v0, float u1, f
   float alpha = std::clamp(opacity, 0.f, 1.f) * 255.f;
   if (alpha <= 0.f) return;
   SDL_Color c{color.r, color.g, color.b, static_cast<Uint8>(std::lround(alpha))};
+  if (texture == nullptr) {
+    SDL_SetRenderDrawBlendMode(renderer_, c.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  }
   // Node-space corners, counter-clockwise from the lower left; v grows downwards in the picture.
   const eng::Vec2 corners[4] = {{0.f, 0.f}, {quad.width, 0.f}, {quad.width, quad.height}, {0.f, quad.height}};
   const float us[4] = {u0, u1, u1, u0};
@@ -188,11 +193,18 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float u0, float v0, float u1, f
 void SdlRenderer::drawImage(const eng::Texture& texture, const eng::Rect& source, const eng::Affine& world,
                             eng::Size quad, eng::Color3B color, float opacity) {
   if (opacity <= 0.f || quad.width == 0.f || quad.height == 0.f) return;
-  SDL_Texture* t = textureFor(texture);
+  CachedTexture* t = textureFor(texture);
   if (t == nullptr) return;
+  // An opaque picture drawn fully opaque needs no blending, which the software backend copies much faster.
+  bool blend = !t->opaque || opacity < 1.f;
+  if (blend != t->blending) {
+    SDL_SetTextureBlendMode(t->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    t->blending = blend;
+  }
   float tw = static_cast<float>(texture.getWidth()), th = static_cast<float>(texture.getHeight());
-  drawQuad(t, source.origin.x / tw, source.origin.y / th, (source.origin.x + source.size.width) / tw,
-           (source.origin.y + source.size.height) / th, world, quad, color, opacity);
+  drawQuad(t->texture, source.origin.x / tw, source.origin.y / th,
+           (source.origin.x + source.size.width) / tw, (source.origin.y + source.size.height) / th, world, quad,
+           color, opacity);
 }
 
 void SdlRenderer::fillRect(const eng::Affine& world, eng::Size quad, eng::Color3B color, float opacity) {

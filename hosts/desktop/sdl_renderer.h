@@ -52,6 +52,8 @@ class SdlRenderer : public eng::Renderer {
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
     std::uint64_t lastUsed = 0;  // frame number
+    bool opaque = false;         // every pixel has alpha 255
+    bool blending = true;        // the blend mode now set on the texture
   };
   struct CachedText {
     std::string key;
@@ -60,7 +62,7 @@ class SdlRenderer : public eng::Renderer {
   };
   using TextList = std::list<CachedText>;
 
-  SDL_Texture* textureFor(const eng::Texture& texture);
+  CachedTexture* textureFor(const eng::Texture& texture);
   TTF_Font* fontFor(std::string_view font, int size);
   // Builds textKey_ for a lookup without allocating once its capacity has grown.
   void makeTextKey(std::string_view utf8, std::string_view font, int size);

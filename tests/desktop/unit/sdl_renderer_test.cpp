@@ -117,6 +117,21 @@ TEST_F(SdlRendererTest, StraightAlphaOfThePictureBlends) {
   EXPECT_NEAR(channel(px, 8), 191, 3);
 }
 
+// Opaque pictures skip blending while drawn fully opaque; the same picture faded later must blend again.
+TEST_F(SdlRendererTest, OpaquePictureBlendsAgainWhenFaded) {
+  SoftwareTarget target(720, 1280);
+  eng::Texture red = solid(4, 4, 255, 0, 0);
+  target.renderer().beginFrame({0, 0, 255});
+  target.renderer().drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, 0), {100, 100}, {255, 255, 255}, 1.f);
+  target.renderer().drawImage(red, eng::Rect(0, 0, 4, 4), translate(200, 0), {100, 100}, {255, 255, 255}, 0.5f);
+  target.renderer().drawImage(red, eng::Rect(0, 0, 4, 4), translate(400, 0), {100, 100}, {255, 255, 255}, 1.f);
+  EXPECT_EQ(target.pixel(50, 1230), kRed);
+  std::uint32_t faded = target.pixel(250, 1230);
+  EXPECT_NEAR(channel(faded, 24), 128, 3);
+  EXPECT_NEAR(channel(faded, 8), 127, 3);
+  EXPECT_EQ(target.pixel(450, 1230), kRed);
+}
+
 // A picture whose left half is red and right half blue, turned by several transforms about design
 // (360, 640): where each half lands tells the orientation.
 TEST_F(SdlRendererTest, TransformsTurnAndMirrorThePicture) {
