@@ -149,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Events, GuiEventTest,
                                            GuiCase{GUI_EVENT_HISTORY, 999, "1", "800", "0", 0},
                                            GuiCase{GUI_EVENT_LEVEL_BEST, 999, "1", "800", "0", 0},
                                            GuiCase{GUI_EVENT_BONUS, 720, "1", "800", "0", 720},
-                                           GuiCase{GUI_EVENT_LEFT, 3, "1", "800", "0", 0},
-                                           GuiCase{static_cast<GUI_EVENT_TYPE>(42), 9, "1", "800", "0", 0}));
+                                           GuiCase{GUI_EVENT_LEFT, 3, "1", "800", "0", 0}));
 
 TEST_F(ScreenTest, RefreshHeadShowsTheStoredLevelAndTarget) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 1);

@@ -35,6 +35,8 @@ void playCommand(sim::Context& c) {
   } else {
     return c.malformed("play takes classic or time, not " + c.arg(0));
   }
+  // A second `play` replaces the screen, as leaving to the menu and starting again would.
+  if (LumoLayer* old = gameScreen()) old->removeFromParent();
   if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
 }
 
