@@ -46,7 +46,7 @@ for t in "${targets[@]}"; do
     tail -n 40 "$build/artifacts/$t.log" >&2
     status=1
   else
-    grep -E "^stat::number_of_executed_runs|^stat::peak_rss_mb" "$build/artifacts/$t.log" | sed "s/^/fuzz: $t /"
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/artifacts/$t.log" | sed "s/^/fuzz: $t /"
   fi
   rm -rf "$work"
 done
