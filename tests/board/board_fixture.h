@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
