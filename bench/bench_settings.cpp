@@ -50,7 +50,8 @@ void BM_DurableSetSavedBoard(benchmark::State& state) {
   std::string board(100, '1');
   int i = 0;
   for (auto _ : state) {
-    board[static_cast<std::size_t>(i++ % 100)] = static_cast<char>('1' + i % 5);
+    board[static_cast<std::size_t>(i % 100)] = static_cast<char>('1' + i % 5);
+    ++i;
     s->setText("save_cur_stars", board);
   }
   state.SetItemsProcessed(state.iterations());
