@@ -131,7 +131,9 @@ BENCHMARK(BM_DrawGameScreen)->Unit(benchmark::kMillisecond);
 #else
 
 static void BM_DrawStarScene(benchmark::State& state) {
-  for (auto _ : state) state.SkipWithError("the SDL renderer is not built (LUMO_DESKTOP=OFF)");
+  state.SkipWithError("the SDL renderer is not built (LUMO_DESKTOP=OFF)");
+  for (auto _ : state) {
+  }
 }
 BENCHMARK(BM_DrawStarScene);
 

@@ -33,6 +33,17 @@ namespace {
 
 constexpr int kSkip = 77;
 
+// The children, for the watchdog: a hung session must not leave an X server or a game behind.
+volatile pid_t g_xvfb = -1, g_game = -1;
+void onWatchdog(int) {
+  if (g_game > 0) kill(g_game, SIGKILL);
+  if (g_xvfb > 0) kill(g_xvfb, SIGKILL);
+  static const char kMsg[] = "e2e: FAILED: the session took too long\n";
+  ssize_t ignored = write(2, kMsg, sizeof kMsg - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 std::string findInPath(const char* name) {
   const char* path = std::getenv("PATH");
   std::string p = path != nullptr ? path : "/usr/bin:/bin";
@@ -227,7 +238,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "e2e: skipped: Xvfb or xdotool is not installed\n");
     return kSkip;
   }
-  alarm(85);  // a hung session must not outlive the test's timeout silently
+  signal(SIGALRM, onWatchdog);
+  alarm(80);  // before the test's own timeout, so that the children are cleaned up
 
   Session s;
   s.dir = fs::temp_directory_path() / ("lumo-e2e-" + std::to_string(getpid()));
@@ -241,6 +253,7 @@ int main(int argc, char** argv) {
                  {}, -1, dfd[1]);
   close(dfd[1]);
   if (s.xvfb <= 0) return fail("cannot start Xvfb");
+  g_xvfb = s.xvfb;
   LineReader displayLine(dfd[0]);
   std::optional<std::string> number = displayLine.next(15.0);
   close(dfd[0]);
@@ -254,6 +267,7 @@ int main(int argc, char** argv) {
                  {display, "SDL_AUDIODRIVER=dummy", "LUMO_E2E_DIR=" + s.dir.string()}, out[1]);
   close(out[1]);
   if (s.game <= 0) return fail("cannot start the game");
+  g_game = s.game;
   LineReader game(out[0]);
 
   auto shoot = [&](const char* why) -> std::optional<std::string> {
@@ -324,6 +338,7 @@ int main(int argc, char** argv) {
   }
   if (done != s.game) return fail("the game did not quit on a close request");
   s.game = -1;
+  g_game = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("the game did not exit with status 0");
   close(out[0]);
   std::printf("e2e: passed\n");
