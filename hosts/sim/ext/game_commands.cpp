@@ -76,8 +76,8 @@ sim::Json boardField() {
 
 // Null until a mode has been chosen: the round values exist once per mode.
 sim::Json roundField() {
+  // Always an object: with no mode stored the round values answer 0, as the game itself sees them.
   const int mode = eng::settings().getInt("nowMode", 0);
-  if (mode != LumoDataMgr::kModeClassic && mode != LumoDataMgr::kModeTime) return sim::Json();
   LumoDataMgr* data = getLumoDataMgr();
   sim::Json j;
   j["mode"] = mode;
