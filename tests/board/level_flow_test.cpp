@@ -264,3 +264,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// --- level transitions ------------------------------------------------------------------------------
+
+class TransitionTest : public BoardTest {};
+
+TEST_F(TransitionTest, NextLevelReplacesTheScreenAndStartsTheLevelAfter) {
+  const int liveBefore = Star::m_nUseCount;
+  boardWith(checkerText());
+  data()->setLevel(2);
+  LumoLayer* old = screen;
+  screen->gotoNextLevel();
+  frame();  // the old screen, its board and its stars go at the end of the frame
+  auto* next = dynamic_cast<LumoLayer*>(scene()->getChildByTag(LumoLayer::kTag));
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, old);
+  EXPECT_EQ(next->getLocalZOrder(), 2);
+  EXPECT_EQ(data()->getLevel(), 3);
+  EXPECT_EQ(Star::m_nUseCount, liveBefore);
+  EXPECT_FALSE(next->touchOn);
+  screen = next;
+  board = next->getBoard();
+  frames(3 * 60 + 2);  // StartGame's sequence starts the new board after 3 s
+  EXPECT_GT(board->getLeftStarNum(), 0);
+  EXPECT_EQ(scene()->getChildrenCount(), 1u);
+}
+
+TEST_F(TransitionTest, RetryStartsFromTheRecordedFailure) {
+  boardWith(checkerText());
+  data()->setLastScore(1500);
+  data()->setFailLv(4);
+  data()->setLevel(4);
+  data()->setCurScore(3000);
+  screen->gotoCurLayer();
+  frame();
+  auto* next = dynamic_cast<LumoLayer*>(scene()->getChildByTag(LumoLayer::kTag));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getLocalZOrder(), 5);
+  EXPECT_EQ(data()->getLevel(), 4);
+  EXPECT_EQ(data()->getCurScore(), 1500);
+  EXPECT_EQ(scene()->getChildrenCount(), 1u);
+}
+
+}  // namespace
