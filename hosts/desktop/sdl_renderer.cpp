@@ -176,8 +176,28 @@ void SdlRenderer::drawQuad(SDL_Texture* texture, float u0, float v0, float u1, f
     v[i].tex_coord = SDL_FPoint{us[i], vs[i]};
   }
   if (world.b == 0.f && world.c == 0.f) {
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
+    // Screen-aligned: a plain copy. The software backend's triangle path shears large pictures along the
+    // diagonal (the two halves sample with different offsets), so geometry is kept for turned quads only.
+    const float x0 = std::min(v[0].position.x, v[2].position.x), x1 = std::max(v[0].position.x, v[2].position.x);
+    const float y0 = std::min(v[0].position.y, v[2].position.y), y1 = std::max(v[0].position.y, v[2].position.y);
+    const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    if (texture == nullptr) {
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(renderer_, &dst);
+      return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect src{static_cast<int>(std::lround(std::min(u0, u1) * tw)),
+                       static_cast<int>(std::lround(std::min(v0, v1) * th)),
+                       static_cast<int>(std::lround(std::abs(u1 - u0) * tw)),
+                       static_cast<int>(std::lround(std::abs(v1 - v0) * th))};
+    int flip = SDL_FLIP_NONE;
+    if ((world.a < 0.f) != (u1 < u0)) flip |= SDL_FLIP_HORIZONTAL;
+    if ((world.d < 0.f) != (v1 < v0)) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
     return;
   }
   // SDL's software backend redraws two triangles that cover a screen-aligned rectangle as a plain copy and

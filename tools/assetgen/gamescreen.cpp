@@ -15,7 +15,7 @@ void gameBackground(Output& out) {
   Canvas c(720, 1280);
   cairo_t* cr = c.cr();
   nightSky(cr, 720, 1280, 11);
-  moon(cr, 610, 300, 34);
+  // The moon is a layout node of its own (it has a timeline), so the sky here has none.
   // Distant hills at the bottom, behind the prop buttons.
   for (int layer = 0; layer < 2; ++layer) {
     double base = 1150 + layer * 50;
