@@ -29,6 +29,7 @@
 #include "hosts/desktop/sdl_renderer.h"
 
 #ifdef LUMO_HAVE_GAME
+#include "Classes/App/StartupAtlases.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
@@ -130,6 +131,7 @@ Lumo* currentBoard() {
 void showGame() {
   getGameStringData()->LoadConf();
   eng::Director::instance().runWithScene(eng::make<eng::Scene>());
+  LoadStartupAtlases();
   ShowGameScreen(71);
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Classes/App/StartupAtlases.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Config/GameStringData.h"
@@ -111,6 +112,8 @@ const bool kHud = sim::registerDumpField("hud", sim::kOrderHud, hudField);
 const bool kConf = sim::registerStartupHook([] {
   GameStringData* conf = getGameStringData();
   if (conf->GetWeightsVec()->empty()) conf->LoadConf();
+  // What the app keeps loaded from launch on (the colour brush's burst frames among them).
+  LoadStartupAtlases();
 });
 
 }  // namespace
