@@ -264,7 +264,10 @@ int main(int argc, char** argv) {
   int out[2];
   if (pipe(out) != 0) return fail("pipe");
   s.game = spawn({lumo, "--profile", (s.dir / "profile.db").string(), "--resources", resources},
-                 {display, "SDL_AUDIODRIVER=dummy", "LUMO_E2E_DIR=" + s.dir.string()}, out[1]);
+                 // Software drawing keeps the X server's GL driver (and the leaks it keeps on unloading) out.
+                 {display, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+                  "SDL_FRAMEBUFFER_ACCELERATION=0", "LUMO_E2E_DIR=" + s.dir.string()},
+                 out[1]);
   close(out[1]);
   if (s.game <= 0) return fail("cannot start the game");
   g_game = s.game;
