@@ -1,0 +1,13 @@
+#pragma once
+// The application's start-up and its background and foreground handling. Hosts make the window and
+// install the platform services, then call these.
+class AppDelegate {
+ public:
+  // Configuration, resource manifest, platform bridge, display, the one scene with the timer layer
+  // and the start logo. Runs once; answers success.
+  bool applicationDidFinishLaunching();
+  // Stops the drawing loop, pauses the background music and the engine's timers and actions.
+  void applicationDidEnterBackground();
+  // The reverse of the three.
+  void applicationWillEnterForeground();
+};
