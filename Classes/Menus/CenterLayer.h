@@ -1,0 +1,122 @@
+#pragma once
+// The main menu (tag 12 in the running scene): classic and time starts, continuing an interrupted game,
+// the daily sequence, the settings fan with sound, help and more games, and the intro bear.
+#include <string>
+
+#include "Classes/App/LumoBaseLayer.h"
+#include "engine/input/input.h"
+
+namespace eng {
+class Button;
+class Node;
+class Text;
+class TextBMFont;
+}  // namespace eng
+
+class CenterLayer : public LumoBaseLayer {
+ public:
+  CenterLayer();
+  ~CenterLayer() override;
+  bool init() override;
+  void onEnter() override;
+  void SwitchControl(bool on) override;
+
+  // --- starting and continuing games --------------------------------------------------------------
+  void OnStartGame(eng::Node* sender);
+  void OnTimeGame(eng::Node* sender);
+  void sureStartGame();
+  bool CheckCanResume();
+  void OnContinue();
+  void ShowFailedWnd();
+  void ShowSuccessWnd();
+
+  // --- coins, best total and the user id line -----------------------------------------------------
+  void Update();
+  void ShowCoin();
+  void SetMoney(int coins);
+  void RefreshHighScore();
+  void SetUserId(std::string text);
+  void ClearUserInfo();
+
+  // --- daily sequence -----------------------------------------------------------------------------
+  void PopGiftHandle(float dt = 0.f);
+  void showSignLayer(float dt = 0.f);
+  void AddFreeCoinCallback(eng::Node* coin);
+
+  // --- bear intro and button handlers -------------------------------------------------------------
+  void hideButton();
+  void removeBear(eng::Node* sender);
+  void OnSet(eng::Node* sender);
+  void OnMusic(eng::Node* sender);
+  void OnHelp(eng::Node* sender);
+  void MoreCallback(eng::Node* sender);
+  void select_award(eng::Node* sender);
+  void select_rotate(eng::Node* sender);
+  void onKeyReleased(eng::KeyCode key);
+
+  void InitUI();
+  void loadUI();
+
+  bool isSettingsOpen() const { return settingsOpen; }
+  eng::Node* getRoot() const { return root; }
+
+  static constexpr int kTag = 12;
+  static constexpr int kTimerLayerTag = 10;
+  static constexpr int kGameScreenTag = 17;
+  static constexpr int kGameScreenZ = 2;
+  static constexpr int kHelpTag = 39;
+  static constexpr int kHelpZ = 5;
+  static constexpr int kContinueTag = 42;
+  static constexpr int kContinueZ = 6;
+  static constexpr int kLoadingTag = 43;
+  static constexpr int kLoadingZ = 2;
+  static constexpr int kDailyTag = 60;
+  static constexpr int kDailyZ = 10;
+  static constexpr int kExitTag = 62;
+  static constexpr int kExitZ = 999;
+  static constexpr int kAwardTag = 9999;
+  static constexpr int kAwardZ = 10;      // from the calendar and wheel buttons
+  static constexpr int kSignInZ = 100;    // from the daily sequence
+
+ protected:
+  // A subclass that is only a dialog over the menu (the continue dialog) builds none of the menu's
+  // interface and registers no key listener: pass buildMenu = false.
+  explicit CenterLayer(bool buildMenu);
+
+  bool buildMenu_ = true;
+
+  eng::Node* root = nullptr;  // the loaded layout
+  eng::Button* classicButton = nullptr;   // "jingdianmoshi"
+  eng::Button* timeButton = nullptr;      // "shijianmoshi"
+  eng::Button* awardButton = nullptr;     // "tool_item_4"
+  eng::Button* rotateButton = nullptr;    // "tool_item_3"
+  eng::Button* setButton = nullptr;       // "set"
+  eng::Button* helpButton = nullptr;      // "btn_help1"
+  eng::Button* soundOnButton = nullptr;   // "btn_help2"
+  eng::Button* soundOffButton = nullptr;  // "btn_help3"
+  eng::Button* moreButton = nullptr;      // "more"
+  eng::Button* aboutButton = nullptr;     // "about"
+  eng::Button* bear = nullptr;            // "center_bear"
+  eng::Node* bearStar = nullptr;          // "star" under the bear
+  eng::Node* startTitle = nullptr;        // "start_title"
+  eng::TextBMFont* coinText = nullptr;    // "shuzhi"
+  eng::TextBMFont* bestText = nullptr;    // "zuigaofen"
+  eng::Node* balloons[2] = {};            // "qiqiu_1", "qiqiu_2"
+  eng::Node* bubbles[2] = {};             // "paopao_1", "paopao_2"
+  eng::Node* vine = nullptr;              // "tengwan"
+  eng::Node* smallBears[2] = {};          // "xiaoxiong1", "xiaoxiong2"
+  eng::Node* glows[2] = {};               // "xingguang_1", "xingguang_2"
+  eng::Text* userIdText = nullptr;        // "UserId"
+  eng::Node* servers[2] = {};             // "Server1", "Server2"
+  bool settingsOpen = false;
+
+ private:
+  void startWobbles();
+  void scheduleSignIn();
+  bool signedInToday() const;
+  void startGameScreenNow(int mode);
+};
+
+// Rebuilds the main menu the way start-up and the dialogs do: adds a fresh CenterLayer to the running
+// scene at z-order 0 with tag 12. Answers it (null without a running scene).
+CenterLayer* ShowMainMenu();
