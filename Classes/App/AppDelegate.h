@@ -11,3 +11,7 @@ class AppDelegate {
   // The reverse of the three.
   void applicationWillEnterForeground();
 };
+
+// Takes the start logo and the main menu out of the running scene, for developer entry points that
+// open a level straight after start-up (the runner's `play`, the desktop's --play).
+void ClearStartScreens();

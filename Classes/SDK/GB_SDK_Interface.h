@@ -29,5 +29,6 @@ void GB_StartPauseBtn();
 void GB_returnUserId(const std::string& id);
 // Routes the platform's pause and user-id requests (eng::PlatformRequests) to the two above.
 void GB_InstallPlatformHandlers();
-// A usage event reported through the bridge object; false when none has been built yet.
+// Reports a usage event the way AddData does, also before start-up has built the bridge object (tests,
+// the runner without `start`); answers whether the platform has the method.
 bool GB_ReportUsage(int code);

@@ -1,0 +1,59 @@
+#include "Classes/App/AppDelegate.h"
+
+#include "Classes/App/StartGame.h"
+#include "Classes/App/TimerLayer.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/Interface/Base/LoadConf.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+
+namespace {
+
+constexpr float kDesignWidth = 720.f, kDesignHeight = 1280.f;
+constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr int kMainMenuTag = 12;
+
+}  // namespace
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  getGameStringData()->LoadConf();
+  // Both register themselves as their singleton and live until the process ends.
+  (new LoadConf())->Init();
+  new GB_SDK_Interface();
+  GB_InstallPlatformHandlers();
+
+  eng::Director& director = eng::Director::instance();
+  director.setDesignResolution({kDesignWidth, kDesignHeight}, eng::ResolutionPolicy::ExactFit);
+  director.setAnimationInterval(kFrameInterval);
+  director.runWithScene(eng::make<eng::Scene>());
+
+  eng::Scene* scene = director.getRunningScene();
+  scene->addChild(eng::make<TimerLayer>(), 0, TimerLayer::kTag);
+  scene->addChild(eng::make<StartGame>());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  eng::Director& director = eng::Director::instance();
+  director.stopAnimation();
+  eng::audio().pauseMusic();
+  director.pause();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  eng::Director& director = eng::Director::instance();
+  director.startAnimation();
+  eng::audio().resumeMusic();
+  director.resume();
+}
+
+void ClearStartScreens() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  // Copy: removing changes the child list.
+  const std::vector<eng::Node*> children = scene->getChildren();
+  for (eng::Node* child : children) {
+    if (dynamic_cast<StartGame*>(child) || child->getTag() == kMainMenuTag) child->removeFromParent();
+  }
+}

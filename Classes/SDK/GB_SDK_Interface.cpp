@@ -1,0 +1,65 @@
+#include "Classes/SDK/GB_SDK_Interface.h"
+
+#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/Menus/CenterLayer.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+
+namespace {
+
+constexpr int kTimerLayerTag = 10;
+constexpr int kMainMenuTag = 12;
+constexpr int kUserIdLabelText = 170;  // "ID: " in the string table
+
+// The platform answers whether it had the method only once the call is made; the flag is set as soon
+// as that is known, before anything else can look at it.
+bool reportUsage(int code) {
+  if (!eng::bridge().AddData(code)) return false;
+  getLumoDataMgr()->setIsSendData(true);
+  return true;
+}
+
+}  // namespace
+
+void GB_SDK_Interface::AddData(int code) { reportUsage(code); }
+
+void GB_SDK_Interface::SendData() { eng::bridge().SendData(); }
+
+bool GB_SDK_Interface::More() { return eng::bridge().More(); }
+
+void GB_SDK_Interface::FinishGame() { eng::bridge().FinishGame(); }
+
+bool GB_SDK_Interface::isYLF() {
+  if (std::optional<bool> answer = eng::bridge().isYLF()) ylfFlag = *answer;
+  return ylfFlag;
+}
+
+// AddData keeps no state of its own, so the event goes the same way with or without the object.
+bool GB_ReportUsage(int code) { return reportUsage(code); }
+
+void GB_StartPauseBtn() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (auto* timer = dynamic_cast<LumoPauseDispatcher*>(scene->getChildByTag(kTimerLayerTag))) {
+    timer->StartPauseBtn();
+  }
+}
+
+void GB_returnUserId(const std::string& id) {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setUserId(id);
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  auto* menu = dynamic_cast<CenterLayer*>(scene->getChildByTag(kMainMenuTag));
+  if (!menu || menu->isDoomed()) return;
+  menu->SetUserId(getGameStringData()->GetData(kUserIdLabelText) + id);
+  data->setUserId(id);
+}
+
+void GB_InstallPlatformHandlers() {
+  eng::PlatformRequests& requests = eng::PlatformRequests::instance();
+  requests.setPauseHandler([] { GB_StartPauseBtn(); });
+  requests.setUserIdHandler([](const std::string& id) { GB_returnUserId(id); });
+}
