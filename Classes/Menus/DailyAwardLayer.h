@@ -1,0 +1,26 @@
+#pragma once
+// The free-coin gift (tag 60, z-order 10 over the main menu): once a day, 10 coins behind one button.
+#include "Classes/App/LumoBaseLayer.h"
+
+namespace eng {
+class Button;
+class Node;
+}  // namespace eng
+
+class DailyAwardLayer : public LumoBaseLayer {
+ public:
+  bool init() override;
+  void onEnter() override;
+  // Enables or disables "get".
+  void SwitchControl(bool on) override;
+  // "get": takes the gift; the coin flies to the menu's balance and the dialog goes at once.
+  void OnGetAward(eng::Node* sender);
+
+  static constexpr int kTag = 60;
+  static constexpr int kZOrder = 10;
+  static constexpr int kCoinGift = 10;
+
+ private:
+  eng::Node* root = nullptr;           // "res/DailyAward.csb"
+  eng::Button* getButton = nullptr;    // "get"
+};
