@@ -1,0 +1,144 @@
+// The pause dialog: secures the game the moment it opens, then resumes it or quits to the main menu.
+#include "Classes/Menus/PauseLayer.h"
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/Menus/CenterLayer.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/assets/layout.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+
+#if __has_include("Classes/Menus/GameWin.h")
+#include "Classes/Menus/GameWin.h"
+#define LUMO_PAUSE_HAS_WIN 1
+#endif
+#if __has_include("Classes/Menus/GameFailLayer.h")
+#include "Classes/Menus/GameFailLayer.h"
+#define LUMO_PAUSE_HAS_FAIL 1
+#endif
+
+namespace {
+
+constexpr int kWinDialogTag = 24;
+constexpr int kFailDialogTag = 25;
+
+int nowMode() { return eng::settings().getInt("nowMode", 0); }
+
+}  // namespace
+
+bool PauseLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  const eng::Director& director = eng::Director::instance();
+  const eng::Size vis = director.getVisibleSize();
+  const eng::Vec2 origin = director.getVisibleOrigin();
+  if (eng::NodePtr layout = eng::loadLayout("res/Pause.csb")) {
+    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f);
+    root = addChild(std::move(layout));
+  }
+  if (!root) return true;
+  quitButton = root->findAs<eng::Button>("queding");
+  resumeButton = root->findAs<eng::Button>("next");
+  words = root->findAs<eng::Text>("Text_1");
+  if (quitButton) quitButton->addClickEventListener([this](eng::Button* b) { OnOk(b); });
+  if (resumeButton) resumeButton->addClickEventListener([this](eng::Button* b) { OnCancel(b); });
+  return true;
+}
+
+void PauseLayer::onEnter() {
+  LumoBaseLayer::onEnter();
+  // The dialog is modal over the whole scene: it claims and swallows every touch its buttons leave.
+  if (swallowListener == 0) {
+    eng::TouchListener touch;
+    touch.swallow = true;
+    touch.onBegan = [](const eng::Touch&) { return true; };
+    swallowListener = eng::Director::instance().input().addTouchListener(this, std::move(touch));
+  }
+  RecordOnEnter();
+}
+
+void PauseLayer::onExit() {
+  if (swallowListener != 0) {
+    eng::Director::instance().input().removeListener(swallowListener);
+    swallowListener = 0;
+  }
+  LumoBaseLayer::onExit();
+  // Nothing of the dialog outlives it in the scene.
+  root = nullptr;
+  quitButton = nullptr;
+  resumeButton = nullptr;
+  words = nullptr;
+  removeAllChildren();
+}
+
+void PauseLayer::RecordOnEnter() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
+  if (!screen) return;
+  if (screen->CheckPauseBtn()) {
+    // During play: the classic board is written out so the menu can offer to continue it.
+    if (nowMode() == LumoDataMgr::kModeClassic) {
+      if (Lumo* board = screen->getBoard()) board->saveCurStars();
+    }
+    return;
+  }
+  // The level has ended: the result waiting on screen is recorded again, so a quit keeps it.
+#ifdef LUMO_PAUSE_HAS_FAIL
+  if (auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(kFailDialogTag))) {
+    if (!fail->failHandled) {
+      fail->FailedRecord();
+      return;
+    }
+  }
+#endif
+#ifdef LUMO_PAUSE_HAS_WIN
+  if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(kWinDialogTag))) {
+    if (win->winPending) win->SuccessRecord();
+  }
+#endif
+  (void)kWinDialogTag;
+  (void)kFailDialogTag;
+}
+
+void PauseLayer::SwitchControl(bool on) {
+  if (quitButton) quitButton->setEnabled(on);
+  if (resumeButton) resumeButton->setEnabled(on);
+}
+
+void PauseLayer::ShowWords(int kind) {
+  if (!words) return;
+  int id = 0;
+  if (kind == 0) {
+    id = kTextPlaying;
+  } else if (kind == 1) {
+    id = kTextOverMenu;
+  } else {
+    return;
+  }
+  words->setString(getGameStringData()->GetData(id));
+}
+
+void PauseLayer::OnOk(eng::Node*) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (eng::Node* screen = scene->getChildByTag(LumoLayer::kTag)) {
+    screen->removeFromParent();
+    ShowMainMenu();
+  }
+  if (eng::Node* self = scene->getChildByTag(kTag)) self->removeFromParent();
+}
+
+void PauseLayer::OnCancel(eng::Node*) {
+  if (nowMode() == LumoDataMgr::kModeTime) {
+    // The on-screen meter reads the shared pause flag on every tick, so clearing it resumes that meter.
+    TimeMeter* meter = msz_TimeMeter();
+    meter->setPause(false);
+    meter->ResumeTime();
+  }
+  removeFromParent();
+}
