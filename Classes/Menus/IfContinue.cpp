@@ -1,0 +1,83 @@
+// The continue dialog over the main menu: continue the game on record, start a new one, or cancel.
+#include "Classes/Menus/IfContinue.h"
+
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/assets/layout.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/sprite.h"
+
+namespace {
+
+const char* const kClickSound = "sounds/e_clickpop.mp3";
+
+}  // namespace
+
+// The dialog is a menu only by descent: none of the menu's interface, listeners or daily sequence.
+IfContinue::IfContinue() : CenterLayer(false) {}
+
+bool IfContinue::init() {
+  // Deliberately skips CenterLayer::init: the dialog builds only its own pictures and buttons.
+  if (!LumoBaseLayer::init()) return false;
+  const eng::Director& director = eng::Director::instance();
+  const eng::Size vis = director.getVisibleSize();
+  const eng::Vec2 origin = director.getVisibleOrigin();
+  const eng::Vec2 centre{origin.x + vis.width / 2.f, origin.y + vis.height / 2.f};
+
+  if (auto back = eng::Sprite::create("bank.png")) {
+    back->setPosition(centre);
+    backdrop = add(std::move(back), -1);
+  }
+  if (eng::NodePtr layout = eng::loadLayout("res/NewOrCon.csb")) {
+    layout->setPosition(centre.x, centre.y - kLayoutDrop);
+    dialogRoot = addChild(std::move(layout));
+  }
+  if (!dialogRoot) return true;
+  auto button = [this](const char* name, void (IfContinue::*handler)(eng::Node*)) {
+    auto* b = dialogRoot->findAs<eng::Button>(name);
+    if (b) b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
+    return b;
+  };
+  continueButton = button("ContinueGame", &IfContinue::onContinueGame);
+  newGameButton = button("NewGame", &IfContinue::onStart2);
+  cancelButton = button("btn_Cancle", &IfContinue::onCancle);
+  return true;
+}
+
+void IfContinue::onEnter() {
+  // The menu's entry would start its intro and daily sequence; the dialog has neither.
+  LumoBaseLayer::onEnter();
+}
+
+void IfContinue::SwitchControl(bool on) {
+  if (continueButton) continueButton->setEnabled(on);
+  if (newGameButton) newGameButton->setEnabled(on);
+  if (cancelButton) cancelButton->setEnabled(on);
+}
+
+void IfContinue::SetOutLayer(CenterLayer* outer) {
+  menu = outer;
+  LumoBaseLayer::SetOutLayer(outer);
+}
+
+void IfContinue::onContinueGame(eng::Node*) {
+  eng::audio().playEffect(kClickSound);
+  if (!eng::Director::instance().getRunningScene() || !menu) return;
+  menu->OnContinue();
+  removeFromParent();
+}
+
+void IfContinue::onStart2(eng::Node*) {
+  eng::audio().playEffect(kClickSound);
+  if (!eng::Director::instance().getRunningScene() || !menu) return;
+  getLumoDataMgr()->clearData();
+  menu->sureStartGame();
+  removeFromParent();
+}
+
+void IfContinue::onCancle(eng::Node*) {
+  if (!eng::Director::instance().getRunningScene() || !menu) return;
+  menu->SwitchControl(true);
+  removeFromParent();
+}
