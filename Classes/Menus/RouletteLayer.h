@@ -21,8 +21,8 @@ struct _tagRoulettePrize {
 
 class RouletteLayer : public eng::Layer {
  public:
-  // The menu passes false.
-  explicit RouletteLayer(bool fromGame = false);
+  // The opener's flag (the menu passes false); the wheel behaves the same either way.
+  explicit RouletteLayer(bool option = false);
   bool init() override;
 
   // The spin button: a free spin when today is later than the last spin day.
@@ -63,7 +63,7 @@ class RouletteLayer : public eng::Layer {
   eng::Label* getStatusLabel() const { return statusLabel; }
 
  private:
-  bool fromGame_ = false;
+  bool option_ = false;
   eng::Node* inner = nullptr;
   eng::Sprite* disk = nullptr;              // "ui_cat/luopan.png", the part that turns
   eng::MenuItemImage* spinButton = nullptr; // "ui_cat/anniu.png"

@@ -1,0 +1,102 @@
+// The free-coin gift: one "get" button; the coin flies to the menu's balance, which grants it.
+#include "Classes/Menus/DailyAwardLayer.h"
+
+#include <vector>
+
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
+#include "engine/core/director.h"
+#include "engine/ui/button.h"
+#include "engine/ui/sprite.h"
+
+#if __has_include("Classes/Menus/CenterLayer.h")
+#include "Classes/Menus/CenterLayer.h"
+#define LUMO_HAS_CENTER_LAYER 1
+#endif
+
+namespace {
+
+constexpr int kMainMenuTag = 12;
+constexpr int kTwinkleTag = 6001;  // the dialog's own decoration, replaced on every entry
+constexpr int kTwinkleZ = 100;
+constexpr int kCoinZ = 10;
+const eng::Vec2 kCoinStart{360.f, 810.f};
+const eng::Vec2 kCoinEnd{640.f, 1194.f};  // the menu's coin balance
+constexpr float kCoinFlight = 0.5f;
+constexpr float kCoinEndScale = 0.5f;
+
+}  // namespace
+
+bool DailyAwardLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  if (eng::NodePtr layout = eng::loadLayout("res/DailyAward.csb")) {
+    const eng::Size vis = eng::Director::instance().getVisibleSize();
+    layout->setPosition(vis.width / 2.f, vis.height / 2.f);
+    root = addChild(std::move(layout));
+  }
+  if (root) {
+    getButton = root->findAs<eng::Button>("get");
+    if (getButton) getButton->addClickEventListener([this](eng::Button* b) { OnGetAward(b); });
+  }
+  return true;
+}
+
+void DailyAwardLayer::onEnter() {
+  LumoBaseLayer::onEnter();
+  // The same trio and loops as the menu's corner, gathered on the dialog's coin.
+  struct Step {
+    float t, s;
+  };
+  struct Twinkle {
+    eng::Vec2 pos;
+    Step steps[6];
+    float wait;
+  };
+  static const Twinkle kTwinkles[3] = {
+      {{440, 670}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
+      {{420, 665}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
+      {{435, 650}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
+  };
+  // A second entry must not pile a second trio on the first.
+  while (eng::Node* old = getChildByTag(kTwinkleTag)) old->removeFromParent();
+  for (const Twinkle& tw : kTwinkles) {
+    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
+    if (!star) continue;
+    star->setPosition(tw.pos);
+    std::vector<eng::ActionPtr> seq;
+    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
+    seq.push_back(eng::act::delay(tw.wait));
+    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
+    addChild(std::move(star), kTwinkleZ, kTwinkleTag);
+  }
+}
+
+void DailyAwardLayer::SwitchControl(bool on) {
+  if (getButton) getButton->setEnabled(on);
+}
+
+void DailyAwardLayer::OnGetAward(eng::Node*) {
+  getLumoDataMgr()->SetShowDaily(true);
+  if (outLayer_) outLayer_->SwitchControl(true);
+
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+#ifdef LUMO_HAS_CENTER_LAYER
+  // The coin belongs to the menu: it keeps flying after this dialog has gone, and the menu grants it.
+  auto* menu = scene ? dynamic_cast<CenterLayer*>(scene->getChildByTag(kMainMenuTag)) : nullptr;
+  if (menu && !menu->isDoomed()) {
+    if (auto coin = eng::Sprite::create("ui_cat/icon_coin_1.png")) {
+      coin->setPosition(kCoinStart);
+      coin->runAction(eng::act::sequence(
+          eng::act::spawn(eng::act::moveTo(kCoinFlight, kCoinEnd), eng::act::scaleTo(kCoinFlight, kCoinEndScale)),
+          eng::act::callFuncN([menu](eng::Node* n) { menu->AddFreeCoinCallback(n); })));
+      menu->addChild(std::move(coin), kCoinZ);
+    }
+  }
+#else
+  (void)scene;
+  (void)kMainMenuTag;
+#endif
+  outLayer_ = nullptr;
+  removeFromParent();
+}
