@@ -19,6 +19,7 @@ class CenterLayer : public LumoBaseLayer {
   ~CenterLayer() override;
   bool init() override;
   void onEnter() override;
+  void onExit() override;
   void SwitchControl(bool on) override;
 
   // --- starting and continuing games --------------------------------------------------------------

@@ -1,0 +1,127 @@
+// The loading screen: the spinner animation, the cache purge on entry, the paced atlas requests and the
+// hand-over to the game screen.
+#include "Classes/App/GameLoading.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Interface/Base/LoadConf.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/sprite_frame_cache.h"
+#include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
+#include "engine/core/director.h"
+#include "engine/input/input.h"
+#include "engine/platform/services.h"
+#include "engine/ui/sprite.h"
+
+namespace {
+
+constexpr int kMainMenuTag = 12;
+const char* const kStartKey = "GameLoading.start";
+
+// What the alert names a texture by: its id, size and resource name.
+std::string describe(const eng::Texture& t) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "<Texture id=%llu %dx%d path='", static_cast<unsigned long long>(t.getId()),
+                t.getWidth(), t.getHeight());
+  return std::string(buf) + t.getPath() + "'>";
+}
+
+}  // namespace
+
+bool GameLoading::init() {
+  if (!eng::Layer::init()) return false;
+  eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
+  frames.addSpriteFramesWithFile("Loading.plist");
+
+  const eng::Director& director = eng::Director::instance();
+  const eng::Size vis = director.getVisibleSize();
+  const eng::Vec2 origin = director.getVisibleOrigin();
+  const eng::Vec2 centre{origin.x + vis.width / 2.f, origin.y + vis.height / 2.f};
+  if (auto back = eng::Sprite::createWithSpriteFrameName("loading_back.png")) {
+    back->setPosition(centre);
+    addChild(std::move(back));
+  }
+  if (auto spinner = eng::Sprite::createWithSpriteFrameName("loading_1.png")) {
+    spinner->setPosition(centre.x, centre.y + 265.f);
+    std::vector<std::shared_ptr<eng::SpriteFrame>> seq;
+    for (int i = 1; i <= 8; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "loading_%d.png", i);
+      if (auto f = frames.getSpriteFrameByName(name)) seq.push_back(std::move(f));
+    }
+    if (!seq.empty()) spinner->runAction(eng::act::animate(std::move(seq), 0.2f, 1));
+    addChild(std::move(spinner));
+  }
+
+  // The screen covers the menu: taps must not reach the buttons below while the pictures load.
+  eng::TouchListener touch;
+  touch.swallow = true;
+  touch.onBegan = [](const eng::Touch&) { return true; };
+  eng::Director::instance().input().addTouchListener(this, std::move(touch));
+
+  scheduleOnce(kStartKey, [this](float) { scheduleUpdate(); }, kStartDelay);
+  return true;
+}
+
+void GameLoading::onEnter() {
+  eng::Layer::onEnter();
+  eng::SpriteFrameCache::instance().removeAll();
+  eng::TextureCache::instance().removeAll();
+  pendingAtlases.clear();
+  if (LoadConf* conf = LoadConf::Instance()) pendingAtlases = conf->getUIFileNameDeq();
+  atlasTotal = pendingAtlases.size();
+  loadingAtlases = true;
+}
+
+void GameLoading::update(float) {
+  if (!loadingAtlases) return;
+  if (!pendingAtlases.empty()) {
+    const std::string name = pendingAtlases.front();
+    pendingAtlases.pop_front();
+    eng::TextureCache::instance().addImageAsync(
+        name, [this](std::shared_ptr<eng::Texture> texture) { loadingTextureCallBack(std::move(texture)); });
+  }
+  if (pendingAtlases.empty()) loadingAtlases = false;
+}
+
+void GameLoading::loadingTextureCallBack(std::shared_ptr<eng::Texture> texture) {
+  if (!texture) return;
+  const std::string path = eng::TextureCache::instance().getFilePath(*texture);
+  if (path.empty()) {
+    eng::alert().show(describe(*texture), "NULL");
+    return;
+  }
+  if (path.size() <= 5) {
+    eng::alert().show("", "PathSize <= 5");
+    return;
+  }
+  const std::string plist = path.substr(0, path.size() - 4) + ".plist";
+  eng::SpriteFrameCache::instance().addSpriteFrames(plist, texture);
+  ++atlasLoaded;
+  if (atlasLoaded >= atlasTotal && eng::Director::instance().getRunningScene()) finishLoading();
+}
+
+void GameLoading::finishLoading() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  scene->removeChildByTag(kMainMenuTag);
+  auto screen = eng::make<LumoLayer>();
+  const int mode = eng::settings().getInt("nowMode", 0);
+  if (screen && mode == LumoDataMgr::kModeClassic) {
+    LumoLayer* game = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+    if (getLumoDataMgr()->getIsContinue()) {
+      game->OnResume();
+    } else {
+      game->StartGame();
+    }
+  } else if (screen && mode == LumoDataMgr::kModeTime) {
+    LumoLayer* game = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+    game->StartTimeGame();
+    scene->removeChildByTag(kMainMenuTag);
+  }
+  // Any other mode: the screen is dropped unseen.
+  removeFromParent();
+}

@@ -1,0 +1,652 @@
+// The main menu: building, entering, the bear intro, the settings fan, sound, starting and continuing
+// games and the daily sequence.
+#include "Classes/Menus/CenterLayer.h"
+
+#include <string>
+#include <vector>
+
+#include "Classes/App/GameLoading.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/HudText.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/HelpLayer.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/sprite.h"
+
+#if __has_include("Classes/Menus/IfContinue.h")
+#include "Classes/Menus/IfContinue.h"
+#define LUMO_HAVE_IFCONTINUE 1
+#endif
+#if __has_include("Classes/Menus/DailyAwardLayer.h")
+#include "Classes/Menus/DailyAwardLayer.h"
+#define LUMO_HAVE_DAILY 1
+#endif
+#if __has_include("Classes/Menus/AwardLayer.h")
+#include "Classes/Menus/AwardLayer.h"
+#define LUMO_HAVE_AWARD 1
+#endif
+#if __has_include("Classes/Menus/RouletteLayer.h")
+#include "Classes/Menus/RouletteLayer.h"
+#define LUMO_HAVE_ROULETTE 1
+#endif
+
+namespace {
+
+const char* const kPopGiftKey = "CenterLayer.PopGiftHandle";
+const char* const kSignLayerKey = "CenterLayer.showSignLayer";
+const char* const kClick = "sounds/click.mp3";
+const char* const kClickPop = "sounds/e_clickpop.mp3";
+const char* const kMenuMusic = "sounds/enter_game.mp3";
+constexpr int kUserIdTextId = 170;
+
+// Tags of the menu's repeating actions, so that a second entry replaces them instead of stacking.
+constexpr int kWobbleTag = 7101;
+constexpr int kPulseTag = 7102;
+constexpr int kBobTag = 7103;
+
+// One wobble step: scale factors of the rest scale and the step's time.
+struct WobbleStep {
+  float t, fx, fy;
+};
+constexpr WobbleStep kWobble[5] = {
+    {0.5f, 1.06f, 0.94f}, {0.3f, 0.97f, 1.03f}, {0.1f, 1.f, 1.f}, {0.2f, 1.04f, 0.97f}, {0.2f, 0.98f, 1.015f},
+};
+
+eng::Scene* runningScene() { return eng::Director::instance().getRunningScene(); }
+
+int nowMode() { return eng::settings().getInt("nowMode", 0); }
+
+void storeMode(int mode) {
+  eng::settings().setInt("nowMode", mode);
+  eng::settings().flush();
+}
+
+void setVolumes(float v) {
+  eng::audio().setMusicVolume(v);
+  eng::audio().setEffectsVolume(v);
+}
+
+bool platformIsYLF() {
+  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) return sdk->isYLF();
+  return eng::bridge().isYLF().value_or(false);
+}
+
+bool savedBoardPresent() {
+  std::string stars;
+  getLumoDataMgr()->getCurStars(stars);
+  return !stars.empty();
+}
+
+void showAndFadeIn(eng::Node* n) {
+  if (!n) return;
+  n->setVisible(true);
+  n->runAction(eng::act::fadeIn(0.3f));
+}
+
+void hideAndFadeOut(eng::Node* n) {
+  if (!n) return;
+  n->setVisible(false);
+  n->runAction(eng::act::fadeOut(0.3f));
+}
+
+void setEnabled(eng::Button* b, bool on) {
+  if (b) b->setEnabled(on);
+}
+
+}  // namespace
+
+CenterLayer::CenterLayer() = default;
+
+CenterLayer::CenterLayer(bool buildMenu) : buildMenu_(buildMenu) {}
+
+CenterLayer::~CenterLayer() = default;
+
+bool CenterLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  if (buildMenu_) InitUI();
+  return true;
+}
+
+void CenterLayer::InitUI() {
+  eng::KeyListener keys;
+  keys.onReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
+  eng::Director::instance().input().addKeyListener(this, std::move(keys));
+
+  const eng::Size vis = eng::Director::instance().getVisibleSize();
+  const eng::Vec2 origin = eng::Director::instance().getVisibleOrigin();
+  if (eng::NodePtr layout = eng::loadLayout("res/ttxzm.csb")) {
+    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f);
+    root = addChild(std::move(layout), 1);
+  }
+  if (root) {
+    auto button = [this](const char* name, void (CenterLayer::*handler)(eng::Node*)) {
+      auto* b = root->findAs<eng::Button>(name);
+      if (b) {
+        if (handler) {
+          b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
+        } else {
+          b->addClickEventListener([](eng::Button*) {});
+        }
+      }
+      return b;
+    };
+    classicButton = button("jingdianmoshi", &CenterLayer::OnStartGame);
+    timeButton = button("shijianmoshi", &CenterLayer::OnTimeGame);
+    awardButton = button("tool_item_4", &CenterLayer::select_award);
+    rotateButton = button("tool_item_3", &CenterLayer::select_rotate);
+    setButton = button("set", &CenterLayer::OnSet);
+    helpButton = button("btn_help1", &CenterLayer::OnHelp);
+    soundOnButton = button("btn_help2", &CenterLayer::OnMusic);
+    soundOffButton = button("btn_help3", &CenterLayer::OnMusic);
+    moreButton = button("more", &CenterLayer::MoreCallback);
+    aboutButton = button("about", nullptr);  // kept hidden; its tap does nothing
+    bear = button("center_bear", &CenterLayer::removeBear);
+    bearStar = bear ? bear->findByName("star") : nullptr;
+    startTitle = root->findByName("start_title");
+    coinText = root->findAs<eng::TextBMFont>("shuzhi");
+    bestText = root->findAs<eng::TextBMFont>("zuigaofen");
+    balloons[0] = root->findByName("qiqiu_1");
+    balloons[1] = root->findByName("qiqiu_2");
+    bubbles[0] = root->findByName("paopao_1");
+    bubbles[1] = root->findByName("paopao_2");
+    vine = root->findByName("tengwan");
+    smallBears[0] = root->findByName("xiaoxiong1");
+    smallBears[1] = root->findByName("xiaoxiong2");
+    glows[0] = root->findByName("xingguang_1");
+    glows[1] = root->findByName("xingguang_2");
+    userIdText = root->findAs<eng::Text>("UserId");
+    servers[0] = root->findByName("Server1");
+    servers[1] = root->findByName("Server2");
+
+    using namespace eng::act;
+    if (balloons[0]) {
+      balloons[0]->runAction(repeatForever(sequence(rotateBy(1.f, 5.f), rotateBy(2.f, -10.f), rotateBy(1.f, 5.f))));
+    }
+    if (balloons[1]) {
+      balloons[1]->runAction(repeatForever(sequence(rotateBy(1.f, -5.f), rotateBy(2.f, 10.f), rotateBy(1.f, -5.f))));
+    }
+    for (eng::Node* b : bubbles) {
+      if (!b) continue;
+      b->runAction(repeatForever(sequence(scaleTo(1.5f, 1.05f, 0.95f), scaleTo(0.3f, 0.9f, 1.1f), scaleTo(0.3f, 1.f, 1.f),
+                                          scaleTo(0.3f, 0.95f, 1.05f))));
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (!smallBears[i]) continue;
+      const float dx = i == 0 ? 150.f : -150.f;
+      smallBears[i]->runAction(repeatForever(
+          sequence(delay(2.f), moveBy(0.1f, {dx, 0.f}), delay(2.f), moveBy(0.1f, {-dx, 0.f}), delay(3.f))));
+    }
+    for (eng::Node* g : glows) {
+      if (g) g->runAction(repeatForever(sequence(scaleTo(1.5f, 1.5f), scaleTo(1.5f, 1.f))));
+    }
+  }
+  loadUI();
+}
+
+void CenterLayer::loadUI() {
+  struct Step {
+    float t, s;
+  };
+  struct Twinkle {
+    eng::Vec2 pos;
+    Step steps[6];
+    float wait;
+  };
+  static const Twinkle kTwinkles[3] = {
+      {{660, 1230}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
+      {{640, 1225}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
+      {{655, 1210}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
+  };
+  for (const Twinkle& tw : kTwinkles) {
+    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
+    if (!star) continue;
+    star->setPosition(tw.pos);
+    std::vector<eng::ActionPtr> seq;
+    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
+    seq.push_back(eng::act::delay(tw.wait));
+    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
+    add(std::move(star), 100);
+  }
+}
+
+void CenterLayer::onEnter() {
+  LumoBaseLayer::onEnter();
+  if (!buildMenu_) return;
+  LumoDataMgr* data = getLumoDataMgr();
+
+  ClearUserInfo();
+  SetUserId(getGameStringData()->GetData(kUserIdTextId) + data->getUserId());
+  hideButton();
+  scheduleOnce(kPopGiftKey, [this](float dt) { PopGiftHandle(dt); }, 1.0);
+
+  eng::audio().stopMusic(true);
+  eng::audio().playMusic(kMenuMusic, true);
+
+  SetLabelNumber(bestText, data->getHistoryScore());
+  SetLabelNumber(coinText, data->getCurMoney());
+
+  startWobbles();
+  Update();
+
+  setVolumes(data->getBackgroundMusic() != 0 ? 1.f : 0.f);
+}
+
+void CenterLayer::onExit() {
+  LumoBaseLayer::onExit();
+  // Dialogs and screens that were given this menu as their outer layer must not reach it once it is gone.
+  if (eng::Scene* scene = runningScene()) {
+    for (eng::Node* child : scene->getChildren()) {
+      auto* layer = dynamic_cast<LumoBaseLayer*>(child);
+      if (layer && layer->GetOutLayer() == this) layer->SetOutLayer(nullptr);
+    }
+  }
+}
+
+void CenterLayer::startWobbles() {
+  if (!root) return;
+  struct Wobbler {
+    const char* name;
+    float rest;
+  };
+  static const Wobbler kWobblers[] = {
+      {"set", 1.1f}, {"btn_help1", 0.9f}, {"btn_help2", 1.f}, {"btn_help3", 1.f}, {"more", 0.8f}, {"about", 0.8f},
+  };
+  using namespace eng::act;
+  for (const Wobbler& w : kWobblers) {
+    eng::Node* n = root->findByName(w.name);
+    if (!n) continue;
+    std::vector<eng::ActionPtr> seq;
+    for (const WobbleStep& s : kWobble) seq.push_back(scaleTo(s.t, w.rest * s.fx, w.rest * s.fy));
+    seq.push_back(scaleTo(0.2f, w.rest));
+    seq.push_back(delay(1.f));
+    n->stopActionByTag(kWobbleTag);
+    if (eng::Action* a = n->runAction(repeatForever(sequence(std::move(seq))))) a->setTag(kWobbleTag);
+  }
+  for (eng::Button* b : {awardButton, rotateButton}) {
+    if (!b) continue;
+    // Scaling to fixed ends rather than by a factor and back keeps the loop free of drift.
+    const float sx = b->getScaleX(), sy = b->getScaleY();
+    b->stopActionByTag(kPulseTag);
+    eng::Action* a =
+        b->runAction(repeatForever(sequence(scaleTo(0.7f, sx * 1.05f, sy * 1.05f), scaleTo(0.7f, sx, sy))));
+    if (a) a->setTag(kPulseTag);
+  }
+}
+
+void CenterLayer::SwitchControl(bool on) {
+  for (eng::Button* b : {setButton, classicButton, timeButton, awardButton, rotateButton, soundOnButton, helpButton,
+                         aboutButton, moreButton}) {
+    setEnabled(b, on);
+  }
+  if (soundOffButton && soundOffButton->isVisible()) soundOffButton->setEnabled(on);
+}
+
+// --- bear intro -------------------------------------------------------------------------------------
+
+void CenterLayer::hideButton() {
+  LumoDataMgr* data = getLumoDataMgr();
+  const bool soundOn = data->getBackgroundMusic() == 1;
+  if (data->getIsShowBear()) {
+    if (bear) bear->setVisible(false);
+    if (startTitle) startTitle->setVisible(false);
+    if (aboutButton) aboutButton->setVisible(false);
+    // The fan shows the icon of the stored sound state, whatever the layout's default.
+    if (soundOnButton) soundOnButton->setVisible(soundOn);
+    if (soundOffButton) soundOffButton->setVisible(!soundOn);
+    return;
+  }
+  for (eng::Button* b : {classicButton, timeButton}) {
+    if (!b) continue;
+    b->setScale(0.01f);
+    b->setVisible(false);
+  }
+  for (eng::Node* n : {balloons[0], balloons[1], bubbles[0], bubbles[1], vine}) hideAndFadeOut(n);
+  for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, aboutButton, moreButton}) hideAndFadeOut(b);
+  if (soundOnButton) soundOnButton->setVisible(false);
+  if (soundOffButton) soundOffButton->setVisible(false);
+  if (eng::Button* shown = soundOn ? soundOnButton : soundOffButton) shown->runAction(eng::act::fadeOut(0.3f));
+
+  using namespace eng::act;
+  if (bear) {
+    bear->stopActionByTag(kBobTag);
+    if (eng::Action* a = bear->runAction(repeatForever(sequence(moveBy(1.2f, {0.f, 10.f}), moveBy(1.2f, {0.f, -10.f})))))
+      a->setTag(kBobTag);
+  }
+  if (bearStar) {
+    bearStar->stopActionByTag(kBobTag);
+    if (eng::Action* a = bearStar->runAction(repeatForever(sequence(scaleTo(1.2f, 0.5f), scaleTo(1.2f, 1.f)))))
+      a->setTag(kBobTag);
+  }
+}
+
+void CenterLayer::removeBear(eng::Node*) {
+  if (!bear || !bear->isEnabled()) return;
+  // One tap is enough: a second one during the shrink must not reveal the menu twice.
+  bear->setEnabled(false);
+  bear->stopAllActions();
+  bear->runAction(eng::act::sequence(eng::act::scaleTo(0.2f, 0.f), eng::act::callFunc([this] {
+    LumoDataMgr* data = getLumoDataMgr();
+    data->setIsShowBear(true);
+    using namespace eng::act;
+    for (eng::Button* b : {classicButton, timeButton}) {
+      if (!b) continue;
+      b->setVisible(true);
+      b->runAction(sequence(scaleTo(0.2f, 1.2f), scaleTo(0.1f, 0.9f), scaleTo(0.1f, 1.f)));
+    }
+    for (eng::Node* n : {balloons[0], balloons[1], vine, bubbles[0], bubbles[1]}) showAndFadeIn(n);
+    for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, moreButton}) showAndFadeIn(b);
+    showAndFadeIn(data->getBackgroundMusic() == 1 ? soundOnButton : soundOffButton);
+    if (startTitle) startTitle->runAction(fadeOut(0.3f));
+    eng::Button* gone = bear;
+    bear = nullptr;
+    bearStar = nullptr;
+    gone->removeFromParent();
+  })));
+}
+
+// --- settings fan and other buttons -----------------------------------------------------------------
+
+void CenterLayer::OnSet(eng::Node*) {
+  if (!setButton) return;
+  using namespace eng::act;
+  struct Fan {
+    eng::Button* button;
+    eng::Vec2 offset;
+    float closeTime;
+  };
+  const Fan fan[] = {
+      {soundOnButton, {0.f, 110.f}, 0.2f}, {soundOffButton, {0.f, 110.f}, 0.2f}, {helpButton, {0.f, 220.f}, 0.3f},
+      {moreButton, {-110.f, 0.f}, 0.2f},   {aboutButton, {-220.f, 0.f}, 0.3f},
+  };
+  const eng::Vec2 home = setButton->getPosition();
+  for (const Fan& f : fan) {
+    if (!f.button) continue;
+    if (!settingsOpen) {
+      f.button->runAction(easeBackOut(moveBy(0.2f, f.offset)));
+    } else {
+      // Closing goes to the position of "set" itself, so a tap during the opening cannot leave a drift.
+      f.button->runAction(easeBackOut(moveTo(f.closeTime, home)));
+    }
+  }
+  settingsOpen = !settingsOpen;
+}
+
+void CenterLayer::OnMusic(eng::Node*) {
+  eng::audio().playEffect(kClickPop);
+  LumoDataMgr* data = getLumoDataMgr();
+  const bool turnOff = data->getBackgroundMusic() != 0;
+  data->setBackgroundMusic(turnOff ? 0 : 1);
+  if (soundOffButton) soundOffButton->setVisible(turnOff);
+  if (soundOnButton) soundOnButton->setVisible(!turnOff);
+  setVolumes(turnOff ? 0.f : 1.f);
+}
+
+void CenterLayer::OnHelp(eng::Node*) {
+  eng::audio().playEffect(kClickPop);
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  auto help = eng::make<HelpLayer>();
+  if (!help) return;
+  HelpLayer* page = scene->add(std::move(help), kHelpZ, kHelpTag);
+  page->SetOutLayer(this);
+  SwitchControl(false);
+}
+
+void CenterLayer::MoreCallback(eng::Node*) {
+  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
+    sdk->More();
+  } else {
+    eng::bridge().More();
+  }
+}
+
+void CenterLayer::select_award(eng::Node*) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+#ifdef LUMO_HAVE_AWARD
+  if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
+#endif
+  GB_ReportUsage(26);
+}
+
+void CenterLayer::select_rotate(eng::Node*) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+#ifdef LUMO_HAVE_ROULETTE
+  if (auto layer = eng::make<RouletteLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
+#endif
+  GB_ReportUsage(27);
+}
+
+void CenterLayer::onKeyReleased(eng::KeyCode key) {
+  if (key != eng::KeyCode::Back) return;
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  if (auto* timer = dynamic_cast<LumoPauseDispatcher*>(scene->getChildByTag(kTimerLayerTag))) timer->StartPauseBtn();
+}
+
+// --- starting and continuing games ------------------------------------------------------------------
+
+void CenterLayer::OnStartGame(eng::Node*) {
+  storeMode(LumoDataMgr::kModeClassic);
+  if (!CheckCanResume()) {
+    sureStartGame();
+    return;
+  }
+#ifdef LUMO_HAVE_IFCONTINUE
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  auto dialog = eng::make<IfContinue>();
+  if (!dialog) return;
+  IfContinue* ask = scene->add(std::move(dialog), kContinueZ, kContinueTag);
+  ask->SetOutLayer(this);
+  SwitchControl(false);
+#else
+  sureStartGame();
+#endif
+}
+
+void CenterLayer::OnTimeGame(eng::Node*) {
+  storeMode(LumoDataMgr::kModeTime);
+  eng::audio().playEffect(kClick);
+  getLumoDataMgr()->setCurEnergyTime(static_cast<int>(eng::wallClock().epochSeconds()));
+  sureStartGame();
+}
+
+bool CenterLayer::CheckCanResume() {
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getSuccessLv() > 0) return true;
+  if (savedBoardPresent()) return true;
+  return data->getFailLv() > 0;
+}
+
+void CenterLayer::startGameScreenNow(int mode) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  scene->removeChildByTag(kTag);
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  LumoLayer* game = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
+  if (mode == LumoDataMgr::kModeClassic) {
+    game->StartGame();
+  } else if (mode == LumoDataMgr::kModeTime) {
+    game->StartTimeGame();
+  }
+}
+
+void CenterLayer::sureStartGame() {
+  eng::audio().playEffect(kClick);
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setCurEnergyTime(static_cast<int>(eng::wallClock().epochSeconds()));
+  data->clearData();
+  data->setFailScore(0);
+  data->setFailLv(0);
+  data->setSuccessLv(0);
+  data->setSuccessScore(0);
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  const int mode = nowMode();
+  if (data->getIsLoading()) {
+    startGameScreenNow(mode);
+    return;
+  }
+  auto loading = eng::make<GameLoading>();
+  if (!loading) return;
+  scene->add(std::move(loading), kLoadingZ, kLoadingTag);
+  data->setIsLoading(true);
+  if (mode == LumoDataMgr::kModeTime) SwitchControl(false);
+}
+
+void CenterLayer::OnContinue() {
+  storeMode(LumoDataMgr::kModeClassic);
+  eng::audio().playEffect(kClick);
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getSuccessLv() > 0) {
+    ShowSuccessWnd();
+    return;
+  }
+  if (savedBoardPresent()) {
+    eng::Scene* scene = runningScene();
+    if (!scene) return;
+    if (auto* game = dynamic_cast<LumoLayer*>(scene->getChildByTag(kGameScreenTag))) {
+      game->setVisible(true);
+      game->SwitchControl(true);
+      SwitchControl(false);
+    } else if (data->getIsLoading()) {
+      auto screen = eng::make<LumoLayer>();
+      if (!screen) return;
+      LumoLayer* made = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
+      made->SetOutLayer(this);
+      made->OnResume();
+      scene->removeChildByTag(kTag);
+    } else {
+      auto loading = eng::make<GameLoading>();
+      if (!loading) return;
+      scene->add(std::move(loading), kLoadingZ, kLoadingTag);
+      data->setIsLoading(true);
+      data->setIsContinue(true);
+    }
+    return;
+  }
+  if (data->getFailLv() > 0) ShowFailedWnd();
+}
+
+namespace {
+
+// The pending result of the classic mode brought back on a game screen (the present one, or a new one
+// that replaces the menu).
+void showPendingResult(CenterLayer* menu, void (LumoLayer::*resume)()) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  if (auto* game = dynamic_cast<LumoLayer*>(scene->getChildByTag(CenterLayer::kGameScreenTag))) {
+    game->setVisible(true);
+    game->SwitchControl(true);
+    menu->SwitchControl(false);
+    return;
+  }
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  LumoLayer* game = scene->add(std::move(screen), CenterLayer::kGameScreenZ, CenterLayer::kGameScreenTag);
+  game->SetOutLayer(menu);
+  menu->SwitchControl(false);
+  (game->*resume)();
+  scene->removeChildByTag(CenterLayer::kTag);
+}
+
+}  // namespace
+
+void CenterLayer::ShowSuccessWnd() {
+  if (getLumoDataMgr()->getSuccessLv() <= 0) return;
+  showPendingResult(this, &LumoLayer::OnResumeSuccess);
+}
+
+void CenterLayer::ShowFailedWnd() {
+  if (getLumoDataMgr()->getFailLv() <= 0) return;
+  showPendingResult(this, &LumoLayer::OnResumeFailed);
+}
+
+// --- coins, best total, user id ---------------------------------------------------------------------
+
+void CenterLayer::Update() {
+  SetMoney(getLumoDataMgr()->getCurMoney());
+  RefreshHighScore();
+}
+
+void CenterLayer::ShowCoin() { SetMoney(getLumoDataMgr()->getCurMoney()); }
+
+void CenterLayer::SetMoney(int coins) { SetLabelNumber(coinText, coins); }
+
+void CenterLayer::RefreshHighScore() { SetLabelNumber(bestText, getLumoDataMgr()->getHistoryScore()); }
+
+void CenterLayer::SetUserId(std::string text) {
+  if (!platformIsYLF()) {
+    if (userIdText) userIdText->setVisible(false);
+    for (eng::Node* s : servers) {
+      if (s) s->setVisible(false);
+    }
+    return;
+  }
+  if (!text.empty() && userIdText) userIdText->setString(text);
+}
+
+void CenterLayer::ClearUserInfo() {
+  getLumoDataMgr()->setIsContinue(false);
+  if (userIdText) userIdText->setString("");
+}
+
+// --- daily sequence ---------------------------------------------------------------------------------
+
+bool CenterLayer::signedInToday() const {
+  return eng::wallClock().localTime().yday == getLumoDataMgr()->GetDayAwawd();
+}
+
+void CenterLayer::scheduleSignIn() {
+  scheduleOnce(kSignLayerKey, [this](float dt) { showSignLayer(dt); }, 0.1);
+}
+
+void CenterLayer::PopGiftHandle(float) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  if (!getLumoDataMgr()->IsShowDaily()) {
+#ifdef LUMO_HAVE_DAILY
+    auto gift = eng::make<DailyAwardLayer>();
+    if (!gift) return;
+    DailyAwardLayer* layer = scene->add(std::move(gift), kDailyZ, kDailyTag);
+    layer->SetOutLayer(this);
+    SwitchControl(false);
+#endif
+    return;
+  }
+  if (!signedInToday()) scheduleSignIn();
+}
+
+void CenterLayer::showSignLayer(float) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+#ifdef LUMO_HAVE_AWARD
+  if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kSignInZ, kAwardTag);
+#endif
+}
+
+void CenterLayer::AddFreeCoinCallback(eng::Node* coin) {
+  if (coin) coin->removeFromParent();
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setCurMoney(data->getCurMoney() + 10);
+  ShowCoin();
+  if (!signedInToday()) scheduleSignIn();
+}
+
+CenterLayer* ShowMainMenu() {
+  eng::Scene* scene = runningScene();
+  if (!scene) return nullptr;
+  auto menu = eng::make<CenterLayer>();
+  if (!menu) return nullptr;
+  return scene->add(std::move(menu), 0, CenterLayer::kTag);
+}

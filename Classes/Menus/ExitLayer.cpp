@@ -1,0 +1,64 @@
+// The quit confirmation: "exit" ends the app through the platform, "close" goes back to the menu.
+#include "Classes/Menus/ExitLayer.h"
+
+#include "Classes/SDK/GB_SDK_Interface.h"
+#include "engine/assets/layout.h"
+#include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+
+bool ExitLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  const eng::Director& director = eng::Director::instance();
+  const eng::Size vis = director.getVisibleSize();
+  const eng::Vec2 origin = director.getVisibleOrigin();
+  if (eng::NodePtr layout = eng::loadLayout("res/Exit.csb")) {
+    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f + 100.f);
+    root = addChild(std::move(layout));
+  }
+  if (root) {
+    exitButton = root->findAs<eng::Button>("exit");
+    closeButton = root->findAs<eng::Button>("close");
+    if (exitButton) exitButton->addClickEventListener([this](eng::Button* b) { OnExit(b); });
+    if (closeButton) closeButton->addClickEventListener([this](eng::Button* b) { OnClose(b); });
+  }
+  return true;
+}
+
+void ExitLayer::SwitchControl(bool on) {
+  if (exitButton) exitButton->setEnabled(on);
+  if (closeButton) closeButton->setEnabled(on);
+}
+
+void ExitLayer::OnExit(eng::Node*) {
+  eng::audio().playEffect("sounds/e_clickpop.mp3");
+  if (LumoBaseLayer* outer = outLayer_) {
+    outLayer_ = nullptr;
+    outer->SwitchControl(true);
+  }
+  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
+    sdk->FinishGame();
+  } else {
+    eng::bridge().FinishGame();
+  }
+}
+
+void ExitLayer::OnClose(eng::Node*) {
+  eng::audio().playEffect("sounds/e_clickpop.mp3");
+  if (LumoBaseLayer* outer = outLayer_) {
+    outLayer_ = nullptr;
+    outer->SwitchControl(true);
+  }
+  removeFromParent();
+}
+
+ExitLayer* ShowExitDialog(LumoBaseLayer* outer) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene || scene->getChildByTag(ExitLayer::kTag)) return nullptr;
+  auto dialog = eng::make<ExitLayer>();
+  if (!dialog) return nullptr;
+  ExitLayer* shown = scene->add(std::move(dialog), ExitLayer::kZOrder, ExitLayer::kTag);
+  shown->SetOutLayer(outer);
+  if (outer) outer->SwitchControl(false);
+  return shown;
+}
