@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Classes/App/AppDelegate.h"
 #include "Classes/App/StartupAtlases.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
@@ -36,8 +37,10 @@ void playCommand(sim::Context& c) {
   } else {
     return c.malformed("play takes classic or time, not " + c.arg(0));
   }
-  // A second `play` replaces the screen, as leaving to the menu and starting again would.
+  // A second `play` replaces the screen, as leaving to the menu and starting again would; after `start`
+  // the level takes the place of the start logo or the main menu, as a start from the menu would.
   if (LumoLayer* old = gameScreen()) old->removeFromParent();
+  ClearStartScreens();
   if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
 }
 

@@ -1,0 +1,44 @@
+// The application shell in the runner: `start` runs the start-up the platform runs at launch (the one
+// scene, the timer layer, the start logo and, as the logo ends, the main menu), and `background` /
+// `foreground` go through the application's own handlers.
+#ifdef LUMO_HAVE_GAME
+
+#include "Classes/App/AppDelegate.h"
+#include "Classes/Config/GameStringData.h"
+#include "engine/platform/bridge.h"
+#include "hosts/sim/sim.h"
+
+namespace {
+
+AppDelegate g_app;
+
+void startCommand(sim::Context& c) {
+  if (c.argCount() != 0) return c.malformed("start takes 0 arguments");
+  // The runner read the configuration for scripts without `start`; start-up reads it again itself, and
+  // the tables must not hold each entry twice.
+  getGameStringData()->Clear();
+  g_app.applicationDidFinishLaunching();
+}
+
+// The application's handlers do the whole of what going to the background and back means (drawing
+// loop, music, timers and actions), so they replace the runner's own entries rather than repeat them.
+void backgroundCommand(sim::Context& c) {
+  if (c.argCount() != 0) return c.malformed("background takes 0 arguments");
+  g_app.applicationDidEnterBackground();
+}
+
+void foregroundCommand(sim::Context& c) {
+  if (c.argCount() != 0) return c.malformed("foreground takes 0 arguments");
+  g_app.applicationWillEnterForeground();
+}
+
+const bool kStart = sim::registerCommand("start", startCommand);
+const bool kBackground = sim::registerCommand("background", backgroundCommand);
+const bool kForeground = sim::registerCommand("foreground", foregroundCommand);
+
+// Start-up routes the platform's requests to the game; they must not outlive the run.
+const bool kShutdown = sim::registerShutdownHook([] { eng::PlatformRequests::instance().clearHandlers(); });
+
+}  // namespace
+
+#endif  // LUMO_HAVE_GAME
