@@ -90,7 +90,7 @@ void PauseLayer::RecordOnEnter() {
   // The level has ended: the result waiting on screen is recorded again, so a quit keeps it.
 #ifdef LUMO_PAUSE_HAS_FAIL
   if (auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(kFailDialogTag))) {
-    if (!fail->failHandled) {
+    if (!fail->IsFailHandled()) {
       fail->FailedRecord();
       return;
     }
@@ -98,7 +98,7 @@ void PauseLayer::RecordOnEnter() {
 #endif
 #ifdef LUMO_PAUSE_HAS_WIN
   if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(kWinDialogTag))) {
-    if (win->winPending) win->SuccessRecord();
+    if (win->IsWinPending()) win->SuccessRecord();
   }
 #endif
   (void)kWinDialogTag;
