@@ -1,0 +1,206 @@
+// The level-failed dialog: revive for a life item or 10 coins, close to the main menu, or let the
+// seven-second countdown decide.
+#include "Classes/Menus/GameFailLayer.h"
+
+#include <string>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/ResultCommon.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+
+#if __has_include("Classes/Menus/CenterLayer.h")
+#include "Classes/Menus/CenterLayer.h"
+#define LUMO_FAIL_HAS_MENU 1
+#endif
+
+namespace {
+
+constexpr const char* kCountdownKey = "FailCountdown";
+constexpr int kBearZ = -1;
+
+// Clearing the saved board means storing an empty board text.
+void clearSavedBoard() { getLumoDataMgr()->saveCurStarsToFile(""); }
+
+}  // namespace
+
+bool GameFailLayer::init() {
+  if (!LumoBaseLayer::init()) return false;
+  // The crying bear sits under the layout for the dialog's whole life; the layout itself is rebuilt
+  // each time the dialog enters the scene.
+  lumo_results::ensureAtlas("crycry.plist");
+  if (eng::NodePtr node = lumo_results::loopingLayout("res/bearcry.csb")) {
+    node->setPosition(330.f, 675.f);
+    bear = addChild(std::move(node), kBearZ);
+  }
+  return true;
+}
+
+void GameFailLayer::onEnter() {
+  LumoBaseLayer::onEnter();
+  InitUI();
+}
+
+void GameFailLayer::InitUI() {
+  if (root) {
+    root->removeFromParent();
+    root = nullptr;
+    buyButton = nullptr;
+    closeButton = nullptr;
+    countLabel = nullptr;
+  }
+  const eng::Size vis = lumo_results::visibleSize();
+  const eng::Vec2 origin = lumo_results::visibleOrigin();
+  if (eng::NodePtr layout = eng::loadLayout("res/LoseLayer.csb")) {
+    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f - 100.f);
+    root = addChild(std::move(layout));
+  }
+  if (!root) return;
+  buyButton = root->findAs<eng::Button>("buy");
+  closeButton = root->findAs<eng::Button>("btn_close");
+  countLabel = root->findAs<eng::TextBMFont>("count");
+  if (buyButton) buyButton->addClickEventListener([this](eng::Button* b) { OnRetry(b); });
+  if (closeButton) closeButton->addClickEventListener([this](eng::Button* b) { OnClose(b); });
+  leaving = false;
+  showCount();
+}
+
+void GameFailLayer::SwitchControl(bool on) {
+  if (closeButton) closeButton->setEnabled(on);
+  if (buyButton) buyButton->setEnabled(on);
+}
+
+void GameFailLayer::showCount() {
+  if (countLabel) countLabel->setString(std::to_string(countdown));
+}
+
+void GameFailLayer::StartMoveTimer() {
+  schedule(kCountdownKey, [this](float dt) { tick(dt); }, 1.0);
+}
+
+void GameFailLayer::stopMoveTimer() { unschedule(kCountdownKey); }
+
+bool GameFailLayer::IsCountdownRunning() const { return isScheduled(kCountdownKey); }
+
+void GameFailLayer::SetMission(int) {}
+void GameFailLayer::ShowBlink(int) {}
+
+void GameFailLayer::MoveToSceneCallback() { eng::audio().playEffect("sounds/e_fail_people.mp3"); }
+
+void GameFailLayer::tick(float) {
+  --countdown;
+  showCount();
+  if (countdown >= 0) return;
+  stopMoveTimer();
+  countdown = kCountdownStart;
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getCurMoney() >= kReviveCoins) {
+    data->setCurMoney(data->getCurMoney() - kReviveCoins);
+    MoveOut(this);
+    // The replayed level's screen shows what is left.
+    if (LumoLayer* screen = lumo_results::gameScreen()) screen->ShowCoin(data->getCurMoney());
+  } else {
+    _MoveOut(this);
+  }
+}
+
+void GameFailLayer::slideOut(void (GameFailLayer::*next)(eng::Node*)) {
+  // Once a way out has started, the buttons would only charge or leave twice.
+  leaving = true;
+  SwitchControl(false);
+  const float h = lumo_results::visibleSize().height;
+  stopAllActions();
+  setPosition(0.f, 0.f);
+  runAction(eng::act::sequence(eng::act::moveBy(0.3f, {0.f, 1.3f * h}),
+                               eng::act::callFuncN([this, next](eng::Node* n) { (this->*next)(n); })));
+}
+
+void GameFailLayer::OnRetry(eng::Node*) {
+  if (leaving) return;
+  eng::audio().playEffect("sounds/e_click.mp3");
+  lumo_results::hideAwardPanel();
+  LumoReportUsage(kReviveUsageEvent);
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getLifeItemCount() > 0) {
+    stopMoveTimer();
+    data->setLifeItemCount(data->getLifeItemCount() - 1);
+    slideOut(&GameFailLayer::MoveOut);
+  } else if (data->getCurMoney() >= kReviveCoins) {
+    stopMoveTimer();
+    data->setCurMoney(data->getCurMoney() - kReviveCoins);
+    MoveOut(this);
+  }
+  // Otherwise the revive is refused: nothing is charged and the countdown goes on.
+}
+
+void GameFailLayer::OnClose(eng::Node*) {
+  if (leaving) return;
+  eng::audio().playEffect("sounds/e_clickpop.mp3");
+  stopMoveTimer();
+  lumo_results::hideAwardPanel();
+  slideOut(&GameFailLayer::MoveOutToCenterLayer);
+  LumoDataMgr* data = getLumoDataMgr();
+  data->clearData();
+  data->setFailScore(0);
+  data->setFailLv(0);
+  data->setSuccessLv(0);
+  data->setSuccessScore(0);
+}
+
+void GameFailLayer::MoveOut(eng::Node*) {
+  countdown = kCountdownStart;
+  leaving = true;
+  // Leave the scene first: the replayed level's screen builds its own dialog under the same tag.
+  removeFromParent();
+  LumoLayer* screen = lumo_results::gameScreen();
+  if (!screen) return;
+  LumoState* state = screen->GetCurStaus();
+  if (state && state->GetStatus() == GameRunningState::kStatus) {
+    screen->SwitchControl(true);
+    screen->gotoCurLayer();
+  }
+}
+
+void GameFailLayer::_MoveOut(eng::Node*) {
+  countdown = kCountdownStart;
+  if (lumo_results::gameScreen()) FailedRecord();
+  clearSavedBoard();
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setLevel(1);
+  data->setCurScore(0);
+  data->clearCurStars();
+  Clear();
+  slideOut(&GameFailLayer::MoveOutToCenterLayer);
+  failHandled = true;
+}
+
+void GameFailLayer::MoveOutToCenterLayer(eng::Node*) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (scene) {
+    if (eng::Node* screen = scene->getChildByTag(lumo_results::kGameScreenTag)) screen->removeFromParent();
+  }
+  removeFromParent();
+#ifdef LUMO_FAIL_HAS_MENU
+  ShowMainMenu();
+#endif
+  clearSavedBoard();
+  failHandled = true;
+}
+
+void GameFailLayer::FailedRecord() {
+  clearSavedBoard();
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setFailLv(data->getLevel());
+  data->setFailScore(data->getCurScore());
+}
+
+void GameFailLayer::Clear() {
+  countdown = kCountdownStart;
+  leaving = false;
+}

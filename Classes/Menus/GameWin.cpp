@@ -1,0 +1,105 @@
+// The level-won dialog: slides in once the passed level's leftovers are cleared; OK moves on.
+#include "Classes/Menus/GameWin.h"
+
+#include <string>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/ResultCommon.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
+#include "engine/platform/services.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+
+namespace {
+
+// The configuration text with its first "%d" replaced by the number, cut to `limit` characters. Only
+// that one conversion is honoured: the text comes from a resource file, not from the code.
+std::string formatNumber(const std::string& pattern, int value, std::size_t limit) {
+  std::string out;
+  const std::size_t at = pattern.find("%d");
+  if (at == std::string::npos) {
+    out = pattern;
+  } else {
+    out = pattern.substr(0, at) + std::to_string(value) + pattern.substr(at + 2);
+  }
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+}  // namespace
+
+bool GameWin::init() {
+  if (!LumoBaseLayer::init()) return false;
+  const eng::Size vis = lumo_results::visibleSize();
+  const eng::Vec2 origin = lumo_results::visibleOrigin();
+  if (eng::NodePtr layout = eng::loadLayout("res/GameWin.csb")) {
+    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f + 100.f);
+    root = addChild(std::move(layout));
+  }
+  if (!root) return true;
+  okButton = root->findAs<eng::Button>("btn_ok");
+  missionText = root->findAs<eng::Text>("MissionText");
+  scoreText = root->findAs<eng::Text>("ScoreText");
+  if (okButton) okButton->addClickEventListener([this](eng::Button* b) { OnNext(b); });
+  return true;
+}
+
+void GameWin::SwitchControl(bool on) {
+  if (okButton) okButton->setEnabled(on);
+}
+
+void GameWin::SetMission(int level) {
+  if (!missionText) return;
+  missionText->setString(formatNumber(getGameStringData()->GetData(kMissionTextId), level, kMissionMax));
+}
+
+void GameWin::SetScore(int score) {
+  if (scoreText) scoreText->setString(std::to_string(score));
+}
+
+void GameWin::OnNext(eng::Node*) {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setSuccessLv(0);
+  data->setSuccessScore(0);
+  winPending = false;
+  OnNextCallback();
+}
+
+void GameWin::OnNextCallback() {
+  eng::audio().playEffect("sounds/e_click.mp3");
+  lumo_results::hideAwardPanel();
+  // One OK per dialog: a second tap during the slide would skip a level.
+  SwitchControl(false);
+  const float w = lumo_results::visibleSize().width;
+  runAction(eng::act::sequence(eng::act::moveBy(0.3f, {-1.3f * w, 0.f}),
+                               eng::act::callFuncN([this](eng::Node* n) { MoveOut(n); })));
+}
+
+void GameWin::MoveOut(eng::Node*) {
+  // Leave the scene before the next screen builds its own dialog under the same tag, so that only
+  // this dialog goes and the new one stays.
+  const eng::Size vis = lumo_results::visibleSize();
+  setPosition(0.f, vis.height);
+  setVisible(false);
+  removeFromParent();
+  LumoLayer* screen = lumo_results::gameScreen();
+  if (!screen) return;
+  LumoState* state = screen->GetCurStaus();
+  if (state && state->GetStatus() == GamePassLevelState::kStatus) {
+    screen->SwitchControl(true);
+    screen->gotoNextLevel();
+  }
+}
+
+void GameWin::SuccessRecord() {
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setSuccessLv(data->getSuccessLv());
+  data->setSuccessScore(data->getSuccessScore());
+  data->setFailLv(0);
+  data->setFailScore(0);
+}

@@ -1,0 +1,37 @@
+// Helpers of the level result dialogs.
+#include "Classes/Menus/ResultCommon.h"
+
+#include "Classes/GameScreen/LumoLayer.h"
+#include "engine/assets/layout.h"
+#include "engine/assets/sprite_frame_cache.h"
+
+namespace lumo_results {
+
+LumoLayer* gameScreen() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return nullptr;
+  return dynamic_cast<LumoLayer*>(scene->getChildByTag(kGameScreenTag));
+}
+
+void hideAwardPanel() {
+  LumoLayer* screen = gameScreen();
+  if (!screen) return;
+  if (eng::Node* panel = screen->getChildByTag(kAwardPanelTag)) panel->setVisible(false);
+}
+
+void ensureAtlas(const char* plist) {
+  eng::SpriteFrameCache& cache = eng::SpriteFrameCache::instance();
+  if (!cache.isPlistLoaded(plist)) cache.addSpriteFramesWithFile(plist);
+}
+
+eng::NodePtr loopingLayout(const char* file) {
+  eng::NodePtr node = eng::loadLayout(file);
+  if (!node) return nullptr;
+  if (std::unique_ptr<eng::Timeline> timeline = eng::loadTimeline(file)) {
+    timeline->gotoFrameAndPlay(0, true);
+    node->runAction(std::move(timeline));
+  }
+  return node;
+}
+
+}  // namespace lumo_results
