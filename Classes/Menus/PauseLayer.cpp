@@ -6,6 +6,8 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/Menus/CenterLayer.h"
+#include "Classes/Menus/GameFailLayer.h"
+#include "Classes/Menus/GameWin.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/layout.h"
 #include "engine/core/director.h"
@@ -13,19 +15,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
-#if __has_include("Classes/Menus/GameWin.h")
-#include "Classes/Menus/GameWin.h"
-#define LUMO_PAUSE_HAS_WIN 1
-#endif
-#if __has_include("Classes/Menus/GameFailLayer.h")
-#include "Classes/Menus/GameFailLayer.h"
-#define LUMO_PAUSE_HAS_FAIL 1
-#endif
-
 namespace {
-
-constexpr int kWinDialogTag = 24;
-constexpr int kFailDialogTag = 25;
 
 int nowMode() { return eng::settings().getInt("nowMode", 0); }
 
@@ -88,21 +78,15 @@ void PauseLayer::RecordOnEnter() {
     return;
   }
   // The level has ended: the result waiting on screen is recorded again, so a quit keeps it.
-#ifdef LUMO_PAUSE_HAS_FAIL
-  if (auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(kFailDialogTag))) {
+  if (auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(GameFailLayer::kTag))) {
     if (!fail->IsFailHandled()) {
       fail->FailedRecord();
       return;
     }
   }
-#endif
-#ifdef LUMO_PAUSE_HAS_WIN
-  if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(kWinDialogTag))) {
+  if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(GameWin::kTag))) {
     if (win->IsWinPending()) win->SuccessRecord();
   }
-#endif
-  (void)kWinDialogTag;
-  (void)kFailDialogTag;
 }
 
 void PauseLayer::SwitchControl(bool on) {

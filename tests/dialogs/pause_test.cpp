@@ -106,12 +106,17 @@ TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {
   EXPECT_EQ(words->getString(), text(145));
 }
 
-TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoard) {
-  ASSERT_NE(playUntilPausable(LumoDataMgr::kModeTime), nullptr);
+TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndLeavesTheMeterRunning) {
+  LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeTime);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->timeMeter, nullptr);
   backKey();
   advance(0.2);
   ASSERT_NE(pauseDialog(), nullptr);
   EXPECT_TRUE(savedBoard().empty()) << "only the classic mode can be continued";
+  const float opened = screen->timeMeter->getPercentage();
+  advance(1.0);
+  EXPECT_NEAR(screen->timeMeter->getPercentage(), opened + 10.f, 1.5f) << "the back key does not pause the meter";
 }
 
 // --- resume ---------------------------------------------------------------------------------------------
