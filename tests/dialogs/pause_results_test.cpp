@@ -35,13 +35,20 @@ TEST_P(PauseRecordTest, RecordsWhatIsWaitingOnScreen) {
   LumoLayer* screen = scene()->add(eng::make<LumoLayer>(), LumoLayer::kZOrder, LumoLayer::kTag);
   ASSERT_NE(screen, nullptr);
   screen->SwitchPauseBtn(c.inPlay);
-  if (c.win != Dialog::None) {
-    GameWin* win = scene()->add(eng::make<GameWin>(), 10, GameWin::kTag);
+  // The screen may build its own result dialogs when it enters; the case decides which stay.
+  GameWin* win = child<GameWin>(GameWin::kTag);
+  if (c.win == Dialog::None) {
+    if (win) win->removeFromParent();
+  } else {
+    if (!win) win = scene()->add(eng::make<GameWin>(), 10, GameWin::kTag);
     ASSERT_NE(win, nullptr);
     win->SetSuccessPending(c.win == Dialog::Waiting);
   }
-  if (c.fail != Dialog::None) {
-    GameFailLayer* fail = scene()->add(eng::make<GameFailLayer>(), 20, GameFailLayer::kTag);
+  GameFailLayer* fail = child<GameFailLayer>(GameFailLayer::kTag);
+  if (c.fail == Dialog::None) {
+    if (fail) fail->removeFromParent();
+  } else {
+    if (!fail) fail = scene()->add(eng::make<GameFailLayer>(), 20, GameFailLayer::kTag);
     ASSERT_NE(fail, nullptr);
     fail->SetFailRecorded(c.fail == Dialog::Done);
   }
