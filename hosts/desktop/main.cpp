@@ -1,7 +1,9 @@
 // The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
 //
-//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--demo]
+//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time] [--demo]
 //
+// The game starts as on the phone: the start logo, then the main menu. --play opens straight into a
+// level of that mode (for developers and the end-to-end test).
 // --frames N runs exactly N frame steps (one per presented frame) and quits; --screenshot FILE then saves
 // the window's last frame as PNG. With LUMO_E2E_DIR set, SIGUSR1 saves the window into that folder as
 // shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
@@ -24,15 +26,16 @@
 #include "engine/platform/settings_store.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
+#include "hosts/desktop/desktop_bridge.h"
 #include "hosts/desktop/sdl_alert.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_renderer.h"
 
 #ifdef LUMO_HAVE_GAME
-#include "Classes/App/StartupAtlases.h"
+#include "Classes/App/AppDelegate.h"
 #include "Classes/Board/Lumo.h"
-#include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/User/LumoDataMgr.h"
 #endif
 
 namespace {
@@ -49,12 +52,14 @@ struct Options {
   std::string resources = LUMO_RESOURCE_DIR;
   std::string screenshot;
   long frames = -1;
+  std::string play;  // "classic" or "time": skip the logo and the menu
   bool demo = false;
 };
 
 void usage() {
   std::fprintf(stderr,
-               "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--demo]\n");
+               "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE]"
+               " [--play classic|time] [--demo]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -77,6 +82,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       char* end = nullptr;
       o.frames = std::strtol(v.c_str(), &end, 10);
       if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
+    } else if (a == "--play") {
+      if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
     } else if (a == "--demo") {
       o.demo = true;
     } else {
@@ -128,11 +135,14 @@ Lumo* currentBoard() {
   return screen != nullptr ? screen->getBoard() : nullptr;
 }
 
-void showGame() {
-  getGameStringData()->LoadConf();
-  eng::Director::instance().runWithScene(eng::make<eng::Scene>());
-  LoadStartupAtlases();
-  ShowGameScreen(71);
+// The application object the platform would own: start-up, background and foreground.
+AppDelegate g_app;
+
+void showGame(const std::string& play) {
+  g_app.applicationDidFinishLaunching();
+  if (play.empty()) return;
+  ClearStartScreens();
+  ShowGameScreen(play == "time" ? LumoDataMgr::kModeTime : LumoDataMgr::kModeClassic);
 }
 #endif
 
@@ -328,6 +338,12 @@ class Host {
       touching_ = false;
       eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
     }
+#ifdef LUMO_HAVE_GAME
+    if (!demo_) {
+      g_app.applicationDidEnterBackground();
+      return;
+    }
+#endif
     eng::Director::instance().stopAnimation();
     eng::audio().pauseMusic();
     eng::Director::instance().pause();
@@ -336,6 +352,12 @@ class Host {
   void enterForeground() {
     if (!background_) return;
     background_ = false;
+#ifdef LUMO_HAVE_GAME
+    if (!demo_) {
+      g_app.applicationWillEnterForeground();
+      return;
+    }
+#endif
     eng::Director::instance().startAnimation();
     eng::audio().resumeMusic();
     eng::Director::instance().resume();
@@ -400,10 +422,12 @@ int main(int argc, char** argv) {
     lumo::SdlAudio audio;
     lumo::SdlAlert alert(window);
     lumo::SdlRenderer drawer(renderer);
+    lumo::DesktopBridge bridge;
     eng::installSettings(store.get());
     eng::installClock(&clock);
     eng::installAudio(&audio);
     eng::installAlert(&alert);
+    eng::installBridge(&bridge);
 
     eng::Director& director = eng::Director::instance();
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
@@ -414,7 +438,7 @@ int main(int argc, char** argv) {
 
     if (std::getenv("LUMO_E2E_DIR") != nullptr) signal(SIGUSR1, onShotSignal);
 #ifdef LUMO_HAVE_GAME
-    if (opts.demo) showDemoScene(); else showGame();
+    if (opts.demo) showDemoScene(); else showGame(opts.play);
 #else
     showDemoScene();
 #endif
@@ -423,6 +447,7 @@ int main(int argc, char** argv) {
 
     director.reset();
     director.setRenderer(nullptr);
+    eng::PlatformRequests::instance().clearHandlers();
     eng::resetServices();
   }
   store.reset();

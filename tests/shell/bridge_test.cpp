@@ -100,6 +100,8 @@ TEST_F(ShellTest, UserIdIsStoredAndShownByTheMenuWhenItIsUp) {
   advance(7.0);
   auto* menu = dynamic_cast<CenterLayer*>(tagged(CenterLayer::kTag));
   ASSERT_NE(menu, nullptr);
+  // A menu built later reads the id from the store.
+  EXPECT_EQ(userIdLine(menu), getGameStringData()->GetData(170) + "first");
   // Through the platform's request, which reaches the game in the next frame.
   eng::PlatformRequests::instance().postUserId("abc");
   EXPECT_EQ(eng::settings().getText("user_id", ""), "first");

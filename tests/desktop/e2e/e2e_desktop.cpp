@@ -263,7 +263,9 @@ int main(int argc, char** argv) {
 
   int out[2];
   if (pipe(out) != 0) return fail("pipe");
-  s.game = spawn({lumo, "--profile", (s.dir / "profile.db").string(), "--resources", resources},
+  // Straight into a level: the start logo and the main menu would keep the board away for seconds.
+  s.game = spawn({lumo, "--profile", (s.dir / "profile.db").string(), "--resources", resources, "--play",
+                  "classic"},
                  // Software drawing keeps the X server's GL driver (and the leaks it keeps on unloading) out.
                  {display, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
                   "SDL_FRAMEBUFFER_ACCELERATION=0", "LUMO_E2E_DIR=" + s.dir.string()},

@@ -1,0 +1,19 @@
+#pragma once
+// The platform bridge of the desktop build: there is no phone app behind it, so usage events, the
+// more-games page and the user id are missing; ending the game closes the window's main loop.
+#include <SDL.h>
+
+#include "engine/platform/bridge.h"
+
+namespace lumo {
+
+class DesktopBridge : public eng::NullBridge {
+ public:
+  bool FinishGame() override {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    return SDL_PushEvent(&quit) == 1;
+  }
+};
+
+}  // namespace lumo
