@@ -85,3 +85,85 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+class PauseOverResultTest : public DialogTest {
+ protected:
+  // Plays a classic level from `board` (bottom row first) and taps cell (0, 0) once.
+  LumoLayer* playToEnd(const std::string& board) {
+    LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeClassic);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(screen->getBoard()->placeStarsFromText(board));
+    tap({36.f, 216.f});
+    return screen;
+  }
+  bool shown(int tag) {
+    eng::Node* n = child(tag);
+    if (!n) return false;
+    // A dialog is on screen once it is visible and its slide-in has ended over the design area.
+    const float x = n->getPositionX();
+    return n->isVisible() && x > -1.f && x < 1.f && n->getNumberOfRunningActions() == 0;
+  }
+};
+
+TEST_F(PauseOverResultTest, BackOverTheWinDialogRecordsTheWinSoContinueBringsItBack) {
+  std::string board(100, '0');
+  for (int i = 0; i < 20; ++i) board[static_cast<std::size_t>(i)] = '1';  // 5 x 20 x 20 = 2000 points
+  ASSERT_NE(playToEnd(board), nullptr);
+  ASSERT_TRUE(runUntil([&] { return shown(GameWin::kTag); }, 60 * 30)) << "the win dialog slides in";
+  data()->setFailLv(3);
+
+  backKey();
+  advance(0.2);
+  PauseLayer* pause = pauseDialog();
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(data()->getSuccessLv(), 1);
+  EXPECT_EQ(data()->getFailLv(), 0) << "the win is recorded again, over any fail";
+
+  ASSERT_TRUE(press(pause->getRoot(), "queding"));
+  frame();
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_FALSE(shown(GameWin::kTag)) << "no win dialog over the menu";
+  data()->setIsLoading(true);
+  menu()->OnStartGame(nullptr);
+  auto* ask = child<IfContinue>(IfContinue::kTag);
+  ASSERT_NE(ask, nullptr) << "the pending win offers to continue";
+  ASSERT_TRUE(press(ask->getDialogRoot(), "ContinueGame"));
+  EXPECT_TRUE(runUntil([&] { return shown(GameWin::kTag); }, 60 * 5)) << "continue brings back the win dialog";
+}
+
+TEST_F(PauseOverResultTest, BackWhileTheFailDialogWaitsRecordsTheFailAndClearsTheBoard) {
+  // One removable pair on top of column 0 over a bottom row without pairs: 20 points, far from 800.
+  std::string board(100, '0');
+  for (int c = 0; c < 10; ++c) board[static_cast<std::size_t>(c)] = (c % 2) ? '2' : '3';
+  board[10] = '1';
+  board[20] = '1';
+  LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeClassic);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->getBoard()->placeStarsFromText(board));
+  tap({36.f, 288.f});  // cell (1, 0)
+  ASSERT_TRUE(runUntil([&] { return shown(GameFailLayer::kTag); }, 60 * 30)) << "the fail dialog drops in";
+  data()->saveCurStarsToFile(std::string(100, '4'));
+  data()->setFailLv(0);
+
+  backKey();
+  advance(0.2);
+  PauseLayer* pause = pauseDialog();
+  ASSERT_NE(pause, nullptr);
+  EXPECT_EQ(data()->getFailLv(), 1) << "the fail is recorded";
+  EXPECT_NE(savedBoard(), std::string(100, '4')) << "and the saved board cleared";
+
+  ASSERT_TRUE(press(pause->getRoot(), "queding"));
+  frame();
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_FALSE(shown(GameFailLayer::kTag)) << "no fail dialog over the menu";
+  data()->setIsLoading(true);
+  menu()->OnStartGame(nullptr);
+  auto* ask = child<IfContinue>(IfContinue::kTag);
+  ASSERT_NE(ask, nullptr) << "the recorded fail offers to continue";
+  ASSERT_TRUE(press(ask->getDialogRoot(), "ContinueGame"));
+  EXPECT_TRUE(runUntil([&] { return shown(GameFailLayer::kTag); }, 60 * 5)) << "continue brings back the fail dialog";
+}
+
+}  // namespace
