@@ -9,6 +9,9 @@
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/Menus/AwardScoreLayer.h"
+#include "Classes/Menus/GameFailLayer.h"
+#include "Classes/Menus/GameWin.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -267,7 +270,25 @@ void LumoLayer::onEnter() {
   hammerPulse = pulse();
   brushPulse = pulse();
 
-  // The result dialogs and the award panel are built here once they exist; until then their lookups skip.
+  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+    // An earlier screen's dialogs may still be in the scene (a quit from the pause dialog leaves them);
+    // each screen has its own, so the old ones go and a tag never names two dialogs.
+    scene->removeChildByTag(GameWin::kTag);
+    scene->removeChildByTag(GameFailLayer::kTag);
+    if (auto win = eng::make<GameWin>()) {
+      win->setVisible(false);
+      winDialog = scene->addChild(std::move(win), GameWin::kZOrder, GameWin::kTag);
+    }
+    if (auto fail = eng::make<GameFailLayer>()) {
+      fail->setVisible(false);
+      failDialog = scene->addChild(std::move(fail), GameFailLayer::kZOrder, GameFailLayer::kTag);
+    }
+    removeChildByTag(AwardScoreLayer::kTag);
+    if (auto panel = eng::make<AwardScoreLayer>()) {
+      panel->setVisible(false);
+      addChild(std::move(panel), AwardScoreLayer::kZOrder, AwardScoreLayer::kTag);
+    }
+  }
 
   if (stageClear) stageClear->setVisible(false);
   eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
@@ -283,6 +304,14 @@ void LumoLayer::onEnter() {
 
 void LumoLayer::onExit() {
   if (board) board->onExit();
+  // The screen's result dialogs go with it (a quit from the pause dialog would otherwise leave a
+  // counting fail dialog over the main menu). A dialog that already left is not looked at again.
+  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+    if (winDialog && scene->getChildByTag(GameWin::kTag) == winDialog) winDialog->removeFromParent();
+    if (failDialog && scene->getChildByTag(GameFailLayer::kTag) == failDialog) failDialog->removeFromParent();
+  }
+  winDialog = nullptr;
+  failDialog = nullptr;
   LumoBaseLayer::onExit();
 }
 
@@ -330,8 +359,15 @@ void LumoLayer::onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra) {
       setNumber(levelText, value);
       break;
     case GUI_EVENT_BONUS:
-      // The award panel (tag 34) shows the bonus once it exists; the value is kept for the bonus flight.
-      passBonus = value;
+      if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+        if (auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(kTag))) {
+          if (auto* panel = dynamic_cast<AwardScoreLayer*>(screen->getChildByTag(AwardScoreLayer::kTag))) {
+            panel->setVisible(true);
+            panel->SetScore(value);
+          }
+        }
+      }
+      passBonus = value;  // kept for the bonus flight
       break;
     default:
       break;

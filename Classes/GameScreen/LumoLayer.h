@@ -75,6 +75,7 @@ class LumoLayer : public LumoBaseLayer {
   void NotifyPassLv();
   void StartWaitPassLv();
   void StartWaitFailedPassLv();
+  void showFailDialog();  // the fail dialog's slide down, countdown and sounds
   void gotoNextLevel();
   void gotoCurLayer();
 
@@ -154,6 +155,9 @@ class LumoLayer : public LumoBaseLayer {
   // The screen implementation adds its further members below.
   eng::Node* moonAnim = nullptr;
   eng::Node* readyBackdrop = nullptr;  // the time mode's ready-and-go overlay while it shows
+  // The result dialogs this screen put into the running scene; they leave with the screen.
+  eng::Node* winDialog = nullptr;
+  eng::Node* failDialog = nullptr;
 
   // Scene tags and z-orders the screen uses.
   static constexpr int kTag = 17;

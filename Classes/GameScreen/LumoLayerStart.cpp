@@ -7,6 +7,9 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/HudText.h"
 #include "Classes/GameScreen/TimeMeter.h"
+#include "Classes/Menus/GameFailLayer.h"
+#include "Classes/Menus/GameWin.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
@@ -37,12 +40,8 @@ std::unique_ptr<eng::Node> overlayPicture(const char* file, const char* name) {
 
 }  // namespace
 
-bool LumoReportUsage(int code) {
-  if (!eng::bridge().AddData(code)) return false;
-  // The timer layer sends the batch when it finds the flag set.
-  getLumoDataMgr()->setIsSendData(true);
-  return true;
-}
+// The platform bridge object reports it and sets the send flag the timer layer looks for.
+bool LumoReportUsage(int code) { return GB_ReportUsage(code); }
 
 // --- level start -------------------------------------------------------------------------------------
 
@@ -203,10 +202,27 @@ void LumoLayer::StartWaitPassLv() {
 void LumoLayer::StartWaitFailedPassLv() {
   scheduleOnce("StartWaitFailedPassLv",
                [this](float) {
-                 // The fail dialog (tag 25) slides in here once it exists; without it only the board moves on.
+                 showFailDialog();
                  if (board) board->changeState(std::make_unique<GameRunningState>(board.get()));
                },
                0.8);
+}
+
+void LumoLayer::showFailDialog() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* fail = scene ? dynamic_cast<GameFailLayer*>(scene->getChildByTag(GameFailLayer::kTag)) : nullptr;
+  if (!fail) return;
+  const float h = eng::Director::instance().getVisibleSize().height;
+  fail->setPosition(0.f, h);
+  fail->setVisible(true);
+  fail->SetMission(getLumoDataMgr()->getLevel());
+  eng::audio().playEffect("sounds/task_fail.mp3");
+  fail->stopAllActions();
+  fail->runAction(eng::act::sequence(eng::act::easeElasticOut(eng::act::moveBy(1.5f, {0.f, -h}), 0.5f),
+                                     eng::act::callFunc([fail] { fail->MoveToSceneCallback(); })));
+  fail->ShowBlink(13);
+  fail->StartMoveTimer();
+  SwitchControl(false);
 }
 
 void LumoLayer::gotoNextLevel() {
@@ -254,15 +270,38 @@ void LumoLayer::OnResumeSuccess() {
   for (eng::Label* t : passTexts) {
     if (t) t->setVisible(false);
   }
-  // The pending win dialog (tag 24) slides in here once it exists; without it there is nothing to show.
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* win = scene ? dynamic_cast<GameWin*>(scene->getChildByTag(GameWin::kTag)) : nullptr;
+  if (!win) return;
+  const float w = eng::Director::instance().getVisibleSize().width;
+  win->setPosition(w, 200.f);
+  win->setVisible(true);
+  eng::audio().playEffect("sounds/task_successful.mp3");
+  eng::audio().playEffect("sounds/cheer.mp3");
+  win->runAction(eng::act::easeElasticOut(eng::act::moveBy(1.5f, {-w, 0.f}), 0.5f));
+  SwitchControl(false);
 }
 
 void LumoLayer::OnResumeFailed() {
   if (board) board->setState(std::make_unique<GameRunningState>(board.get()));
   // Without a running scene the dialog is skipped and the stored level and score are not restored.
   if (!eng::Director::instance().getRunningScene()) return;
-  // The pending fail dialog (tag 25) is shown here once it exists.
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(GameFailLayer::kTag));
+  if (!fail) {
+    if (auto made = eng::make<GameFailLayer>()) {
+      fail = static_cast<GameFailLayer*>(
+          scene->addChild(std::move(made), GameFailLayer::kZOrder, GameFailLayer::kTag));
+      failDialog = fail;
+    }
+  }
   LumoDataMgr* data = getLumoDataMgr();
+  if (fail) {
+    fail->setPosition(0.f, 0.f);
+    fail->setVisible(true);
+    fail->StartMoveTimer();
+    fail->SetMission(data->getFailLv());
+  }
   const int level = data->getFailLv();
   data->setCurScore(data->getFailScore());
   data->setLevel(level);
