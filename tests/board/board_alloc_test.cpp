@@ -1,27 +1,8 @@
 // The board's per-frame driver allocates nothing in steady state: 100 stars, a fifth of them moving.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "tests/board/board_fixture.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-std::atomic<bool> g_counting{false};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -38,11 +19,11 @@ TEST_F(BoardAllocTest, PerFrameDriverAllocatesNothing) {
   for (int i = 0; i < 5; ++i) board->onUpdate(1.f / 60.f);  // warm up
   ASSERT_EQ(board->movingCount(), 20);
 
-  g_allocations = 0;
-  g_counting = true;
+  alloc_count::allocations = 0;
+  alloc_count::counting = true;
   for (int i = 0; i < 300; ++i) board->onUpdate(1.f / 60.f);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  alloc_count::counting = false;
+  EXPECT_EQ(alloc_count::allocations.load(), 0);
   EXPECT_EQ(board->movingCount(), 20);
   EXPECT_FALSE(board->isSettled());
 }

@@ -269,7 +269,15 @@ namespace {
 
 // --- level transitions ------------------------------------------------------------------------------
 
-class TransitionTest : public BoardTest {};
+class TransitionTest : public BoardTest {
+ protected:
+  // The old screen must be gone: exactly one game screen stays (its result dialogs sit beside it).
+  int gameScreenCount() {
+    int n = 0;
+    for (eng::Node* child : scene()->getChildren()) n += dynamic_cast<LumoLayer*>(child) != nullptr;
+    return n;
+  }
+};
 
 TEST_F(TransitionTest, NextLevelReplacesTheScreenAndStartsTheLevelAfter) {
   const int liveBefore = Star::m_nUseCount;
@@ -289,7 +297,7 @@ TEST_F(TransitionTest, NextLevelReplacesTheScreenAndStartsTheLevelAfter) {
   board = next->getBoard();
   frames(3 * 60 + 2);  // StartGame's sequence starts the new board after 3 s
   EXPECT_GT(board->getLeftStarNum(), 0);
-  EXPECT_EQ(scene()->getChildrenCount(), 1u);
+  EXPECT_EQ(gameScreenCount(), 1);
 }
 
 TEST_F(TransitionTest, RetryStartsFromTheRecordedFailure) {
@@ -305,7 +313,7 @@ TEST_F(TransitionTest, RetryStartsFromTheRecordedFailure) {
   EXPECT_EQ(next->getLocalZOrder(), 5);
   EXPECT_EQ(data()->getLevel(), 4);
   EXPECT_EQ(data()->getCurScore(), 1500);
-  EXPECT_EQ(scene()->getChildrenCount(), 1u);
+  EXPECT_EQ(gameScreenCount(), 1);
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST_P(ColumnClosing, EmptiedColumnsCloseToTheLeft) {
   for (int c = 0; c < 10; ++c) {
     const int src = tc.expectedSource[static_cast<std::size_t>(c)];
     EXPECT_EQ(board->starAt(9, c), src < 0 ? nullptr : top[static_cast<std::size_t>(src)]) << "column " << c;
-    if (src >= 0) EXPECT_EQ(board->starAt(9, c)->getPosition(), (eng::Vec2{c * 72 + 36.f, 9 * 72 + 216.f}));
+    if (src >= 0) {
+      EXPECT_EQ(board->starAt(9, c)->getPosition(), (eng::Vec2{c * 72 + 36.f, 9 * 72 + 216.f}));
+    }
   }
 }
 

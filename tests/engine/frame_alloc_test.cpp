@@ -2,35 +2,10 @@
 // Its own program: it replaces the global allocator with a counting one.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
-void* countedAlloc(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return countedAlloc(n); }
-void* operator new[](std::size_t n) { return countedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -51,12 +26,12 @@ TEST(FrameAllocation, SteadyStateFrameAllocatesNothing) {
   // Warm-up: the first frames start the actions and merge the new timers.
   for (int i = 0; i < 5; ++i) d.step(1.0 / 60.0);
 
-  g_allocations = 0;
-  g_counting = true;
+  alloc_count::allocations = 0;
+  alloc_count::counting = true;
   for (int i = 0; i < 120; ++i) d.step(1.0 / 60.0);
-  g_counting = false;
+  alloc_count::counting = false;
 
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(alloc_count::allocations.load(), 0);
   EXPECT_GT(ticks, 1000);  // the frames really ran callbacks
   d.reset();
 }
