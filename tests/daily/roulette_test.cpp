@@ -123,8 +123,11 @@ TEST_F(RouletteTest, AnimatedPartsLoopTheirTimelines) {
   RouletteLayer* wheel = openWheel();
   eng::Node* sign = wheel->findByName("diaopai_root");
   eng::Node* bear = wheel->findByName("bearhappy_root");
+  eng::Node* poses = wheel->findByName("bearhappy_bob");
   ASSERT_NE(sign, nullptr);
   ASSERT_NE(bear, nullptr);
+  ASSERT_NE(poses, nullptr);
+  const eng::Vec2 placed = bear->getPosition();
   EXPECT_EQ(sign->getPosition().x, 490.f);
   EXPECT_EQ(sign->getPosition().y, 1170.f);
   EXPECT_EQ(bear->getLocalZOrder(), 10);
@@ -137,12 +140,13 @@ TEST_F(RouletteTest, AnimatedPartsLoopTheirTimelines) {
   std::array<bool, 4> seen{};
   for (int f = 0; f < 200; ++f) {
     frame();
-    const int pose = shownPose(bear);
+    const int pose = shownPose(poses);
     ASSERT_GE(pose, 0) << "exactly one pose of the bear at a time";
     seen[pose] = true;
+    ASSERT_EQ(bear->getPosition(), placed) << "the bob must not move the bear away from where the wheel put it";
   }
   EXPECT_EQ(seen, (std::array<bool, 4>{true, true, true, true})) << "the bear goes through every pose and loops";
-  EXPECT_TRUE(dynamic_cast<eng::Sprite*>(bear->getChildren()[0])->getSpriteFrame() != nullptr)
+  EXPECT_TRUE(dynamic_cast<eng::Sprite*>(poses->getChildren()[0])->getSpriteFrame() != nullptr)
       << "the bear's frames come from its atlas even before the loading screen has run";
 }
 
