@@ -35,7 +35,7 @@ std::uint32_t seedFor(std::uint32_t ordinal) { return 0x2545F491u ^ (ordinal * 2
 
 bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out) {
   if (root.isNone()) return false;  // the property-list reader has said why
-  auto fail = [&](const char* why, std::string_view key = {}) {
+  auto fail = [&](const char* why, std::string_view key = "") {
     logf(LogLevel::Error, "particles %.*s: %s%.*s", static_cast<int>(sourceName.size()), sourceName.data(), why,
          static_cast<int>(key.size()), key.data());
     return false;
