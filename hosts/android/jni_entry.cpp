@@ -1,0 +1,187 @@
+// The JNI entry points: JNI_OnLoad registers the native methods of the app's two Java classes (their
+// names are build settings), which start the game, step its frames, feed it touches and keys, and hand
+// the platform's callbacks to its main thread.
+#include <jni.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "Classes/App/AppDelegate.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "engine/assets/file_utils.h"
+#include "engine/core/director.h"
+#include "engine/input/input.h"
+#include "engine/platform/bridge.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/log.h"
+#include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
+#include "hosts/android/jni_bridge.h"
+#include "hosts/android/jni_host.h"
+
+namespace lumo::android {
+
+namespace {
+
+// Everything the running game borrows from the host. Audio stays the engine's silent default here: on
+// the phone the app's native build installs the platform's audio backend beside these.
+struct Game {
+  std::unique_ptr<eng::SettingsStore> store;
+  eng::SystemClock clock;
+  // On the phone this would be the platform log; stderr is what the desktop JVM shows.
+  eng::StderrLog log;
+  JniBridge bridge{LUMO_JAVA_BRIDGE_CLASS};
+  AppDelegate app;
+  bool background = false;
+};
+
+std::unique_ptr<Game> g_game;
+// Read by the platform's callbacks on their own threads: a request that comes before start-up or after
+// shutdown reaches nothing (the engine would otherwise run it in the first frame of the next game).
+std::atomic<bool> g_accepting{false};
+
+// The Java side may have passed a phase we do not know; it is dropped then.
+bool touchPhase(jint phase, eng::TouchPhase& out) {
+  switch (phase) {
+    case 0: out = eng::TouchPhase::Began; return true;
+    case 1: out = eng::TouchPhase::Ended; return true;
+    case 2: out = eng::TouchPhase::Moved; return true;
+    case 3: out = eng::TouchPhase::Cancelled; return true;
+    default: return false;
+  }
+}
+
+jboolean JNICALL nativeInit(JNIEnv* env, jclass, jstring resourceRoot, jstring profilePath) {
+  if (g_game) return JNI_FALSE;
+  auto game = std::make_unique<Game>();
+  eng::installLog(&game->log);
+  eng::FileUtils::instance().setResourceRoot(toUtf8(env, resourceRoot));
+  std::string profile = toUtf8(env, profilePath);
+  if (!profile.empty()) game->store = eng::openSqliteSettingsStore(profile, &game->log);
+  if (!game->store) {
+    eng::logf(eng::LogLevel::Warning, "no profile file: progress is kept only until the game ends");
+    game->store = eng::makeMemorySettingsStore();
+  }
+  eng::installSettings(game->store.get());
+  eng::installClock(&game->clock);
+  eng::installBridge(&game->bridge);
+  g_game = std::move(game);
+  // A second start-up in one process must not hold each configuration entry twice.
+  getGameStringData()->Clear();
+  g_game->app.applicationDidFinishLaunching();
+  g_accepting.store(true);
+  return JNI_TRUE;
+}
+
+void JNICALL nativeResize(JNIEnv*, jclass, jint width, jint height) {
+  if (width > 0 && height > 0)
+    eng::Director::instance().setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+}
+
+void JNICALL nativeStep(JNIEnv*, jclass, jdouble dt) {
+  if (g_game && dt >= 0.0) eng::Director::instance().step(dt);
+}
+
+void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
+  eng::TouchPhase p;
+  if (g_game && touchPhase(phase, p)) eng::Director::instance().input().queueTouch(p, {x, y});
+}
+
+void JNICALL nativeBack(JNIEnv*, jclass) {
+  if (!g_game) return;
+  eng::InputDispatcher& in = eng::Director::instance().input();
+  in.queueKey(eng::KeyCode::Back, true);
+  in.queueKey(eng::KeyCode::Back, false);
+}
+
+// The platform may report either change twice in a row; the game hears each once.
+void JNICALL nativePause(JNIEnv*, jclass) {
+  if (!g_game || g_game->background) return;
+  g_game->background = true;
+  g_game->app.applicationDidEnterBackground();
+}
+
+void JNICALL nativeResume(JNIEnv*, jclass) {
+  if (!g_game || !g_game->background) return;
+  g_game->background = false;
+  g_game->app.applicationWillEnterForeground();
+}
+
+void JNICALL nativePlay(JNIEnv*, jclass, jint mode) {
+  if (!g_game) return;
+  ClearStartScreens();
+  ShowGameScreen(mode);
+}
+
+void JNICALL nativeShutdown(JNIEnv*, jclass) {
+  if (!g_game) return;
+  g_accepting.store(false);
+  eng::Director::instance().reset();
+  eng::PlatformRequests::instance().clearHandlers();
+  eng::resetServices();
+  g_game.reset();
+}
+
+void JNICALL startPauseBtn(JNIEnv*, jclass) {
+  if (g_accepting.load()) eng::PlatformRequests::instance().postPause();
+}
+
+void JNICALL returnUserId(JNIEnv* env, jclass, jstring id) {
+  if (g_accepting.load()) eng::PlatformRequests::instance().postUserId(toUtf8(env, id));
+}
+
+// Registers each method on its own, so that a class lacking one still gets the others.
+void registerEach(JNIEnv* env, const char* className, const JNINativeMethod* methods, int count) {
+  jclass cls = env->FindClass(className);
+  if (cls == nullptr) {
+    clearException(env);
+    eng::logf(eng::LogLevel::Warning, "JNI: class %s not found; its native methods are not registered",
+              className);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (env->RegisterNatives(cls, &methods[i], 1) != JNI_OK) {
+      clearException(env);
+      eng::logf(eng::LogLevel::Warning, "JNI: %s has no native method %s%s", className, methods[i].name,
+                methods[i].signature);
+    }
+  }
+  env->DeleteLocalRef(cls);
+}
+
+}  // namespace
+
+bool gameRunning() { return g_game != nullptr; }
+
+}  // namespace lumo::android
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+  using namespace lumo::android;
+  void* envp = nullptr;
+  if (vm->GetEnv(&envp, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+  JNIEnv* env = static_cast<JNIEnv*>(envp);
+  setJavaVM(vm);
+
+  static const JNINativeMethod kNative[] = {
+      {const_cast<char*>("nativeInit"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)Z"),
+       reinterpret_cast<void*>(nativeInit)},
+      {const_cast<char*>("nativeResize"), const_cast<char*>("(II)V"), reinterpret_cast<void*>(nativeResize)},
+      {const_cast<char*>("nativeStep"), const_cast<char*>("(D)V"), reinterpret_cast<void*>(nativeStep)},
+      {const_cast<char*>("nativeTouch"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(nativeTouch)},
+      {const_cast<char*>("nativeBack"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeBack)},
+      {const_cast<char*>("nativePause"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativePause)},
+      {const_cast<char*>("nativeResume"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeResume)},
+      {const_cast<char*>("nativePlay"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(nativePlay)},
+      {const_cast<char*>("nativeShutdown"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeShutdown)},
+  };
+  static const JNINativeMethod kBridge[] = {
+      {const_cast<char*>("StartPauseBtn"), const_cast<char*>("()V"), reinterpret_cast<void*>(startPauseBtn)},
+      {const_cast<char*>("returnUserId"), const_cast<char*>("(Ljava/lang/String;)V"),
+       reinterpret_cast<void*>(returnUserId)},
+  };
+  registerEach(env, LUMO_JAVA_NATIVE_CLASS, kNative, static_cast<int>(std::size(kNative)));
+  registerEach(env, LUMO_JAVA_BRIDGE_CLASS, kBridge, static_cast<int>(std::size(kBridge)));
+  return JNI_VERSION_1_6;
+}

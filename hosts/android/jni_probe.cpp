@@ -1,0 +1,97 @@
+// Read-only queries for the JVM tests (the test class org.lumo.game.test.LumoProbe): what the scene
+// holds, where a button is, what the profile stores. The app never calls them; they change nothing.
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/core/director.h"
+#include "engine/core/node.h"
+#include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "hosts/android/jni_bridge.h"
+#include "hosts/android/jni_host.h"
+
+namespace {
+
+// The topmost enabled, visible button of that name (walked in draw order, the last match wins).
+void findButton(eng::Node* node, const std::string& name, eng::Button*& best) {
+  const auto& kids = node->getChildren();
+  std::size_t i = 0;
+  for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) findButton(kids[i], name, best);
+  if (auto* b = dynamic_cast<eng::Button*>(node)) {
+    bool named = b->getName().empty() ? b->getNormalImage() == name : b->getName() == name;
+    if (named && b->isEnabled() && b->isRunning() && b->isVisibleInTree() && !b->isDoomed()) best = b;
+  }
+  for (; i < kids.size(); ++i) findButton(kids[i], name, best);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The tags of the running scene's children, in child order (empty without a scene).
+JNIEXPORT jintArray JNICALL Java_org_lumo_game_test_LumoProbe_sceneTags(JNIEnv* env, jclass) {
+  std::vector<jint> tags;
+  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+    for (eng::Node* child : scene->getChildren())
+      if (!child->isDoomed()) tags.push_back(child->getTag());
+  }
+  jintArray out = env->NewIntArray(static_cast<jsize>(tags.size()));
+  if (out != nullptr) env->SetIntArrayRegion(out, 0, static_cast<jsize>(tags.size()), tags.data());
+  return out;
+}
+
+// The design-space centre {x, y} of the button a player could press now, or null.
+JNIEXPORT jfloatArray JNICALL Java_org_lumo_game_test_LumoProbe_buttonCenter(JNIEnv* env, jclass, jstring name) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  eng::Button* button = nullptr;
+  if (scene != nullptr) findButton(scene, lumo::android::toUtf8(env, name), button);
+  if (button == nullptr) return nullptr;
+  eng::Size s = button->getContentSize();
+  eng::Vec2 c = button->convertToWorldSpace({s.width * 0.5f, s.height * 0.5f});
+  jfloat xy[2] = {c.x, c.y};
+  jfloatArray out = env->NewFloatArray(2);
+  if (out != nullptr) env->SetFloatArrayRegion(out, 0, 2, xy);
+  return out;
+}
+
+// The UTF-8 bytes a visible label of that name shows (searched through the whole scene), or null.
+JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_labelText(JNIEnv* env, jclass, jstring name) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* label = scene ? scene->findAs<eng::Label>(lumo::android::toUtf8(env, name)) : nullptr;
+  if (label == nullptr || !label->isVisibleInTree()) return nullptr;
+  const std::string& text = label->getString();
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
+  if (out != nullptr)
+    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+  return out;
+}
+
+// The player data's usage-event send flag (false when the game does not run).
+JNIEXPORT jboolean JNICALL Java_org_lumo_game_test_LumoProbe_sendFlag(JNIEnv*, jclass) {
+  if (!lumo::android::gameRunning()) return JNI_FALSE;
+  return getLumoDataMgr()->getIsSendData() ? JNI_TRUE : JNI_FALSE;
+}
+
+// The raw bytes stored under `key` in the profile file at `path` (opened afresh, so call it after
+// nativeShutdown), or null when the key is absent.
+JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_storedText(JNIEnv* env, jclass, jstring path,
+                                                                         jstring key) {
+  if (lumo::android::gameRunning()) return nullptr;  // the game owns the file while it runs
+  eng::RecordingLog quiet;
+  std::unique_ptr<eng::SettingsStore> store =
+      eng::openSqliteSettingsStore(lumo::android::toUtf8(env, path), &quiet);
+  std::string k = lumo::android::toUtf8(env, key);
+  if (!store || !store->has(k)) return nullptr;
+  std::string text = store->getText(k);
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
+  if (out != nullptr)
+    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+  return out;
+}
+
+}  // extern "C"
