@@ -3,6 +3,7 @@
 
 #include "Classes/Menus/AwardLayer.h"
 #include "Classes/Menus/DailyAwardLayer.h"
+#include "engine/ui/label.h"
 #include "tests/daily/daily_fixture.h"
 
 namespace {
@@ -222,7 +223,9 @@ TEST_F(GiftTest, CoinFliesToTheBalanceAndGrantsTen) {
   DailyAwardLayer* gift = openGift(menu);
   auto* get = gift->findAs<eng::Button>("get");
   ASSERT_NE(get, nullptr);
-  EXPECT_EQ(get->getTitleText(), "Take 10 free coins");
+  auto* offer = gift->findAs<eng::Text>("offer");
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->getString(), "Take 10 free coins");
   EXPECT_FALSE(data()->IsShowDaily());
 
   tap(get);
