@@ -71,6 +71,15 @@ JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_labelText(JNIEnv*
   return out;
 }
 
+// The UTF-8 text the library makes of a Java string (the conversion every string argument goes through).
+JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_utf8(JNIEnv* env, jclass, jstring s) {
+  std::string text = lumo::android::toUtf8(env, s);
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
+  if (out != nullptr)
+    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+  return out;
+}
+
 // The player data's usage-event send flag (false when the game does not run).
 JNIEXPORT jboolean JNICALL Java_org_lumo_game_test_LumoProbe_sendFlag(JNIEnv*, jclass) {
   if (!lumo::android::gameRunning()) return JNI_FALSE;

@@ -13,6 +13,9 @@ final class LumoProbe {
     /** UTF-8 bytes shown by the visible label of that name, or null. */
     static native byte[] labelText(String name);
 
+    /** The UTF-8 bytes the library makes of a Java string. */
+    static native byte[] utf8(String s);
+
     /** The player data's usage-event send flag. */
     static native boolean sendFlag();
 
