@@ -1,6 +1,6 @@
 #pragma once
-// A running scene with headless services (memory settings store, recording audio and log, simulated clock,
-// the build's resource root) and a real game screen whose board the tests drive. Frames are 1/60 s.
+// The shared game set-up (without a bridge, the clock a quarter second past a fixed instant) and a real
+// game screen whose board the tests drive.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@
 #include <array>
 #include <deque>
 #include <functional>
-#include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,38 +15,13 @@
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Board/Star.h"
-#include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
-#include "Classes/User/LumoDataMgr.h"
-#include "engine/assets/file_utils.h"
-#include "engine/core/director.h"
-#include "engine/platform/services.h"
+#include "tests/support/game_fixture.h"
 
-class BoardTest : public ::testing::Test {
+class BoardTest : public GameFixture {
  protected:
-  void SetUp() override {
-    eng::Director::instance().reset();
-    eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
-    store = eng::makeMemorySettingsStore();
-    eng::installSettings(store.get());
-    eng::installAudio(&audio);
-    eng::installLog(&log);
-    clock.set({1798000000, 250000});
-    eng::installClock(&clock);
-    LumoDataMgr::ResetForTests();
-    getGameStringData()->Clear();
-    getGameStringData()->LoadConf();
-    eng::Director::instance().runWithScene(std::make_unique<eng::Scene>());
-  }
-
-  void TearDown() override {
-    eng::Director::instance().reset();
-    eng::resetServices();
-  }
-
-  LumoDataMgr* data() { return getLumoDataMgr(); }
-  eng::Scene* scene() { return eng::Director::instance().getRunningScene(); }
+  BoardTest() : GameFixture({.start = {1798000000, 250000}, .bridge = false}) {}
 
   // A game screen in `mode` at `level` with its frame driver running but no level started.
   LumoLayer* makeScreen(int mode = rules::kModeClassic, int level = 1) {
@@ -67,21 +40,6 @@ class BoardTest : public ::testing::Test {
     return board;
   }
 
-  void frame() {
-    clock.advance(1.0 / 60.0);
-    eng::Director::instance().step(1.0 / 60.0);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  template <class F>
-  bool runUntil(F cond, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (cond()) return true;
-      frame();
-    }
-    return cond();
-  }
   // Until no removal runs and every star rests.
   bool settle(int limit = 600) {
     return runUntil([&] { return board->pendingCount() == 0 && !board->CheckIsShowSparkList() &&
@@ -89,17 +47,13 @@ class BoardTest : public ::testing::Test {
                     limit);
   }
 
+  // Straight to the board's click handler at the centre of a cell (this hides the fixture's node tap).
   void tap(int row, int col) {
     const rules::Point p = rules::cellCentre(row, col);
     board->onClick({p.x, p.y});
   }
   int status() const { return board->GetCurState() ? board->GetCurState()->GetStatus() : -1; }
 
-  long countHeard(const std::string& line) const {
-    const auto& h = audio.heard();
-    return std::count(h.begin(), h.end(), line);
-  }
-  bool heard(const std::string& line) const { return countHeard(line) > 0; }
   std::vector<std::string> effects() {
     std::vector<std::string> out;
     for (const std::string& l : audio.take()) {
@@ -108,10 +62,6 @@ class BoardTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<eng::SettingsStore> store;
-  eng::RecordingAudio audio;
-  eng::RecordingLog log;
-  eng::SimulatedClock clock;
   LumoLayer* screen = nullptr;
   Lumo* board = nullptr;
 };

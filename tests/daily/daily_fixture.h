@@ -1,25 +1,17 @@
 #pragma once
-// A running scene with the headless services (memory store, recording audio, bridge and log, a simulated
-// clock in UTC) for the daily rewards and the wheel. Frames step at exactly 1/60 s as in the runner.
+// The shared game set-up in UTC, starting at noon of 10 March 2026, for the daily rewards and the wheel.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Classes/App/TimerLayer.h"
-#include "Classes/Config/GameStringData.h"
 #include "Classes/Menus/CenterLayer.h"
-#include "Classes/User/LumoDataMgr.h"
-#include "engine/assets/file_utils.h"
-#include "engine/core/director.h"
-#include "engine/input/input.h"
-#include "engine/platform/services.h"
-#include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
+#include "tests/support/game_fixture.h"
 
 // The main menu without its interface: records what the dialogs ask of its buttons.
 class ProbeMenu : public CenterLayer {
@@ -33,29 +25,14 @@ class ProbeMenu : public CenterLayer {
   bool enabled = true;
 };
 
-class DailyTest : public ::testing::Test {
+class DailyTest : public GameFixture {
  protected:
+  DailyTest() : GameFixture({.start = {epochOf(2026, 3, 10), 0}}) {}
+
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    eng::Director::instance().reset();
-    eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
-    store = eng::makeMemorySettingsStore();
-    eng::installSettings(store.get());
-    eng::installAudio(&audio);
-    eng::installBridge(&bridge);
-    eng::installLog(&log);
-    setDate(2026, 3, 10);
-    eng::installClock(&clock);
-    LumoDataMgr::ResetForTests();
-    getGameStringData()->Clear();
-    getGameStringData()->LoadConf();
-    eng::Director::instance().runWithScene(std::make_unique<eng::Scene>());
-  }
-
-  void TearDown() override {
-    eng::Director::instance().reset();
-    eng::resetServices();
+    GameFixture::SetUp();
   }
 
   // Noon of a calendar day (UTC is the local time here).
@@ -72,50 +49,10 @@ class DailyTest : public ::testing::Test {
   void setDayOfYear(int year, int yday) { setDate(year, 1, yday + 1); }
   int today() const { return clock.localTime().yday; }
 
-  eng::Scene* scene() { return eng::Director::instance().getRunningScene(); }
-  LumoDataMgr* data() { return getLumoDataMgr(); }
-
   ProbeMenu* addMenu() {
     return scene()->add(eng::make<ProbeMenu>(), 0, CenterLayer::kTag);
   }
   TimerLayer* addTimerLayer() { return scene()->add(eng::make<TimerLayer>(), 0, TimerLayer::kTag); }
-
-  void frame() {
-    clock.advance(1.0 / 60.0);
-    eng::Director::instance().step(1.0 / 60.0);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  void advance(double seconds) { frames(static_cast<int>(std::lround(seconds * 60.0))); }
-
-  // A real tap at the centre of `node`, delivered on the next frame.
-  void tap(const eng::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const eng::Size s = node->getContentSize();
-    const eng::Vec2 at = node->convertToWorldSpace({s.width / 2.f, s.height / 2.f});
-    eng::InputDispatcher& input = eng::Director::instance().input();
-    input.queueTouch(eng::TouchPhase::Began, at);
-    input.queueTouch(eng::TouchPhase::Ended, at);
-    frame();
-  }
-
-  bool bridgeSaw(const std::string& call) const {
-    for (const std::string& c : bridge.calls())
-      if (c == call) return true;
-    return false;
-  }
-  int bridgeCount(const std::string& call) const {
-    int n = 0;
-    for (const std::string& c : bridge.calls()) n += c == call;
-    return n;
-  }
-
-  std::unique_ptr<eng::SettingsStore> store;
-  eng::RecordingAudio audio;
-  eng::RecordingBridge bridge;
-  eng::RecordingLog log;
-  eng::SimulatedClock clock;
 };
 
 // The first button below `root` (depth first) whose normal picture is `picture`.

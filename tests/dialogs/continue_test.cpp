@@ -42,7 +42,7 @@ TEST_F(ContinueTest, HearsNoKeysAndRunsNoDailySequence) {
   // dispatcher would open a pause dialog; if it ran the menu's entry, the daily gift would open.
   scene()->add(eng::make<IfContinue>(), IfContinue::kZOrder, IfContinue::kTag);
   frame();
-  backKey();
+  queueBackKey();
   advance(2.0);
   EXPECT_EQ(pauseDialog(), nullptr);
   EXPECT_EQ(child(CenterLayer::kExitTag), nullptr);

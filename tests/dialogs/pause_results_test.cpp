@@ -54,7 +54,7 @@ TEST_P(PauseRecordTest, RecordsWhatIsWaitingOnScreen) {
   }
   frame();
 
-  backKey();
+  queueBackKey();
   advance(0.2);
   ASSERT_NE(pauseDialog(), nullptr);
   EXPECT_EQ(data()->getFailLv(), c.failLvAfter);
@@ -95,7 +95,7 @@ class PauseOverResultTest : public DialogTest {
     LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeClassic);
     if (!screen) return nullptr;
     EXPECT_TRUE(screen->getBoard()->placeStarsFromText(board));
-    tap({36.f, 216.f});
+    tapAt({36.f, 216.f});
     return screen;
   }
   bool shown(int tag) {
@@ -114,7 +114,7 @@ TEST_F(PauseOverResultTest, BackOverTheWinDialogRecordsTheWinSoContinueBringsItB
   ASSERT_TRUE(runUntil([&] { return shown(GameWin::kTag); }, 60 * 30)) << "the win dialog slides in";
   data()->setFailLv(3);
 
-  backKey();
+  queueBackKey();
   advance(0.2);
   PauseLayer* pause = pauseDialog();
   ASSERT_NE(pause, nullptr);
@@ -142,12 +142,12 @@ TEST_F(PauseOverResultTest, BackWhileTheFailDialogWaitsRecordsTheFailAndClearsTh
   LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeClassic);
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(screen->getBoard()->placeStarsFromText(board));
-  tap({36.f, 288.f});  // cell (1, 0)
+  tapAt({36.f, 288.f});  // cell (1, 0)
   ASSERT_TRUE(runUntil([&] { return shown(GameFailLayer::kTag); }, 60 * 30)) << "the fail dialog drops in";
   data()->saveCurStarsToFile(std::string(100, '4'));
   data()->setFailLv(0);
 
-  backKey();
+  queueBackKey();
   advance(0.2);
   PauseLayer* pause = pauseDialog();
   ASSERT_NE(pause, nullptr);

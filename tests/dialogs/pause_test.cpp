@@ -58,7 +58,7 @@ TEST_F(PauseTest, BackKeyInAClassicGameSavesTheBoardAndQuitOffersToContinueIt) {
   const std::string grid = screen->getBoard()->gridText();
   ASSERT_TRUE(savedBoard().empty()) << "a fresh round has no saved board";
 
-  backKey();
+  queueBackKey();
   advance(0.2);
   PauseLayer* pause = pauseDialog();
   ASSERT_NE(pause, nullptr) << "the back key opens the pause dialog";
@@ -91,7 +91,7 @@ TEST_F(PauseTest, BackKeyInAClassicGameSavesTheBoardAndQuitOffersToContinueIt) {
 
 TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {
   ASSERT_NE(playUntilPausable(LumoDataMgr::kModeClassic), nullptr);
-  backKey();
+  queueBackKey();
   advance(0.2);
   PauseLayer* pause = pauseDialog();
   ASSERT_NE(pause, nullptr);
@@ -99,7 +99,7 @@ TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {
   ASSERT_NE(words, nullptr);
   words->setString("changed");
 
-  backKey();
+  queueBackKey();
   advance(0.2);
   EXPECT_EQ(countChildren(PauseLayer::kTag), 1) << "a second back key opens no second dialog";
   EXPECT_EQ(pauseDialog(), pause);
@@ -110,7 +110,7 @@ TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndLeavesTheMeterRunning) {
   LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(screen->timeMeter, nullptr);
-  backKey();
+  queueBackKey();
   advance(0.2);
   ASSERT_NE(pauseDialog(), nullptr);
   EXPECT_TRUE(savedBoard().empty()) << "only the classic mode can be continued";
@@ -193,13 +193,13 @@ TEST_F(PauseTest, TapUnderTheDialogDoesNotReachTheBoard) {
 
   PauseLayer* pause = scene()->add(eng::make<PauseLayer>(), PauseLayer::kZOrder, PauseLayer::kTag);
   frame();
-  tap(cell);
+  tapAt(cell);
   advance(1.0);
   EXPECT_EQ(screen->getBoard()->gridText(), before) << "the dialog swallows the tap";
 
   pause->OnCancel();
   frame();
-  tap(cell);
+  tapAt(cell);
   advance(1.0);
   EXPECT_NE(screen->getBoard()->gridText(), before) << "without the dialog the same tap removes the pair";
 }

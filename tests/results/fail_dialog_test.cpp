@@ -74,7 +74,7 @@ TEST_P(ReviveTest, ReviveSpendsALifeItemFirstThenTenCoins) {
   data()->setLastScore(640);  // the score the level started with
   LumoLayer* old = screen();
   ASSERT_TRUE(press(f->getRoot(), "buy"));
-  EXPECT_TRUE(bridgeGot("AddData 33")) << "every revive tap is reported";
+  EXPECT_TRUE(bridgeSaw("AddData 33")) << "every revive tap is reported";
   EXPECT_TRUE(heard("effect sounds/e_click.mp3"));
   advance(0.5);
   EXPECT_EQ(data()->getLifeItemCount(), c.lifeItemsAfter);

@@ -1,54 +1,22 @@
 #pragma once
-// A running scene with the headless services and a real game screen whose level the tests end, so that
-// the result dialogs appear the way they do in play. Frames are 1/60 s, as in the runner.
+// The shared game set-up and a real game screen whose level the tests end, so that the result dialogs
+// appear the way they do in play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <string>
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
-#include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/AwardScoreLayer.h"
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "Classes/Menus/GameWin.h"
-#include "Classes/User/LumoDataMgr.h"
-#include "engine/assets/file_utils.h"
-#include "engine/core/director.h"
-#include "engine/input/input.h"
-#include "engine/platform/services.h"
-#include "engine/ui/button.h"
-#include "engine/ui/label.h"
+#include "tests/support/game_fixture.h"
 
-class ResultsTest : public ::testing::Test {
+class ResultsTest : public GameFixture {
  protected:
-  void SetUp() override {
-    eng::Director::instance().reset();
-    eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
-    store = eng::makeMemorySettingsStore();
-    eng::installSettings(store.get());
-    eng::installAudio(&audio);
-    eng::installBridge(&bridge);
-    eng::installLog(&log);
-    clock.set({1798000000, 0});
-    eng::installClock(&clock);
-    LumoDataMgr::ResetForTests();
-    getGameStringData()->Clear();
-    getGameStringData()->LoadConf();
-    eng::Director::instance().runWithScene(std::make_unique<eng::Scene>());
-  }
-
-  void TearDown() override {
-    eng::Director::instance().reset();
-    eng::resetServices();
-  }
-
-  eng::Scene* scene() { return eng::Director::instance().getRunningScene(); }
-  LumoDataMgr* data() { return getLumoDataMgr(); }
   LumoLayer* screen() { return dynamic_cast<LumoLayer*>(scene()->getChildByTag(LumoLayer::kTag)); }
   GameWin* win() { return dynamic_cast<GameWin*>(scene()->getChildByTag(GameWin::kTag)); }
   GameFailLayer* fail() { return dynamic_cast<GameFailLayer*>(scene()->getChildByTag(GameFailLayer::kTag)); }
@@ -61,23 +29,6 @@ class ResultsTest : public ::testing::Test {
     const auto& kids = scene()->getChildren();
     return static_cast<std::size_t>(
         std::count_if(kids.begin(), kids.end(), [tag](eng::Node* n) { return n->getTag() == tag; }));
-  }
-
-  void frame() {
-    clock.advance(1.0 / 60.0);
-    eng::Director::instance().step(1.0 / 60.0);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  void advance(double seconds) { frames(static_cast<int>(std::lround(seconds * 60.0))); }
-  template <class F>
-  bool runUntil(F cond, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (cond()) return true;
-      frame();
-    }
-    return cond();
   }
 
   // A classic screen at `level` whose board holds a full checkerboard (no group left) at rest, in play.
@@ -107,34 +58,4 @@ class ResultsTest : public ::testing::Test {
     EXPECT_TRUE(runUntil([&] { return f->getNumberOfRunningActions() == 0; }, 120)) << "still sliding";
     return f;
   }
-
-  // A real tap on the centre of the named button under `root`, delivered in the next frame.
-  bool press(eng::Node* root, const char* name) {
-    auto* b = root ? root->findAs<eng::Button>(name) : nullptr;
-    if (!b) return false;
-    const eng::Size sz = b->getContentSize();
-    const eng::Vec2 p = b->convertToWorldSpace({sz.width / 2.f, sz.height / 2.f});
-    eng::InputDispatcher& in = eng::Director::instance().input();
-    in.queueTouch(eng::TouchPhase::Began, p);
-    in.queueTouch(eng::TouchPhase::Ended, p);
-    frame();
-    return true;
-  }
-
-  bool heard(const std::string& line) const {
-    const auto& h = audio.heard();
-    return std::find(h.begin(), h.end(), line) != h.end();
-  }
-  bool bridgeGot(const std::string& call) const {
-    const auto& c = bridge.calls();
-    return std::find(c.begin(), c.end(), call) != c.end();
-  }
-
-  std::unique_ptr<eng::SettingsStore> store;
-  eng::RecordingAudio audio;
-  eng::RecordingBridge bridge;
-  eng::RecordingLog log;
-  eng::SimulatedClock clock;
 };
-
-inline std::string textOf(const eng::Label* label) { return label ? label->getString() : "<none>"; }
