@@ -12,6 +12,7 @@
 #include "Classes/Menus/AwardScoreLayer.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "Classes/Menus/GameWin.h"
+#include "Classes/Common/Twinkles.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -88,29 +89,7 @@ bool LumoLayer::init() {
 }
 
 void LumoLayer::addTwinkles() {
-  struct Step {
-    float t, s;
-  };
-  struct Twinkle {
-    eng::Vec2 pos;
-    Step steps[6];
-    float wait;
-  };
-  static const Twinkle kTwinkles[3] = {
-      {{76, 1237}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
-      {{56, 1232}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
-      {{71, 1217}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
-  };
-  for (const Twinkle& tw : kTwinkles) {
-    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
-    if (!star) continue;
-    star->setPosition(tw.pos);
-    std::vector<eng::ActionPtr> seq;
-    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
-    seq.push_back(eng::act::delay(tw.wait));
-    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
-    add(std::move(star), 100);
-  }
+  AddTwinkles(this, {{{76, 1237}, {56, 1232}, {71, 1217}}}, 100);
 }
 
 void LumoLayer::loadLayout() {

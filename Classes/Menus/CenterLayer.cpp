@@ -11,6 +11,7 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/HelpLayer.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
+#include "Classes/Common/Twinkles.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -191,29 +192,7 @@ void CenterLayer::InitUI() {
 }
 
 void CenterLayer::loadUI() {
-  struct Step {
-    float t, s;
-  };
-  struct Twinkle {
-    eng::Vec2 pos;
-    Step steps[6];
-    float wait;
-  };
-  static const Twinkle kTwinkles[3] = {
-      {{660, 1230}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
-      {{640, 1225}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
-      {{655, 1210}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
-  };
-  for (const Twinkle& tw : kTwinkles) {
-    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
-    if (!star) continue;
-    star->setPosition(tw.pos);
-    std::vector<eng::ActionPtr> seq;
-    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
-    seq.push_back(eng::act::delay(tw.wait));
-    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
-    add(std::move(star), 100);
-  }
+  AddTwinkles(this, {{{660, 1230}, {640, 1225}, {655, 1210}}}, 100);
 }
 
 void CenterLayer::onEnter() {

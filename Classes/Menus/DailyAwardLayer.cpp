@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "Classes/Common/Twinkles.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -45,31 +46,9 @@ bool DailyAwardLayer::init() {
 void DailyAwardLayer::onEnter() {
   LumoBaseLayer::onEnter();
   // The same trio and loops as the menu's corner, gathered on the dialog's coin.
-  struct Step {
-    float t, s;
-  };
-  struct Twinkle {
-    eng::Vec2 pos;
-    Step steps[6];
-    float wait;
-  };
-  static const Twinkle kTwinkles[3] = {
-      {{440, 670}, {{1, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.2f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.f},
-      {{420, 665}, {{1, 1}, {1.2f, 0.2f}, {0.15f, 1.5f}, {0.15f, 0.7f}, {0.2f, 1.3f}, {0.6f, 0}}, 2.2f},
-      {{435, 650}, {{1.2f, 1.5f}, {1, 0.5f}, {0.2f, 2}, {0.15f, 1.2f}, {0.2f, 1.8f}, {0.8f, 0}}, 2.4f},
-  };
   // A second entry must not pile a second trio on the first.
   while (eng::Node* old = getChildByTag(kTwinkleTag)) old->removeFromParent();
-  for (const Twinkle& tw : kTwinkles) {
-    auto star = eng::Sprite::create("ui_cat/zhuanshi_xing.png");
-    if (!star) continue;
-    star->setPosition(tw.pos);
-    std::vector<eng::ActionPtr> seq;
-    for (const Step& s : tw.steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
-    seq.push_back(eng::act::delay(tw.wait));
-    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
-    addChild(std::move(star), kTwinkleZ, kTwinkleTag);
-  }
+  AddTwinkles(this, {{{440, 670}, {420, 665}, {435, 650}}}, kTwinkleZ, kTwinkleTag);
 }
 
 void DailyAwardLayer::SwitchControl(bool on) {
