@@ -5,6 +5,7 @@
 
 #include "Classes/Common/CommonFunc.h"
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/core/director.h"
 #include "engine/ui/button.h"
@@ -14,45 +15,15 @@
 #include "Classes/Menus/CenterLayer.h"
 #define LUMO_HAS_CENTER_LAYER 1
 #endif
-#if __has_include("Classes/SDK/GB_SDK_Interface.h")
-#include "Classes/SDK/GB_SDK_Interface.h"
-#define LUMO_HAS_SDK 1
-#else
-#include "engine/platform/services.h"
-#endif
 
 namespace {
 
-constexpr int kMainMenuTag = 12;
 constexpr int kGameScreenTag = 17;
 constexpr int kUsageSignIn = 3;
 constexpr int kDays = 7;
 const char* const kStamp = "ui_cat/lingfquguo.png";
 constexpr float kStampScale = 0.6f;
 const char* const kCloseKey = "AwardLayer.close";
-
-eng::Node* sceneChild(int tag) {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (!scene) return nullptr;
-  eng::Node* n = scene->getChildByTag(tag);
-  return n && !n->isDoomed() ? n : nullptr;
-}
-
-#ifdef LUMO_HAS_CENTER_LAYER
-CenterLayer* mainMenu() { return dynamic_cast<CenterLayer*>(sceneChild(kMainMenuTag)); }
-#endif
-
-void reportSignIn() {
-#ifdef LUMO_HAS_SDK
-  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
-    sdk->AddData(kUsageSignIn);
-  } else {
-    GB_ReportUsage(kUsageSignIn);
-  }
-#else
-  if (eng::bridge().AddData(kUsageSignIn)) getLumoDataMgr()->setIsSendData(true);
-#endif
-}
 
 // Where day c of the week stands on the panel: four days on the upper row, three on the lower.
 eng::Vec2 dayPosition(int c) {
@@ -149,7 +120,7 @@ bool AwardLayer::init() {
   }
 
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* menu = mainMenu()) menu->SwitchControl(false);
+  if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->SwitchControl(false);
 #endif
   return true;
 }
@@ -170,14 +141,14 @@ void AwardLayer::onChestClicked(eng::Node* item) {
   data->setCurMoney(data->getCurMoney() + kLadder[streakIndex]);
   freshLayer();
   scheduleOnce(kCloseKey, [this](float) { CloseUI(nullptr); }, kCloseDelay);
-  reportSignIn();
+  lumo_results::reportUsage(kUsageSignIn);
 }
 
 void AwardLayer::freshLayer() {
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* menu = mainMenu()) menu->Update();
+  if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->Update();
 #endif
-  if (auto* screen = dynamic_cast<LumoLayer*>(sceneChild(kGameScreenTag))) {
+  if (auto* screen = dynamic_cast<LumoLayer*>(lumo_results::liveSceneChild(kGameScreenTag))) {
     screen->ShowCoin(getLumoDataMgr()->getCurMoney());
     screen->Update();
   }
@@ -186,7 +157,7 @@ void AwardLayer::freshLayer() {
 void AwardLayer::CloseUI(eng::Node*) {
   unschedule(kCloseKey);
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* menu = mainMenu()) {
+  if (CenterLayer* menu = lumo_results::liveMainMenu()) {
     menu->SwitchControl(true);
     menu->ShowCoin();
   }

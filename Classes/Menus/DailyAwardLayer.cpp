@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Classes/Common/Twinkles.h"
+#include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kMainMenuTag = 12;
 constexpr int kTwinkleTag = 6001;  // the dialog's own decoration, replaced on every entry
 constexpr int kTwinkleZ = 100;
 constexpr int kCoinZ = 10;
@@ -59,11 +59,9 @@ void DailyAwardLayer::OnGetAward(eng::Node*) {
   getLumoDataMgr()->SetShowDaily(true);
   if (outLayer_) outLayer_->SwitchControl(true);
 
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
 #ifdef LUMO_HAS_CENTER_LAYER
   // The coin belongs to the menu: it keeps flying after this dialog has gone, and the menu grants it.
-  auto* menu = scene ? dynamic_cast<CenterLayer*>(scene->getChildByTag(kMainMenuTag)) : nullptr;
-  if (menu && !menu->isDoomed()) {
+  if (CenterLayer* menu = lumo_results::liveMainMenu()) {
     if (auto coin = eng::Sprite::create("ui_cat/icon_coin_1.png")) {
       coin->setPosition(kCoinStart);
       coin->runAction(eng::act::sequence(
@@ -72,9 +70,6 @@ void DailyAwardLayer::OnGetAward(eng::Node*) {
       menu->addChild(std::move(coin), kCoinZ);
     }
   }
-#else
-  (void)scene;
-  (void)kMainMenuTag;
 #endif
   outLayer_ = nullptr;
   removeFromParent();

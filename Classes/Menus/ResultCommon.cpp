@@ -2,8 +2,16 @@
 #include "Classes/Menus/ResultCommon.h"
 
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/CenterLayer.h"
+#include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/layout.h"
 #include "engine/assets/sprite_frame_cache.h"
+#include "engine/platform/services.h"
+
+#if __has_include("Classes/SDK/GB_SDK_Interface.h")
+#include "Classes/SDK/GB_SDK_Interface.h"
+#define LUMO_HAS_SDK 1
+#endif
 
 namespace lumo_results {
 
@@ -32,6 +40,27 @@ eng::NodePtr loopingLayout(const char* file) {
     node->runAction(std::move(timeline));
   }
   return node;
+}
+
+eng::Node* liveSceneChild(int tag) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return nullptr;
+  eng::Node* n = scene->getChildByTag(tag);
+  return n && !n->isDoomed() ? n : nullptr;
+}
+
+CenterLayer* liveMainMenu() { return dynamic_cast<CenterLayer*>(liveSceneChild(CenterLayer::kTag)); }
+
+void reportUsage(int code) {
+#ifdef LUMO_HAS_SDK
+  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
+    sdk->AddData(code);
+  } else {
+    GB_ReportUsage(code);
+  }
+#else
+  if (eng::bridge().AddData(code)) getLumoDataMgr()->setIsSendData(true);
+#endif
 }
 
 }  // namespace lumo_results

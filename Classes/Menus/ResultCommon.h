@@ -1,11 +1,13 @@
 #pragma once
-// Small helpers shared by the level result dialogs.
+// Small helpers shared by the dialogs of the menus: the level results, the sign-in calendar, the wheel and
+// the free-coin gift.
 #include "engine/core/director.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 
 class LumoLayer;
 class AwardScoreLayer;
+class CenterLayer;
 
 namespace lumo_results {
 
@@ -23,5 +25,12 @@ void hideAwardPanel();
 void ensureAtlas(const char* plist);
 // Loads a layout with its timeline looping from frame 0; null when the file is missing.
 eng::NodePtr loopingLayout(const char* file);
+
+// The running scene's child with `tag` unless it is on its way out, or null.
+eng::Node* liveSceneChild(int tag);
+// The main menu (tag 12) while it is up and not leaving, or null.
+CenterLayer* liveMainMenu();
+// Reports a usage code through the platform interface, or straight to the platform before that is built.
+void reportUsage(int code);
 
 }  // namespace lumo_results

@@ -7,6 +7,7 @@
 #include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Common/CommonFunc.h"
 #include "Classes/Config/GameStringData.h"
+#include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -25,14 +26,9 @@
 #include "Classes/App/TimerLayer.h"
 #define LUMO_HAS_TIMER_LAYER 1
 #endif
-#if __has_include("Classes/SDK/GB_SDK_Interface.h")
-#include "Classes/SDK/GB_SDK_Interface.h"
-#define LUMO_HAS_SDK 1
-#endif
 
 namespace {
 
-constexpr int kMainMenuTag = 12;
 constexpr int kTimerLayerTag = 10;
 constexpr int kUsageSpin = 4;
 constexpr int kUsageFirstSpin = 28;
@@ -42,29 +38,6 @@ const _tagRoulettePrize kPrizes[RouletteLayer::kSectors] = {
     {10, 0, 0, 0, 184},   {100, 10, 10, 10, 185}, {200, 0, 0, 0, 186}, {50, 5, 5, 5, 187},
     {50, 0, 0, 0, 188},   {0, 0, 20, 0, 189},     {0, 0, 0, 20, 190},  {0, 20, 0, 0, 191},
 };
-
-eng::Node* sceneChild(int tag) {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (!scene) return nullptr;
-  eng::Node* n = scene->getChildByTag(tag);
-  return n && !n->isDoomed() ? n : nullptr;
-}
-
-#ifdef LUMO_HAS_CENTER_LAYER
-CenterLayer* mainMenu() { return dynamic_cast<CenterLayer*>(sceneChild(kMainMenuTag)); }
-#endif
-
-void report(int code) {
-#ifdef LUMO_HAS_SDK
-  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
-    sdk->AddData(code);
-  } else {
-    GB_ReportUsage(code);
-  }
-#else
-  if (eng::bridge().AddData(code)) getLumoDataMgr()->setIsSendData(true);
-#endif
-}
 
 int today() {
   eng::CalendarTime now;
@@ -159,7 +132,7 @@ bool RouletteLayer::init() {
   statusLabel = inner->add(std::move(label), 10);
 
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* m = mainMenu()) m->SwitchControl(false);
+  if (CenterLayer* m = lumo_results::liveMainMenu()) m->SwitchControl(false);
 #endif
   initButton();
   return true;
@@ -180,7 +153,7 @@ void RouletteLayer::buttonSwtich(bool on) {
 }
 
 void RouletteLayer::runRouletteLayer(eng::Node*) {
-  report(kUsageSpin);
+  lumo_results::reportUsage(kUsageSpin);
   LumoDataMgr* data = getLumoDataMgr();
   const int t = today();
   const int last = data->getLastRouletterDay();
@@ -189,7 +162,7 @@ void RouletteLayer::runRouletteLayer(eng::Node*) {
     data->setLastRouletterDay(t);
     eng::SettingsStore& store = eng::settings();
     if (!store.getBool(kFirstRunKey, false)) {
-      report(kUsageFirstSpin);
+      lumo_results::reportUsage(kUsageFirstSpin);
       store.setBool(kFirstRunKey, true);
     }
   } else if (t < last) {
@@ -234,7 +207,7 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
   if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
     while (eng::Node* old = scene->getChildByTag(kTipTag)) old->removeFromParent();
 #ifdef LUMO_HAS_TIMER_LAYER
-    if (dynamic_cast<TimerLayer*>(sceneChild(kTimerLayerTag))) {
+    if (dynamic_cast<TimerLayer*>(lumo_results::liveSceneChild(kTimerLayerTag))) {
       if (auto tip = eng::Sprite::create("ui_cat/icon_popmsg.png")) {
         tip->setPosition(360.f, 640.f);
         tip->setOpacity(0);
@@ -248,7 +221,8 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
         // The timer layer outlives every dialog, so it owns the message's last step.
         tip->runAction(eng::act::sequence(eng::act::fadeIn(0.7f), eng::act::delay(1.f), eng::act::fadeOut(0.7f),
                                           eng::act::callFuncN([](eng::Node* n) {
-                                            if (auto* timer = dynamic_cast<TimerLayer*>(sceneChild(kTimerLayerTag)))
+                                            eng::Node* owner = lumo_results::liveSceneChild(kTimerLayerTag);
+                                            if (auto* timer = dynamic_cast<TimerLayer*>(owner))
                                               timer->CloseTipMsg(n);
                                             else
                                               n->removeFromParent();
@@ -265,13 +239,13 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
 
 void RouletteLayer::FreshLayers() {
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* m = mainMenu()) m->Update();
+  if (CenterLayer* m = lumo_results::liveMainMenu()) m->Update();
 #endif
 }
 
 void RouletteLayer::closeRouletteUI(eng::Node*) {
 #ifdef LUMO_HAS_CENTER_LAYER
-  if (CenterLayer* m = mainMenu()) {
+  if (CenterLayer* m = lumo_results::liveMainMenu()) {
     m->SwitchControl(true);
     m->ShowCoin();
   }
