@@ -10,8 +10,6 @@
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
-#include "engine/assets/layout.h"
-#include "engine/assets/sprite_frame_cache.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
 #include "engine/ui/button.h"
@@ -47,20 +45,12 @@ int today() {
 
 std::string text(int id) { return getGameStringData()->GetData(id); }
 
-// The two animated parts draw frames of atlases that the loading screen may not have brought in yet.
-void ensureAtlas(const char* plist) {
-  eng::SpriteFrameCache& cache = eng::SpriteFrameCache::instance();
-  if (!cache.isPlistLoaded(plist)) cache.addSpriteFramesWithFile(plist);
-}
-
+// A looping animation at `at` under `parent`. Its frames come from an atlas that the loading screen may not
+// have brought in yet, so the callers make sure of the atlas first.
 void addLoopingLayout(eng::Node* parent, const char* file, eng::Vec2 at, int z) {
-  eng::NodePtr node = eng::loadLayout(file);
+  eng::NodePtr node = lumo_results::loopingLayout(file);
   if (!node) return;
   node->setPosition(at);
-  if (auto tl = eng::loadTimeline(file)) {
-    tl->gotoFrameAndPlay(0, true);
-    node->runAction(std::move(tl));
-  }
   parent->addChild(std::move(node), z);
 }
 
@@ -104,7 +94,7 @@ bool RouletteLayer::init() {
   disk = sprite("ui_cat/luopan.png", {w / 2.f, h / 2.f + 50.f}, 2);
   if (eng::Sprite* chain = sprite("ui_cat/lian.png", {w / 2.f, 1280.f}, 5)) chain->setAnchorPoint({0.5f, 1.f});
   if (eng::Sprite* ornament = sprite("ui_cat/xzhaodd.png", {450.f, 270.f}, 3)) ornament->setScale(1.1f);
-  ensureAtlas("diaopai.plist");
+  lumo_results::ensureAtlas("diaopai.plist");
   addLoopingLayout(inner, "res/diaopai.csb", {w / 2.f + 130.f, 1170.f}, 0);
   sprite("ui_cat/zhizheng.png", {w / 2.f, 1000.f}, 3);
 
@@ -122,7 +112,7 @@ bool RouletteLayer::init() {
   }
   inner->addChild(std::move(menu), 3);
 
-  ensureAtlas("happy111.plist");
+  lumo_results::ensureAtlas("happy111.plist");
   addLoopingLayout(inner, "res/bearhappy.csb", {95.f, 260.f}, 10);
 
   auto label = eng::Label::createWithSystemFont(text(kTextReady), "Arial", 25);
