@@ -415,21 +415,20 @@ void LumoLayer::TimeGameOver(float) {
 }
 
 namespace {
-void flashWarning(eng::Node* screen, const char* name, float duration, int times) {
+void flashWarning(eng::Node* screen, float duration, int times) {
   auto pic = eng::Sprite::create("ui_cat/Warning.png");
   if (!pic) return;
   const eng::Size vis = eng::Director::instance().getVisibleSize();
   pic->setPosition(vis.width / 2.f, vis.height / 2.f);
-  pic->setName(name);
   pic->runAction(eng::act::sequence(eng::act::blink(duration, times), eng::act::removeSelf()));
   screen->addChild(std::move(pic));
 }
 }  // namespace
 
-// Named so that the runner and tests can tell the two apart.
-void LumoLayer::TipPng() { flashWarning(this, "TipWarning", 5.f, 7); }
+// Both warnings are the bare picture, found by its picture name like every sprite made in code.
+void LumoLayer::TipPng() { flashWarning(this, 5.f, 7); }
 
-void LumoLayer::WarnningPng() { flashWarning(this, "TimeWarning", 3.f, 9); }
+void LumoLayer::WarnningPng() { flashWarning(this, 3.f, 9); }
 
 // --- showing a screen -------------------------------------------------------------------------------
 

@@ -31,10 +31,9 @@ constexpr LevelEvent kLevelEvents[] = {{1, 34}, {3, 35}, {5, 36}, {7, 37},
                                        {8, 38}, {9, 39}, {11, 40}, {15, 41}};
 
 // A picture of the ready-and-go overlay; without the picture a bare node keeps the timings.
-std::unique_ptr<eng::Node> overlayPicture(const char* file, const char* name) {
+std::unique_ptr<eng::Node> overlayPicture(const char* file) {
   std::unique_ptr<eng::Node> node = eng::Sprite::create(file);
   if (!node) node = std::make_unique<eng::Node>();
-  node->setName(name);
   return node;
 }
 
@@ -101,14 +100,14 @@ void LumoLayer::readyToStart() {
   eng::Director& d = eng::Director::instance();
   const eng::Size vis = d.getVisibleSize();
 
-  auto backdrop = overlayPicture("ui_cat/ReadyBg.png", "ReadyBg");
+  auto backdrop = overlayPicture("ui_cat/ReadyBg.png");
   backdrop->setPosition(vis.width / 2.f, vis.height / 2.f);
   backdrop->runAction(eng::act::sequence(
       eng::act::delay(2.5f), eng::act::fadeOut(1.f),
       eng::act::callFuncN([this](eng::Node* n) { RemoveReady(n); })));
 
   // Both words are placed in the backdrop's own coordinates.
-  auto ready = overlayPicture("ui_cat/ReadyToStart.png", "ReadyToStart");
+  auto ready = overlayPicture("ui_cat/ReadyToStart.png");
   ready->setPosition(vis.width / 2.f, -100.f);
   ready->runAction(eng::act::sequence(
       eng::act::delay(1.f),
@@ -116,7 +115,7 @@ void LumoLayer::readyToStart() {
       eng::act::fadeOut(2.f)));
   backdrop->addChild(std::move(ready));
 
-  auto go = overlayPicture("ui_cat/GoToStart.png", "GoToStart");
+  auto go = overlayPicture("ui_cat/GoToStart.png");
   go->setPosition(vis.width / 2.f, vis.height + 200.f);
   go->setOpacity(0);
   go->setScale(6.f);

@@ -128,8 +128,10 @@ TEST_F(ScreenTest, ReadyAndGoOverlayTimings) {
   ASSERT_NE(screen->timeMeter, nullptr);
   eng::Node* backdrop = screen->readyBackdrop;
   ASSERT_NE(backdrop, nullptr);
-  eng::Node* ready = backdrop->findByName("ReadyToStart");
-  eng::Node* go = backdrop->findByName("GoToStart");
+  EXPECT_EQ(backdrop, pictureIn(screen, "ui_cat/ReadyBg.png"));
+  EXPECT_TRUE(backdrop->getName().empty()) << "found by its picture, like every picture made in code";
+  eng::Node* ready = pictureIn(backdrop, "ui_cat/ReadyToStart.png");
+  eng::Node* go = pictureIn(backdrop, "ui_cat/GoToStart.png");
   ASSERT_NE(ready, nullptr);
   ASSERT_NE(go, nullptr);
   const eng::Size vis = eng::Director::instance().getVisibleSize();
@@ -151,8 +153,7 @@ TEST_F(ScreenTest, ReadyAndGoOverlayTimings) {
   EXPECT_EQ(screen->readyBackdrop, backdrop) << "the backdrop fades until 3.5 s";
   advance(0.3);  // 3.65 s
   EXPECT_EQ(screen->readyBackdrop, nullptr);
-  EXPECT_EQ(screen->findByName("ReadyBg"), nullptr);
-  EXPECT_EQ(screen->findByName("GoToStart"), nullptr);
+  EXPECT_EQ(pictureIn(screen, "ui_cat/ReadyBg.png"), nullptr);
 }
 
 // The waits at the end of a level: 0.8 s after a fail the board plays again; the pass wait only acts on a

@@ -10,6 +10,7 @@
 #include "Classes/Board/LumoState.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
+#include "engine/ui/sprite.h"
 #include "tests/support/game_fixture.h"
 
 class ScreenTest : public GameFixture {
@@ -20,5 +21,19 @@ class ScreenTest : public GameFixture {
     data()->setLevel(level);
     auto screen = eng::make<LumoLayer>();
     return scene()->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+  }
+  // The direct children of `parent` drawn from the picture `file`: pictures made in code carry no name.
+  static std::vector<eng::Sprite*> picturesIn(const eng::Node* parent, const std::string& file) {
+    std::vector<eng::Sprite*> out;
+    if (!parent) return out;
+    for (eng::Node* child : parent->getChildren()) {
+      auto* s = dynamic_cast<eng::Sprite*>(child);
+      if (s && s->getResourceName() == file) out.push_back(s);
+    }
+    return out;
+  }
+  static eng::Sprite* pictureIn(const eng::Node* parent, const std::string& file) {
+    std::vector<eng::Sprite*> found = picturesIn(parent, file);
+    return found.empty() ? nullptr : found.front();
   }
 };

@@ -2,6 +2,8 @@
 // when the time is up.
 #include "tests/screen/screen_fixture.h"
 
+#include <algorithm>
+
 #include "engine/ui/progress_timer.h"
 #include "engine/ui/sprite.h"
 
@@ -97,34 +99,37 @@ TEST_F(MeterTest, PauseDialogResumesThroughTheSharedMeter) {
   EXPECT_NEAR(meter->getPercentage(), 60.f, 1.f) << "play resumes from 50 %";
 }
 
-// Warnings are named by the screen for lookups: "TipWarning" (blinks 7 in 5 s), "TimeWarning" (9 in 3 s).
+// Both warnings are the same nameless picture on the screen: the first (7 blinks in 5 s) at 20 %, the second
+// (9 blinks in 3 s) at 70 %, each once.
 TEST_F(MeterTest, EachWarningShowsOnceAtItsShare) {
   startCountdown();
-  struct Seen {
-    const char* name;
-    int appearances = 0;
-    int firstFrame = -1;
-    int lastFrame = -1;
-    bool present = false;
-  } seen[2] = {{"TipWarning"}, {"TimeWarning"}};
+  struct Shown {
+    const eng::Sprite* pic;
+    int firstFrame;
+    int lastFrame;
+  };
+  std::vector<Shown> shown;
+  std::vector<eng::Sprite*> before;
   for (int f = 1; f <= 15 * 60; ++f) {
     frame();
-    for (Seen& s : seen) {
-      const bool now = screen->getChildByName(s.name) != nullptr;
-      if (now && !s.present) {
-        ++s.appearances;
-        if (s.firstFrame < 0) s.firstFrame = f;
+    const std::vector<eng::Sprite*> now = picturesIn(screen, "ui_cat/Warning.png");
+    for (eng::Sprite* p : now) {
+      if (std::find(before.begin(), before.end(), p) == before.end()) {
+        shown.push_back({p, f, f});
+        EXPECT_TRUE(p->getName().empty()) << "found by its picture, like every picture made in code";
+      } else {
+        for (Shown& s : shown) {
+          if (s.pic == p) s.lastFrame = f;
+        }
       }
-      if (now) s.lastFrame = f;
-      s.present = now;
     }
+    before = now;
   }
-  EXPECT_EQ(seen[0].appearances, 1);
-  EXPECT_EQ(seen[1].appearances, 1);
-  EXPECT_NEAR(seen[0].firstFrame, 126, 2) << "0.1 s after the bar reaches 20 %";
-  EXPECT_NEAR(seen[1].firstFrame, 426, 2) << "0.1 s after the bar reaches 70 %";
-  EXPECT_NEAR(seen[0].lastFrame - seen[0].firstFrame, 300, 2) << "the first warning lasts 5 s";
-  EXPECT_NEAR(seen[1].lastFrame - seen[1].firstFrame, 180, 2) << "the second lasts 3 s";
+  ASSERT_EQ(shown.size(), 2u) << "each warning shows once";
+  EXPECT_NEAR(shown[0].firstFrame, 126, 2) << "0.1 s after the bar reaches 20 %";
+  EXPECT_NEAR(shown[1].firstFrame, 426, 2) << "0.1 s after the bar reaches 70 %";
+  EXPECT_NEAR(shown[0].lastFrame - shown[0].firstFrame, 300, 2) << "the first warning lasts 5 s";
+  EXPECT_NEAR(shown[1].lastFrame - shown[1].firstFrame, 180, 2) << "the second lasts 3 s";
 }
 
 // The whole path: the clock waits for the board, runs 10 s and then the level ends through the board.
