@@ -2,6 +2,8 @@
 // choice.
 #include "tests/screen/screen_fixture.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kRunning = 1;
@@ -24,6 +26,14 @@ class PropsTest : public ScreenTest {
     return screen;
   }
   static int status(LumoLayer* s) { return s->GetCurStaus() ? s->GetCurStaus()->GetStatus() : -1; }
+  // Frames run until `done` holds (at most `limit`; -1 when it never does).
+  int runFramesUntil(const std::function<bool()>& done, int limit) {
+    for (int f = 1; f <= limit; ++f) {
+      frame();
+      if (done()) return f;
+    }
+    return -1;
+  }
 };
 
 TEST_F(PropsTest, HammerIsArmedForCoinsButNotCharged) {
@@ -115,6 +125,45 @@ TEST_F(PropsTest, ColourChoiceKeepsOnlyTheChosenColour) {
     EXPECT_TRUE(screen->colourButtons[c - 1]->isVisible());
     EXPECT_FALSE(screen->colourMarkers[c - 1]->isVisible());
   }
+}
+
+// The character animations: the hammer's plays once at normal speed and then lays the hammer picture at
+// its place; the brush's two play at 1.2 times speed, after which the brush figure bobs around (300, 680).
+TEST_F(PropsTest, PropAnimationsEndInTheirRestingPictures) {
+  data()->setHammerCount(1);
+  data()->setChangeColorCount(1);
+  LumoLayer* screen = playingScreen();
+  ASSERT_NE(screen->idleAnim, nullptr);
+  ASSERT_NE(screen->brushFigure, nullptr);
+
+  screen->OnUsebreak(screen->hammerButton);
+  ASSERT_NE(screen->hammerTool, nullptr);
+  EXPECT_FALSE(screen->hammerTool->isVisible()) << "hidden until the animation ends";
+  EXPECT_EQ(screen->hammerTool->getPosition(), (eng::Vec2{478.f, 950.f}));
+  EXPECT_FLOAT_EQ(screen->hammerTool->getScale(), 0.45f);
+  int idleBack = runFramesUntil([&] { return screen->idleAnim->isVisible(); }, 120);
+  EXPECT_NEAR(idleBack, 48, 2) << "48 timeline frames at normal speed";
+  EXPECT_TRUE(screen->hammerTool->isVisible());
+  EXPECT_FALSE(screen->hammerAnim->isVisible());
+  screen->OnUsebreak(screen->hammerButton);  // disarm
+  ASSERT_EQ(status(screen), kRunning);
+
+  screen->OnUsechange(screen->brushButton);
+  EXPECT_FALSE(screen->idleAnim->isVisible());
+  EXPECT_TRUE(screen->brushAnim->isVisible());
+  EXPECT_TRUE(screen->brushFigure->isVisible());
+  idleBack = runFramesUntil([&] { return screen->idleAnim->isVisible(); }, 120);
+  EXPECT_NEAR(idleBack, 40, 2) << "48 timeline frames at 1.2 times speed";
+  EXPECT_FALSE(screen->brushAnim->isVisible());
+  // The figure's own timeline (24 frames) ended at frame 20; the bob started then: up to 685 in 0.5 s,
+  // down to 675 in 1 s, back to 680 in 0.5 s.
+  advance((20 + 30 - idleBack) / 60.0);
+  EXPECT_NEAR(screen->brushFigure->getPositionY(), 685.f, 0.5f);
+  advance(1.0);
+  EXPECT_NEAR(screen->brushFigure->getPositionY(), 675.f, 0.5f);
+  advance(0.5);
+  EXPECT_NEAR(screen->brushFigure->getPositionY(), 680.f, 0.5f);
+  EXPECT_FLOAT_EQ(screen->brushFigure->getPositionX(), 300.f);
 }
 
 TEST_F(PropsTest, ClearBtnsActionShrinksHammerAndBrushOnly) {
