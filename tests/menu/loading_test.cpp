@@ -48,14 +48,17 @@ TEST_F(LoadingTest, WaitsOneSecondThenRequestsOneAtlasPerFrameInListOrder) {
   const std::deque<std::string> names = manifest->getUIFileNameDeq();
   frames(60);
   EXPECT_EQ(screen->getPendingAtlases().size(), 16u);
-  for (std::size_t i = 1; i <= 16; ++i) {
+  for (std::size_t i = 1; i < 16; ++i) {
     frame();
-    if (i < 16) {
-      ASSERT_EQ(screen->getPendingAtlases().size(), 16u - i);
-      EXPECT_EQ(screen->getPendingAtlases().front(), names[i]);
-    }
+    ASSERT_EQ(screen->getPendingAtlases().size(), 16u - i);
+    EXPECT_EQ(screen->getPendingAtlases().front(), names[i]);
   }
-  EXPECT_FALSE(screen->isLoadingAtlases());
+  // The last request goes out on the 16th frame; its picture is decoded and delivered in that same step,
+  // which completes the loading: the screen is gone by the end of the frame (so it is looked up again,
+  // not used through the old pointer).
+  frame();
+  EXPECT_EQ(loading(), nullptr);
+  EXPECT_NE(game(), nullptr);
 }
 
 TEST_F(LoadingTest, TheSixteenthArrivalCompletesWhateverTheOrder) {
