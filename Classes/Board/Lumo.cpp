@@ -496,14 +496,20 @@ void Lumo::PassGameLv() {
   marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
 }
 
+bool Lumo::burstLeftover(int r, int c) {
+  Star* s = grid[r][c];
+  if (!s) return false;
+  grid[r][c] = nullptr;
+  detachStar(s);
+  // The burst starts at the cell's lower-left corner.
+  startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
+  return true;
+}
+
 void Lumo::clearStarsOneByOne() {
   for (int r = rules::kRows - 1; r >= 0; --r) {
     for (int c = rules::kCols - 1; c >= 0; --c) {
-      Star* s = grid[r][c];
-      if (!s) continue;
-      grid[r][c] = nullptr;
-      detachStar(s);
-      startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
+      if (!burstLeftover(r, c)) continue;
       eng::audio().playEffect("sounds/endbreak.mp3");
       return;
     }
@@ -512,13 +518,7 @@ void Lumo::clearStarsOneByOne() {
 
 void Lumo::clearStars() {
   for (int r = rules::kRows - 1; r >= 0; --r) {
-    for (int c = rules::kCols - 1; c >= 0; --c) {
-      Star* s = grid[r][c];
-      if (!s) continue;
-      grid[r][c] = nullptr;
-      detachStar(s);
-      startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
-    }
+    for (int c = rules::kCols - 1; c >= 0; --c) burstLeftover(r, c);
   }
 }
 

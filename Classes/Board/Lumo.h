@@ -157,6 +157,9 @@ class Lumo : public eng::Layer {
   rules::Grid colourGrid() const;
 
  protected:
+  // Empties one cell at a level's end with its burst; false when the cell is empty.
+  bool burstLeftover(int row, int col);
+
   LumoLayer* layer = nullptr;
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell
   std::unique_ptr<LumoState> curState;
