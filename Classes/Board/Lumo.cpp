@@ -120,6 +120,15 @@ bool Lumo::CheckCanClick() const {
          removalQueue.empty() && settled && !hammerBusy && !brushBusy;
 }
 
+bool Lumo::CheckPropButtons() const {
+  return !opening && removalQueue.empty() && !showingSparks && !hammerBusy && !brushBusy && !levelEnded &&
+         !getLumoDataMgr()->getTimeIsOver();
+}
+
+bool Lumo::CheckCanUseProp() const {
+  return CheckPropButtons() && statusOf(curState.get()) == GameRunningState::kStatus;
+}
+
 void Lumo::onClick(eng::Vec2 point) {
   if (!CheckCanClick()) return;
   const rules::Cell cell = rules::cellAt(point.x, point.y);

@@ -43,6 +43,13 @@ class Lumo : public eng::Layer {
   void onReduce(int kind);
   void clearSelectStars();
   bool CheckIsShowSparkList() const { return showingSparks; }
+  // A prop button does more than click only while this holds: the opening is over, no tapped group waits
+  // in the removal queue or bursts, no prop effect plays, and the level has neither ended nor run out of
+  // time. It holds whatever the screen's control timer did to the buttons.
+  bool CheckPropButtons() const;
+  // A prop may start now: the prop buttons answer and the board is in play (running state). Every action
+  // that changes the board on the player's behalf (undo, hint) is refused exactly where this is false.
+  bool CheckCanUseProp() const;
   bool isNeedHoriAdjust() const;
   int getCheckEndCol() const;
   int getCheckEndRow(int col) const;

@@ -40,7 +40,7 @@ void clearTip(LumoLayer* layer) {
 // --- hammer -----------------------------------------------------------------------------------------
 
 void Lumo::useHammer() {
-  if (showingSparks) return;
+  if (showingSparks || !removalQueue.empty()) return;
   for (auto& row : grid) {
     for (Star* s : row) {
       if (s) s->highlighted = false;
@@ -88,7 +88,14 @@ void Lumo::hammerTap(int row, int col, eng::Vec2 point) {
 }
 
 void Lumo::DestoryCatEffectCallback(eng::Node*) {
-  onReduce(1);
+  if (levelEnded) {
+    // The level ended during the blast (the time ran out): its leftovers are being cleared, so the blast
+    // lands nothing and costs nothing, and the board stays in its end state.
+    selectedList.clear();
+    clearTip(layer);
+  } else {
+    onReduce(1);
+  }
   if (layer) layer->ClearBtnsAction();
   const int status = statusOf(curState.get());
   if (settled && status != GamePassLevelState::kStatus && status != GameOverState::kStatus) {
@@ -107,7 +114,7 @@ void Lumo::DestoryCatEffectCallback(eng::Node*) {
 // --- reshuffle --------------------------------------------------------------------------------------
 
 void Lumo::useReset() {
-  if (!curState || showingSparks) return;
+  if (!curState || showingSparks || !removalQueue.empty()) return;
   if (curState->GetStatus() == GameRunningState::kStatus) changeState(std::make_unique<UseResetState>(this));
   if (curState->GetStatus() != UseResetState::kStatus) return;
 
@@ -148,7 +155,7 @@ void Lumo::useReset() {
 void Lumo::OnChangeColor(eng::Vec2) { useChangeColor(); }
 
 void Lumo::useChangeColor() {
-  if (!curState || showingSparks) return;
+  if (!curState || showingSparks || !removalQueue.empty()) return;
   if (curState->GetStatus() == GameRunningState::kStatus) {
     changeState(std::make_unique<UseChangeColorState>(this));
   }
@@ -207,9 +214,12 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
     layer->showBearStar(brushColour, false);
   }
 
+  // The level may have ended while the paint played (the time ran out): its leftovers are being cleared,
+  // so the paint lands nothing and costs nothing, and the board stays in its end state.
+  const bool lands = !levelEnded;
   const int r = brushTargetRow;
   const int c = brushTargetCol;
-  if (rules::inBoard(r, c)) {
+  if (lands && rules::inBoard(r, c)) {
     if (grid[r][c]) detachStar(grid[r][c]);
     grid[r][c] = nullptr;
     if (layer) {
@@ -229,6 +239,8 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   clearSelectStars();
   selectedList.clear();
   clearTip(layer);
+  brushBusy = false;
+  if (!lands) return;
 
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getChangeColorCount() > 0) {
@@ -240,7 +252,6 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   }
 
   changeState(std::make_unique<GameRunningState>(this));
-  brushBusy = false;
   // A recolouring can leave no group, like any other change to the board.
   if (isLevelEnd()) LevelEndHandle();
 }

@@ -49,9 +49,12 @@ void LumoLayer::runPulse(eng::Button* button, const std::unique_ptr<eng::Action>
   if (button && pulse) button->runAction(pulse->clone());
 }
 
+// Every prop press clicks; it does more only while the board takes props (no group queued or bursting, no
+// prop effect playing, the level not over). The control timer may have re-enabled the buttons under a
+// result dialog, so the button's own state is not enough.
 void LumoLayer::OnUsebreak(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
-  if (!board || board->CheckIsShowSparkList()) return;
+  if (!board || !board->CheckPropButtons()) return;
   LumoDataMgr* data = getLumoDataMgr();
   if (boardInState(kRunning)) {
     if (data->getHammerCount() < 1) {
@@ -111,7 +114,7 @@ void LumoLayer::runUseBreakAction() {
 
 void LumoLayer::OnUsenell(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
-  if (!board || board->CheckIsShowSparkList()) return;
+  if (!board || !board->CheckPropButtons()) return;
   if (!boardInState(kRunning)) return;
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getResetCount() > 0) {
@@ -139,7 +142,7 @@ void LumoLayer::StartUsenellTextTip() {
 
 void LumoLayer::OnUsechange(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
-  if (!board || board->CheckIsShowSparkList()) return;
+  if (!board || !board->CheckPropButtons()) return;
   LumoDataMgr* data = getLumoDataMgr();
   if (boardInState(kRunning)) {
     if (data->getChangeColorCount() < 1) {

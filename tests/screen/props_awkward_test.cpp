@@ -1,0 +1,266 @@
+// Prop buttons pressed at awkward moments: while a tapped group waits to be removed, while a prop's effect
+// plays, under the fail dialog, and when the time runs out during an effect. Each row gives the moment, the
+// action and what must hold afterwards.
+#include "tests/screen/screen_fixture.h"
+
+#include "Classes/App/StartupAtlases.h"
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Menus/GameFailLayer.h"
+#include "engine/assets/sprite_frame_cache.h"
+
+namespace {
+
+// Two columns per colour, every row alike: a tap on (0, 0) removes the 20 red stars for 2000 points and the
+// columns close to "22334455" + two empty columns.
+std::string stripes() {
+  std::string text;
+  for (int r = 0; r < 10; ++r) text += "1122334455";
+  return text;
+}
+std::string stripesWithoutRed() {
+  std::string text;
+  for (int r = 0; r < 10; ++r) text += "2233445500";
+  return text;
+}
+// One pair of reds in the top row over stars that touch nothing of their own colour: removing it fails
+// level 1.
+std::string lastPair() {
+  std::string text(100, '0');
+  for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '3';
+  text[90] = text[91] = '1';
+  return text;
+}
+
+struct Counts {
+  int hammers, resets, brushes, coins;
+  bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+  return os << "{hammers " << c.hammers << ", resets " << c.resets << ", brushes " << c.brushes << ", coins "
+            << c.coins << "}";
+}
+
+class AwkwardProps : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    data()->setHammerCount(1);
+    data()->setResetCount(1);
+    data()->setChangeColorCount(1);
+    data()->setCurMoney(20);
+    LoadStartupAtlases();  // the brush effect's frames
+  }
+  void TearDown() override {
+    eng::SpriteFrameCache::instance().removeAll();
+    ScreenTest::TearDown();
+  }
+  LumoLayer* play(int mode, const std::string& text) {
+    screen = buildScreen(mode);
+    board = screen->getBoard();
+    EXPECT_TRUE(board->placeStarsFromText(text));
+    screen->scheduleUpdate();
+    screen->SwitchControl(true);
+    return screen;
+  }
+  void tapCell(int row, int col) {
+    const rules::Point p = rules::cellCentre(row, col);
+    board->onClick({p.x, p.y});
+  }
+  void pressHammer() { screen->OnUsebreak(screen->hammerButton); }
+  void pressReset() { screen->OnUsenell(screen->resetButton); }
+  void pressBrush() { screen->OnUsechange(screen->brushButton); }
+  void pressAllProps() {
+    pressHammer();
+    pressReset();
+    pressBrush();
+  }
+  int status() const { return board->GetCurState() ? board->GetCurState()->GetStatus() : -1; }
+  Counts counts() {
+    return {data()->getHammerCount(), data()->getResetCount(), data()->getChangeColorCount(),
+            data()->getCurMoney()};
+  }
+  bool settle(int limit = 600) {
+    return runUntil([&] { return board->pendingCount() == 0 && !board->CheckIsShowSparkList() &&
+                                 board->movingCount() == 0 && board->isSettled() && !board->isHammerBusy() &&
+                                 !board->isBrushBusy(); },
+                    limit);
+  }
+  bool coloursShown() const {
+    for (eng::Button* b : screen->colourButtons) {
+      if (b && b->isVisible()) return true;
+    }
+    return false;
+  }
+  GameFailLayer* failDialog() {
+    return dynamic_cast<GameFailLayer*>(scene()->getChildByTag(GameFailLayer::kTag));
+  }
+  // Arms the brush with red chosen and taps the yellow star at (0, 2): the 1.3 s effect starts.
+  void startBrushOnYellow() {
+    pressBrush();
+    ASSERT_EQ(status(), UseChangeColorState::kStatus);
+    screen->starButtonCallback(screen->colourButtons[0]);
+    tapCell(0, 2);
+    ASSERT_TRUE(board->isBrushBusy());
+  }
+  // Arms the hammer and taps (5, 5): the blast starts.
+  void startHammerBlast() {
+    pressHammer();
+    ASSERT_EQ(status(), UseHammerState::kStatus);
+    tapCell(5, 5);
+    ASSERT_TRUE(board->isHammerBusy());
+  }
+
+  LumoLayer* screen = nullptr;
+  Lumo* board = nullptr;
+
+
+ public:
+  // --- the moments and presses of the table below, and what must hold afterwards ---------------------
+
+  // A group tapped and every prop pressed before its removal has begun: only the tap counts.
+  void tapThenPropsAfter(int framesBetween) {
+    tapCell(0, 0);
+    ASSERT_EQ(board->pendingCount(), 20u);
+    frames(framesBetween);
+    pressAllProps();
+    EXPECT_EQ(status(), GameRunningState::kStatus) << "no prop armed over a queued group";
+  }
+  void propsInTheTapsFrame() { tapThenPropsAfter(0); }
+  void propsOneFrameAfterTheTap() { tapThenPropsAfter(1); }
+  void propsWhileTheGroupBursts() { tapThenPropsAfter(4); }
+  void onlyTheTapCounted() {
+    EXPECT_EQ(board->gridText(), stripesWithoutRed());
+    EXPECT_EQ(data()->getCurScore(), 2000);
+    EXPECT_EQ(counts(), (Counts{1, 1, 1, 20}));
+    EXPECT_EQ(status(), GameRunningState::kStatus);
+  }
+
+  void propsDuringTheHammerBlast() {
+    startHammerBlast();
+    pressHammer();  // no cancel: the blast is under way
+    EXPECT_EQ(status(), UseHammerState::kStatus);
+    pressReset();
+    pressBrush();
+    EXPECT_TRUE(board->isHammerBusy());
+  }
+  void onlyTheHammerLanded() {
+    EXPECT_EQ(board->getLeftStarNum(), 91) << "the 3 x 3 block went";
+    EXPECT_EQ(counts(), (Counts{0, 1, 1, 20})) << "one hammer paid, nothing else";
+    EXPECT_EQ(status(), GameRunningState::kStatus);
+    EXPECT_EQ(screen->hammerTool, nullptr) << "no hammer picture left behind";
+    EXPECT_FALSE(coloursShown());
+  }
+
+  void propsDuringTheBrushEffect() {
+    startBrushOnYellow();
+    pressBrush();  // no cancel: the paint is under way
+    EXPECT_EQ(status(), UseChangeColorState::kStatus);
+    pressHammer();
+    pressReset();
+    EXPECT_TRUE(board->isBrushBusy());
+  }
+  void onlyTheBrushLanded() {
+    EXPECT_EQ(board->gridText()[2], '1') << "the yellow star was painted red";
+    EXPECT_EQ(counts(), (Counts{1, 1, 0, 20})) << "one brush paid, nothing else";
+    EXPECT_EQ(status(), GameRunningState::kStatus);
+    EXPECT_FALSE(coloursShown()) << "the colour buttons went with the brush";
+  }
+
+  void propsUnderTheFailDialog() {
+    data()->setResetCount(0);  // a reset here would cost coins
+    screen->StartUpdateSchedule();
+    tapCell(9, 0);
+    ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 20));
+    // The control timer re-enables the buttons under the dialog.
+    advance(5.1);
+    ASSERT_TRUE(screen->resetButton->isEnabled());
+    pressAllProps();
+  }
+  void nothingUnderTheFailDialog() {
+    EXPECT_EQ(counts(), (Counts{1, 0, 1, 20})) << "nothing charged for an empty board";
+    EXPECT_EQ(status(), GameRunningState::kStatus) << "no prop armed over the dialog";
+    EXPECT_EQ(board->getLeftStarNum(), 0);
+  }
+
+  // Starts the time mode's clock and waits until `seconds` of the 10 have gone.
+  void timeGoneBy(double seconds) {
+    screen->timeMeter->setIsInGame(true);
+    screen->timeMeter->setPause(false);
+    advance(seconds);
+    ASSERT_FALSE(data()->getTimeIsOver());
+  }
+  void waitForTheTimeToRunOut() { ASSERT_TRUE(runUntil([&] { return data()->getTimeIsOver(); }, 60)); }
+  void theFailedLevelRunsItsCourse() {
+    EXPECT_TRUE(board->isLevelEnded());
+    EXPECT_FALSE(coloursShown());
+    EXPECT_EQ(screen->hammerTool, nullptr);
+    // The leftovers burst and the fail dialog comes.
+    ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 40));
+    EXPECT_EQ(board->getLeftStarNum(), 0);
+  }
+  void timeRunsOutDuringTheBrushEffect() {
+    timeGoneBy(9.5);
+    startBrushOnYellow();
+    waitForTheTimeToRunOut();
+    EXPECT_TRUE(board->isBrushBusy()) << "the time ran out during the effect";
+  }
+  void timeRunsOutDuringTheHammerBlast() {
+    data()->setHammerCount(0);  // paid in coins when it lands
+    timeGoneBy(9.9);
+    startHammerBlast();
+    waitForTheTimeToRunOut();
+    EXPECT_TRUE(board->isHammerBusy()) << "the time ran out during the blast";
+  }
+  void theLevelEndedFreeOfCharge() {
+    EXPECT_EQ(counts(), (Counts{data()->getHammerCount() == 0 ? 0 : 1, 1, 1, 20}))
+        << "an effect that never landed costs nothing";
+    theFailedLevelRunsItsCourse();
+  }
+};
+
+struct AwkwardCase {
+  const char* name;
+  int mode;
+  std::string (*board)();
+  void (AwkwardProps::*action)();  // the moment and the presses that come at it
+  void (AwkwardProps::*check)();   // what must hold once everything has come to rest
+};
+
+void PrintTo(const AwkwardCase& c, std::ostream* os) { *os << c.name; }
+
+class AwkwardTable : public AwkwardProps, public ::testing::WithParamInterface<AwkwardCase> {};
+
+TEST_P(AwkwardTable, PropPressesDoOnlyWhatTheMomentAllows) {
+  const AwkwardCase& c = GetParam();
+  play(c.mode, c.board());
+  (this->*c.action)();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(settle()) << "the board comes to rest";
+  (this->*c.check)();
+}
+
+constexpr int kClassic = LumoDataMgr::kModeClassic;
+constexpr int kTime = LumoDataMgr::kModeTime;
+using P = AwkwardProps;
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, AwkwardTable,
+    ::testing::Values(
+        AwkwardCase{"PropsInTheFrameOfATap", kClassic, stripes, &P::propsInTheTapsFrame, &P::onlyTheTapCounted},
+        AwkwardCase{"PropsOneFrameAfterATap", kClassic, stripes, &P::propsOneFrameAfterTheTap,
+                    &P::onlyTheTapCounted},
+        AwkwardCase{"PropsWhileTheGroupBursts", kClassic, stripes, &P::propsWhileTheGroupBursts,
+                    &P::onlyTheTapCounted},
+        AwkwardCase{"PropsDuringTheHammerBlast", kClassic, stripes, &P::propsDuringTheHammerBlast,
+                    &P::onlyTheHammerLanded},
+        AwkwardCase{"PropsDuringTheBrushEffect", kClassic, stripes, &P::propsDuringTheBrushEffect,
+                    &P::onlyTheBrushLanded},
+        AwkwardCase{"PropsUnderTheFailDialog", kClassic, lastPair, &P::propsUnderTheFailDialog,
+                    &P::nothingUnderTheFailDialog},
+        AwkwardCase{"TimeRunsOutDuringTheBrushEffect", kTime, stripes, &P::timeRunsOutDuringTheBrushEffect,
+                    &P::theLevelEndedFreeOfCharge},
+        AwkwardCase{"TimeRunsOutDuringTheHammerBlast", kTime, stripes, &P::timeRunsOutDuringTheHammerBlast,
+                    &P::theLevelEndedFreeOfCharge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
