@@ -143,6 +143,19 @@ void LumoLayer::loadLayout() {
   coinText = hudRoot->findAs<eng::TextBMFont>("CoinNum");
   tipText = hudRoot->findAs<eng::Text>("Tips");
   stageClear = hudRoot->findByName("stage_clear_1");
+  if (stageClear) {
+    // The banner is announced over the board and over the bonus panel's shade, so it is drawn in a holder
+    // above both (the stars are the screen's own children, drawn above the head-up display); its place and
+    // its z-order within the holder carry over unchanged.
+    auto holder = std::make_unique<eng::Node>();
+    holder->setName("stage_clear_holder");
+    const eng::Vec2 at = convertToNodeSpace(stageClear->getParent()->convertToWorldSpace(stageClear->getPosition()));
+    const int z = stageClear->getLocalZOrder();
+    eng::NodePtr banner = stageClear->detachFromParent();
+    banner->setPosition(at);
+    stageClear = holder->addChild(std::move(banner), z);
+    addChild(std::move(holder), kStageClearHolderZ);
+  }
 
   static const float kPulse[3][2] = {{0.55f, 0.35f}, {0.45f, 0.25f}, {0.65f, 0.45f}};
   for (int i = 0; i < 3; ++i) {

@@ -166,6 +166,8 @@ class LumoLayer : public LumoBaseLayer {
   static constexpr int kColourButtonTag = 1000;  // + colour 1..5
   static constexpr int kColourMarkerTag = 2000;  // + colour 1..5
   static constexpr int kTimerLayerTag = 10;
+  // The level-clear banner's holder: above the stars (z 0) and the bonus panel (z 6), below the props' bears.
+  static constexpr int kStageClearHolderZ = 7;
 
  private:
   static int nowMode();

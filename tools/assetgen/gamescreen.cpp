@@ -67,25 +67,34 @@ void slot(cairo_t* cr, double x, double y, double w, double h, const char* capti
 }
 
 void headPanel(Output& out) {
-  Canvas c(720, 240);
+  Canvas c(720, 130);
   cairo_t* cr = c.cr();
-  roundRect(cr, 6, -30, 708, 262, 30);
+  roundRect(cr, 6, -30, 708, 156, 30);
   setColor(cr, {0, 0, 0}, 0.35);
   cairo_fill(cr);
-  roundRect(cr, 4, -30, 712, 256, 30);
-  vgrad(cr, 0, 230, hex(0x3B2C8A), hex(0x1E1752), 0.92);
+  roundRect(cr, 4, -30, 712, 152, 30);
+  vgrad(cr, 0, 122, hex(0x3B2C8A), hex(0x1E1752), 0.92);
   cairo_fill_preserve(cr);
   cairo_set_line_width(cr, 4);
   setColor(cr, hex(0xFFE39A), 0.9);
   cairo_stroke(cr);
-  for (int i = 0; i < 3; ++i) sparkle(cr, 40 + i * 320, 204 - (i % 2) * 10, 7, hex(0xFFF0B0), 0.8);
-  // Slots: level (left), target (middle), coins (right) on top; the score large below.
+  for (int i = 0; i < 3; ++i) sparkle(cr, 40 + i * 320, 112 - (i % 2) * 6, 6, hex(0xFFF0B0), 0.8);
+  // Slots: level (left), target (middle), coins (right).
   slot(cr, 24, 34, 170, 64, "LEVEL");
   slot(cr, 214, 34, 292, 64, "TARGET");
   slot(cr, 526, 34, 170, 64, nullptr);
   coinIcon(cr, 556, 66, 44);
-  slot(cr, 150, 134, 420, 78, "SCORE");
   out.png("ui_cat/head_panel.png", c);
+  // The score has a panel of its own on the left of the band above the board, where the points fly to.
+  Canvas sc(260, 92);
+  roundRect(sc.cr(), 2, 14, 256, 76, 24);
+  vgrad(sc.cr(), 14, 90, hex(0x3B2C8A), hex(0x1E1752), 0.92);
+  cairo_fill_preserve(sc.cr());
+  cairo_set_line_width(sc.cr(), 3);
+  setColor(sc.cr(), hex(0xFFE39A), 0.9);
+  cairo_stroke(sc.cr());
+  slot(sc.cr(), 14, 26, 232, 56, "SCORE");
+  out.png("ui_cat/score_panel.png", sc);
 }
 
 void propButton(Output& out, const std::string& name, int kind, bool pressed) {
@@ -253,10 +262,10 @@ void words(Output& out, const std::string& name, const std::string& text, int w,
 }
 
 void timeBar(Output& out) {
-  const int W = 640, H = 32;
+  const int W = 640, H = 24;
   {
     Canvas c(W, H);
-    roundRect(c.cr(), 1, 1, W - 2, H - 2, 15);
+    roundRect(c.cr(), 1, 1, W - 2, H - 2, 11);
     setColor(c.cr(), hex(0x0A0C28), 0.85);
     cairo_fill_preserve(c.cr());
     cairo_set_line_width(c.cr(), 2.5);
@@ -275,10 +284,10 @@ void timeBar(Output& out) {
   for (const Bar& b : bars) {
     Canvas c(W, H);
     cairo_t* cr = c.cr();
-    roundRect(cr, 5, 5, W - 10, H - 10, 11);
+    roundRect(cr, 4, 4, W - 8, H - 8, 8);
     vgrad(cr, 6, H - 6, shade(hex(b.col), 1.3), shade(hex(b.col), 0.8));
     cairo_fill(cr);
-    roundRect(cr, 14, 7, W - 28, 6, 3);
+    roundRect(cr, 12, 6, W - 24, 4, 2);
     setColor(cr, {1, 1, 1}, b.col == 0x5A3A2A ? 0.1 : 0.35);
     cairo_fill(cr);
     out.png(b.name, c);
