@@ -108,6 +108,9 @@ bool AwardLayer::init() {
     if (c == streakIndex && canSign) {
       if (auto box = eng::MenuItemImage::create("ui_cat/sd.png", "ui_cat/sd.png",
                                                 [this](eng::Button* b) { onChestClicked(b); })) {
+        // Once opened the chest stays, disabled, over the stamp put on its day: its disabled picture is
+        // only a rim, so the stamp shows.
+        box->loadTextures("ui_cat/sd.png", "ui_cat/sd.png", "ui_cat/sd_open.png");
         box->setPosition(at.x - 3.f, at.y + 10.f);
         auto menu = eng::Menu::create();
         menu->setPosition(0.f, 0.f);

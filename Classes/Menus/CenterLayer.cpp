@@ -153,6 +153,8 @@ void CenterLayer::InitUI() {
     startTitle = root->findByName("start_title");
     coinText = root->findAs<eng::TextBMFont>("shuzhi");
     bestText = root->findAs<eng::TextBMFont>("zuigaofen");
+    bestCaption = root->findAs<eng::Text>("best_caption");
+    moreCaption = root->findByName("more_caption");
     balloons[0] = root->findByName("qiqiu_1");
     balloons[1] = root->findByName("qiqiu_2");
     bubbles[0] = root->findByName("paopao_1");
@@ -354,6 +356,8 @@ void CenterLayer::OnSet(eng::Node*) {
       f.button->runAction(easeBackOut(moveTo(f.closeTime, home)));
     }
   }
+  // The "more" caption would peek out from under "set" while the fan is closed.
+  if (moreCaption) moreCaption->setVisible(!settingsOpen);
   settingsOpen = !settingsOpen;
 }
 
@@ -562,7 +566,11 @@ void CenterLayer::ShowCoin() { SetMoney(getLumoDataMgr()->getCurMoney()); }
 
 void CenterLayer::SetMoney(int coins) { SetLabelNumber(coinText, coins); }
 
-void CenterLayer::RefreshHighScore() { SetLabelNumber(bestText, getLumoDataMgr()->getHistoryScore()); }
+void CenterLayer::RefreshHighScore() {
+  SetLabelNumber(bestText, getLumoDataMgr()->getHistoryScore());
+  // The best total is the current mode's, so its caption names the mode.
+  if (bestCaption) bestCaption->setString(nowMode() == LumoDataMgr::kModeTime ? "Best (Time)" : "Best (Classic)");
+}
 
 void CenterLayer::SetUserId(std::string text) {
   if (!platformIsYLF()) {
@@ -572,6 +580,8 @@ void CenterLayer::SetUserId(std::string text) {
     }
     return;
   }
+  // Until the platform reports the id the line would read only its prefix, so it stays as it was.
+  if (text == getGameStringData()->GetData(kUserIdTextId)) return;
   if (!text.empty() && userIdText) userIdText->setString(text);
 }
 

@@ -102,6 +102,8 @@ class CenterLayer : public LumoBaseLayer {
   eng::Node* startTitle = nullptr;        // "start_title"
   eng::TextBMFont* coinText = nullptr;    // "shuzhi"
   eng::TextBMFont* bestText = nullptr;    // "zuigaofen"
+  eng::Text* bestCaption = nullptr;       // "best_caption": names the mode of the best total
+  eng::Node* moreCaption = nullptr;       // "more_caption": shown while the settings fan is open
   eng::Node* balloons[2] = {};            // "qiqiu_1", "qiqiu_2"
   eng::Node* bubbles[2] = {};             // "paopao_1", "paopao_2"
   eng::Node* vine = nullptr;              // "tengwan"

@@ -78,6 +78,29 @@ void GameFailLayer::SwitchControl(bool on) {
 
 void GameFailLayer::showCount() {
   if (countLabel) countLabel->setString(std::to_string(countdown));
+  showWords();
+}
+
+void GameFailLayer::showWords() {
+  if (!root) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  const int coins = data->getCurMoney();
+  const int lives = data->getLifeItemCount();
+  const std::string have = std::to_string(coins);
+  const std::string cost = std::to_string(kReviveCoins);
+  // What the end of the count does: it pays with coins only, never with a life item.
+  if (auto* words = root->findAs<eng::Text>("count_words"))
+    words->setString(coins >= kReviveCoins ? "At 0: revive for " + cost + " coins" : "At 0: the game ends");
+  // What the button does now; a life item is spoken of only when the player has one.
+  if (auto* words = root->findAs<eng::Text>("buy_words")) {
+    if (lives > 0)
+      words->setString("Revive with a life item (you have " + std::to_string(lives) + ")");
+    else if (coins >= kReviveCoins)
+      words->setString("Revive for " + cost + " coins (you have " + have + ")");
+    else
+      words->setString("Reviving needs " + cost + " coins (you have " + have + ")");
+  }
+  if (eng::Node* coin = root->findByName("buy_coin")) coin->setVisible(lives <= 0);
 }
 
 void GameFailLayer::StartMoveTimer() {

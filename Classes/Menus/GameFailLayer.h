@@ -55,6 +55,7 @@ class GameFailLayer : public LumoBaseLayer, public LumoFailDialog {
  private:
   void tick(float dt);
   void showCount();
+  void showWords();  // what the count's end and the revive button will do, for the coins at hand
   void stopMoveTimer();
   // Slides the dialog up and off from (0, 0), then calls next.
   void slideOut(void (GameFailLayer::*next)(eng::Node*));

@@ -126,6 +126,15 @@ void calendar(Output& out) {
     chestIcon(c.cr(), 60, 58, 104, false);
     out.png("ui_cat/sd.png", c);
   }
+  {  // the opened chest, left disabled: only its rim, so the stamp put on the day shows through
+    Canvas c(120, 110);
+    cairo_t* cr = c.cr();
+    roundRect(cr, 8, 12, 104, 88, 14);
+    cairo_set_line_width(cr, 4);
+    setColor(cr, hex(0xFFD36A), 0.55);
+    cairo_stroke(cr);
+    out.png("ui_cat/sd_open.png", c);
+  }
   {  // "got it" stamp, shown at 0.6 scale over a day
     Canvas c(160, 160);
     cairo_t* cr = c.cr();
@@ -288,6 +297,8 @@ void makeDialogs(Output& out) {
   closeButton(out);
   wordButton(out, "ui_cat/btn_ok", "OK", 220, 90, hex(0x3DBE5A));
   wordButton(out, "ui_cat/btn_close_text", "Close", 220, 90, hex(0xE8594C));
+  wordButton(out, "ui_cat/btn_play_on", "Play on", 220, 90, hex(0x3FB8A8));
+  wordButton(out, "ui_cat/btn_leave", "Leave", 220, 90, hex(0xE8594C));
   wordButton(out, "ui_cat/btn_retry", "Retry", 220, 90, hex(0xF0A12E));
   wordButton(out, "ui_cat/btn_menu", "Menu", 220, 90, hex(0x4A7FE8));
   calendar(out);

@@ -249,6 +249,21 @@ void dotsIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
   }
 }
 
+void gearIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
+  const int teeth = 8;
+  const double ro = s * 0.46, ri = s * 0.34;
+  for (int i = 0; i < teeth * 2; ++i) {
+    const double a0 = i * M_PI / teeth, a1 = (i + 1) * M_PI / teeth;
+    const double r = (i % 2) ? ri : ro;
+    cairo_arc(cr, cx, cy, r, a0, a1);
+  }
+  cairo_close_path(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc_negative(cr, cx, cy, s * 0.15, 2 * M_PI, 0);
+  setColor(cr, c);
+  cairo_fill(cr);
+}
+
 void coinIcon(cairo_t* cr, double cx, double cy, double d) {
   const double r = d / 2;
   cairo_arc(cr, cx, cy + r * 0.08, r * 0.96, 0, 2 * M_PI);

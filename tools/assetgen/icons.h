@@ -14,6 +14,7 @@ void giftIcon(cairo_t* cr, double cx, double cy, double s);
 void calendarIcon(cairo_t* cr, double cx, double cy, double s);
 void wheelIcon(cairo_t* cr, double cx, double cy, double s);
 void dotsIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);
+void gearIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);  // settings
 void coinIcon(cairo_t* cr, double cx, double cy, double d);
 void chestIcon(cairo_t* cr, double cx, double cy, double s, bool open);
 void sparkle(cairo_t* cr, double cx, double cy, double r, Rgb c, double a);  // four-pointed twinkle

@@ -61,6 +61,7 @@ void iconButton(Output& out, const std::string& name, Rgb base, int kind) {
     case 3: dotsIcon(cr, cx, cy, s, hex(0xFFFFFF)); break;
     case 4: giftIcon(cr, cx, cy + 2, s); break;
     case 5: calendarIcon(cr, cx, cy + 2, s); break;
+    case 7: gearIcon(cr, cx, cy, s, hex(0xFFFFFF)); break;
     default: wheelIcon(cr, cx, cy + 2, s); break;
   }
   out.png(name, c);
@@ -102,6 +103,30 @@ void makeMenus(Output& out) {
   iconButton(out, "ui_cat/btn_sound_off.png", hex(0x7A8094), 1);
   iconButton(out, "ui_cat/btn_help.png", hex(0x5B6BE8), 2);
   iconButton(out, "ui_cat/btn_more.png", hex(0x9A5BF2), 3);
+  iconButton(out, "ui_cat/btn_set.png", hex(0x6A4FD0), 7);
+  menuButton(out, "ui_cat/btn_newgame", "New game", hex(0x3DBE5A), 0);
+  menuButton(out, "ui_cat/btn_resume", "Resume", hex(0xF0A12E), 2);
+  {  // a soap bubble: a clear disc with a light rim and a glint
+    Canvas c(64, 64);
+    cairo_t* cr = c.cr();
+    cairo_arc(cr, 32, 32, 29, 0, 2 * M_PI);
+    cairo_pattern_t* g = cairo_pattern_create_radial(26, 24, 4, 32, 32, 30);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.10);
+    cairo_pattern_add_color_stop_rgba(g, 0.8, 0.75, 0.9, 1, 0.22);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0.85, 0.95, 1, 0.55);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    cairo_set_line_width(cr, 2.5);
+    setColor(cr, hex(0xE6F4FF), 0.85);
+    cairo_stroke(cr);
+    cairo_arc(cr, 32, 32, 20, 3.6, 4.5);
+    cairo_set_line_width(cr, 4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    setColor(cr, hex(0xFFFFFF), 0.9);
+    cairo_stroke(cr);
+    out.png("ui_cat/bubble.png", c);
+  }
   iconButton(out, "ui_cat/btn_gift.png", hex(0xF2884B), 4);
   iconButton(out, "ui_cat/btn_signin.png", hex(0xE05FC0), 5);
   iconButton(out, "ui_cat/btn_wheel.png", hex(0xF0A12E), 6);
