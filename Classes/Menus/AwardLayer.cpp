@@ -11,10 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
 
-#if __has_include("Classes/Menus/CenterLayer.h")
 #include "Classes/Menus/CenterLayer.h"
-#define LUMO_HAS_CENTER_LAYER 1
-#endif
 
 namespace {
 
@@ -122,9 +119,7 @@ bool AwardLayer::init() {
     }
   }
 
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->SwitchControl(false);
-#endif
   return true;
 }
 
@@ -148,9 +143,7 @@ void AwardLayer::onChestClicked(eng::Node* item) {
 }
 
 void AwardLayer::freshLayer() {
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->Update();
-#endif
   if (auto* screen = dynamic_cast<LumoLayer*>(lumo_results::liveSceneChild(kGameScreenTag))) {
     screen->ShowCoin(getLumoDataMgr()->getCurMoney());
     screen->Update();
@@ -159,11 +152,9 @@ void AwardLayer::freshLayer() {
 
 void AwardLayer::CloseUI(eng::Node*) {
   unschedule(kCloseKey);
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* menu = lumo_results::liveMainMenu()) {
     menu->SwitchControl(true);
     menu->ShowCoin();
   }
-#endif
   removeFromParent();
 }

@@ -21,22 +21,10 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 
-#if __has_include("Classes/Menus/IfContinue.h")
 #include "Classes/Menus/IfContinue.h"
-#define LUMO_HAVE_IFCONTINUE 1
-#endif
-#if __has_include("Classes/Menus/DailyAwardLayer.h")
 #include "Classes/Menus/DailyAwardLayer.h"
-#define LUMO_HAVE_DAILY 1
-#endif
-#if __has_include("Classes/Menus/AwardLayer.h")
 #include "Classes/Menus/AwardLayer.h"
-#define LUMO_HAVE_AWARD 1
-#endif
-#if __has_include("Classes/Menus/RouletteLayer.h")
 #include "Classes/Menus/RouletteLayer.h"
-#define LUMO_HAVE_ROULETTE 1
-#endif
 
 namespace {
 
@@ -393,18 +381,14 @@ void CenterLayer::MoreCallback(eng::Node*) {
 void CenterLayer::select_award(eng::Node*) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
-#ifdef LUMO_HAVE_AWARD
   if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
-#endif
   GB_ReportUsage(26);
 }
 
 void CenterLayer::select_rotate(eng::Node*) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
-#ifdef LUMO_HAVE_ROULETTE
   if (auto layer = eng::make<RouletteLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
-#endif
   GB_ReportUsage(27);
 }
 
@@ -423,7 +407,6 @@ void CenterLayer::OnStartGame(eng::Node*) {
     sureStartGame();
     return;
   }
-#ifdef LUMO_HAVE_IFCONTINUE
   eng::Scene* scene = runningScene();
   if (!scene) return;
   auto dialog = eng::make<IfContinue>();
@@ -431,9 +414,6 @@ void CenterLayer::OnStartGame(eng::Node*) {
   IfContinue* ask = scene->add(std::move(dialog), kContinueZ, kContinueTag);
   ask->SetOutLayer(this);
   SwitchControl(false);
-#else
-  sureStartGame();
-#endif
 }
 
 void CenterLayer::OnTimeGame(eng::Node*) {
@@ -604,13 +584,11 @@ void CenterLayer::PopGiftHandle(float) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
   if (!getLumoDataMgr()->IsShowDaily()) {
-#ifdef LUMO_HAVE_DAILY
     auto gift = eng::make<DailyAwardLayer>();
     if (!gift) return;
     DailyAwardLayer* layer = scene->add(std::move(gift), kDailyZ, kDailyTag);
     layer->SetOutLayer(this);
     SwitchControl(false);
-#endif
     return;
   }
   if (!signedInToday()) scheduleSignIn();
@@ -619,9 +597,7 @@ void CenterLayer::PopGiftHandle(float) {
 void CenterLayer::showSignLayer(float) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
-#ifdef LUMO_HAVE_AWARD
   if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kSignInZ, kAwardTag);
-#endif
 }
 
 void CenterLayer::AddFreeCoinCallback(eng::Node* coin) {

@@ -12,10 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
 
-#if __has_include("Classes/Menus/CenterLayer.h")
 #include "Classes/Menus/CenterLayer.h"
-#define LUMO_HAS_CENTER_LAYER 1
-#endif
 
 namespace {
 
@@ -59,7 +56,6 @@ void DailyAwardLayer::OnGetAward(eng::Node*) {
   getLumoDataMgr()->SetShowDaily(true);
   if (outLayer_) outLayer_->SwitchControl(true);
 
-#ifdef LUMO_HAS_CENTER_LAYER
   // The coin belongs to the menu: it keeps flying after this dialog has gone, and the menu grants it.
   if (CenterLayer* menu = lumo_results::liveMainMenu()) {
     if (auto coin = eng::Sprite::create("ui_cat/icon_coin_1.png")) {
@@ -70,7 +66,6 @@ void DailyAwardLayer::OnGetAward(eng::Node*) {
       menu->addChild(std::move(coin), kCoinZ);
     }
   }
-#endif
   outLayer_ = nullptr;
   removeFromParent();
 }

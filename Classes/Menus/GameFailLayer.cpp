@@ -15,10 +15,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
-#if __has_include("Classes/Menus/CenterLayer.h")
 #include "Classes/Menus/CenterLayer.h"
-#define LUMO_FAIL_HAS_MENU 1
-#endif
 
 namespace {
 
@@ -209,9 +206,7 @@ void GameFailLayer::MoveOutToCenterLayer(eng::Node*) {
     if (eng::Node* screen = scene->getChildByTag(lumo_results::kGameScreenTag)) screen->removeFromParent();
   }
   removeFromParent();
-#ifdef LUMO_FAIL_HAS_MENU
   ShowMainMenu();
-#endif
   clearSavedBoard();
   failHandled = true;
 }

@@ -8,10 +8,7 @@
 #include "engine/assets/sprite_frame_cache.h"
 #include "engine/platform/services.h"
 
-#if __has_include("Classes/SDK/GB_SDK_Interface.h")
 #include "Classes/SDK/GB_SDK_Interface.h"
-#define LUMO_HAS_SDK 1
-#endif
 
 namespace lumo_results {
 
@@ -52,15 +49,11 @@ eng::Node* liveSceneChild(int tag) {
 CenterLayer* liveMainMenu() { return dynamic_cast<CenterLayer*>(liveSceneChild(CenterLayer::kTag)); }
 
 void reportUsage(int code) {
-#ifdef LUMO_HAS_SDK
   if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
     sdk->AddData(code);
   } else {
     GB_ReportUsage(code);
   }
-#else
-  if (eng::bridge().AddData(code)) getLumoDataMgr()->setIsSendData(true);
-#endif
 }
 
 }  // namespace lumo_results

@@ -16,14 +16,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 
-#if __has_include("Classes/Menus/CenterLayer.h")
 #include "Classes/Menus/CenterLayer.h"
-#define LUMO_HAS_CENTER_LAYER 1
-#endif
-#if __has_include("Classes/App/TimerLayer.h")
 #include "Classes/App/TimerLayer.h"
-#define LUMO_HAS_TIMER_LAYER 1
-#endif
 
 namespace {
 
@@ -121,9 +115,7 @@ bool RouletteLayer::init() {
   label->setPosition(720.f, 0.f);
   statusLabel = inner->add(std::move(label), 10);
 
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* m = lumo_results::liveMainMenu()) m->SwitchControl(false);
-#endif
   initButton();
   return true;
 }
@@ -196,7 +188,6 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
 
   if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
     while (eng::Node* old = scene->getChildByTag(kTipTag)) old->removeFromParent();
-#ifdef LUMO_HAS_TIMER_LAYER
     if (dynamic_cast<TimerLayer*>(lumo_results::liveSceneChild(kTimerLayerTag))) {
       if (auto tip = eng::Sprite::create("ui_cat/icon_popmsg.png")) {
         tip->setPosition(360.f, 640.f);
@@ -220,25 +211,18 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
         scene->addChild(std::move(tip), kTipZ, kTipTag);
       }
     }
-#else
-    (void)kTimerLayerTag;
-#endif
   }
   FreshLayers();
 }
 
 void RouletteLayer::FreshLayers() {
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* m = lumo_results::liveMainMenu()) m->Update();
-#endif
 }
 
 void RouletteLayer::closeRouletteUI(eng::Node*) {
-#ifdef LUMO_HAS_CENTER_LAYER
   if (CenterLayer* m = lumo_results::liveMainMenu()) {
     m->SwitchControl(true);
     m->ShowCoin();
   }
-#endif
   removeFromParent();
 }
