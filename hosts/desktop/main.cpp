@@ -1,6 +1,6 @@
 // The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
 //
-//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time] [--demo]
+//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time]
 //
 // The game starts as on the phone: the start logo, then the main menu. --play opens straight into a
 // level of that mode (for developers and the end-to-end test).
@@ -24,19 +24,15 @@
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/platform/settings_store.h"
-#include "engine/ui/label.h"
-#include "engine/ui/sprite.h"
 #include "hosts/desktop/desktop_bridge.h"
 #include "hosts/desktop/sdl_alert.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_renderer.h"
 
-#ifdef LUMO_HAVE_GAME
 #include "Classes/App/AppDelegate.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
-#endif
 
 namespace {
 
@@ -53,13 +49,12 @@ struct Options {
   std::string screenshot;
   long frames = -1;
   std::string play;  // "classic" or "time": skip the logo and the menu
-  bool demo = false;
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE]"
-               " [--play classic|time] [--demo]\n");
+               " [--play classic|time]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -84,8 +79,6 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
     } else if (a == "--play") {
       if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
-    } else if (a == "--demo") {
-      o.demo = true;
     } else {
       return false;
     }
@@ -93,41 +86,6 @@ bool parseArgs(int argc, char** argv, Options& o) {
   return true;
 }
 
-// A plain full-screen colour behind the demo scene.
-class Backdrop : public eng::Node {
- public:
-  void draw(eng::Renderer& r, const eng::Affine& world, float opacity) override {
-    r.fillRect(world, getContentSize(), getColor(), opacity);
-  }
-};
-
-// What the window shows when the game is not built in (or with --demo): a grid of stars and a label.
-void showDemoScene() {
-  auto scene = eng::make<eng::Scene>();
-  auto back = eng::make<Backdrop>();
-  back->setContentSize({720.f, 1280.f});
-  back->setColor({24, 28, 52});
-  scene->addChild(std::move(back), -1);
-  static const char* kStars[] = {"stars/red.png", "stars/yellow.png", "stars/purple.png", "stars/green.png",
-                                 "stars/blue.png"};
-  for (int row = 0; row < 10; ++row) {
-    for (int col = 0; col < 10; ++col) {
-      auto star = eng::Sprite::create(kStars[(row * 3 + col * 7) % 5]);
-      if (star == nullptr) continue;
-      star->setPosition(col * 72.f + 36.f, row * 72.f + 216.f);
-      scene->addChild(std::move(star));
-    }
-  }
-  auto label = eng::Label::createWithSystemFont("Lumo", "DejaVu Sans Bold", 64.f);
-  if (label != nullptr) {
-    label->setPosition(360.f, 1080.f);
-    label->setColor({255, 220, 90});
-    scene->addChild(std::move(label));
-  }
-  eng::Director::instance().runWithScene(std::move(scene));
-}
-
-#ifdef LUMO_HAVE_GAME
 Lumo* currentBoard() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (scene == nullptr) return nullptr;
@@ -144,18 +102,11 @@ void showGame(const std::string& play) {
   ClearStartScreens();
   ShowGameScreen(play == "time" ? LumoDataMgr::kModeTime : LumoDataMgr::kModeClassic);
 }
-#endif
 
-// Whether the board takes taps now (the demo scene always does).
-bool boardReady(bool demo) {
-#ifdef LUMO_HAVE_GAME
-  if (!demo) {
-    Lumo* board = currentBoard();
-    return board != nullptr && board->CheckCanClick();
-  }
-#endif
-  (void)demo;
-  return true;
+// Whether the board takes taps now.
+bool boardReady() {
+  Lumo* board = currentBoard();
+  return board != nullptr && board->CheckCanClick();
 }
 
 // Reads what the renderer has drawn so far (before it is presented) and writes it as PNG.
@@ -173,8 +124,8 @@ bool saveWindowShot(SDL_Renderer* renderer, const std::string& path) {
 
 class Host {
  public:
-  Host(SDL_Window* window, SDL_Renderer* renderer, lumo::SdlRenderer& drawer, bool demo)
-      : window_(window), renderer_(renderer), drawer_(drawer), demo_(demo) {}
+  Host(SDL_Window* window, SDL_Renderer* renderer, lumo::SdlRenderer& drawer)
+      : window_(window), renderer_(renderer), drawer_(drawer) {}
 
   // Runs until the window closes (or `frames` steps have run when it is not negative).
   void run(long frames, const std::string& screenshot) {
@@ -211,7 +162,7 @@ class Host {
       }
 
       if (e2eDir != nullptr) {
-        bool nowReady = boardReady(demo_);
+        bool nowReady = boardReady();
         if (nowReady != ready) {
           ready = nowReady;
           std::printf("board %s\n", ready ? "ready" : "busy");
@@ -338,35 +289,18 @@ class Host {
       touching_ = false;
       eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
     }
-#ifdef LUMO_HAVE_GAME
-    if (!demo_) {
-      g_app.applicationDidEnterBackground();
-      return;
-    }
-#endif
-    eng::Director::instance().stopAnimation();
-    eng::audio().pauseMusic();
-    eng::Director::instance().pause();
+    g_app.applicationDidEnterBackground();
   }
 
   void enterForeground() {
     if (!background_) return;
     background_ = false;
-#ifdef LUMO_HAVE_GAME
-    if (!demo_) {
-      g_app.applicationWillEnterForeground();
-      return;
-    }
-#endif
-    eng::Director::instance().startAnimation();
-    eng::audio().resumeMusic();
-    eng::Director::instance().resume();
+    g_app.applicationWillEnterForeground();
   }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   lumo::SdlRenderer& drawer_;
-  bool demo_;
   bool running_ = true;
   bool touching_ = false;
   bool background_ = false;
@@ -381,9 +315,6 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-#ifndef LUMO_HAVE_GAME
-  opts.demo = true;
-#endif
 
   eng::StderrLog log;
   eng::installLog(&log);
@@ -433,15 +364,11 @@ int main(int argc, char** argv) {
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
     director.setAnimationInterval(kStep);
     director.setRenderer(&drawer);
-    Host host(window, renderer, drawer, opts.demo);
+    Host host(window, renderer, drawer);
     host.syncFrameSize();
 
     if (std::getenv("LUMO_E2E_DIR") != nullptr) signal(SIGUSR1, onShotSignal);
-#ifdef LUMO_HAVE_GAME
-    if (opts.demo) showDemoScene(); else showGame(opts.play);
-#else
-    showDemoScene();
-#endif
+    showGame(opts.play);
     host.run(opts.frames, opts.screenshot);
     exitCode = host.exitCode();
 

@@ -6,7 +6,6 @@
 
 #include "Classes/Common/CSingleton.h"
 #include "Classes/Common/CommonFunc.h"
-#include "Classes/Common/Md5.h"
 #include "engine/platform/services.h"
 
 namespace {
@@ -14,37 +13,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-
-// ---- MD5 ----
-
-struct Md5Case {
-  const char* input;
-  const char* digest;
-};
-
-TEST(Md5, MatchesTheReferenceVectors) {
-  // The test suite of RFC 1321, appendix A.5.
-  const Md5Case cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const Md5Case& c : cases) {
-    EXPECT_EQ(md5Hex(c.input), c.digest) << "input: \"" << c.input << "\"";
-  }
-}
-
-TEST(Md5, DigestsEmbeddedZeroBytes) {
-  // The saved board is text, but the digest must not stop at a zero byte.
-  const std::string withZero("a\0b", 3);
-  EXPECT_NE(md5Hex(withZero), md5Hex("a"));
-  EXPECT_EQ(md5Hex(withZero).size(), 32u);
-}
 
 // ---- number to text ----
 

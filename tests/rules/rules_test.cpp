@@ -1,5 +1,6 @@
 // The rules of play over plain colour grids: group order, fall and hop, column closing, refill, the end
-// tests, the leftover order, the reshuffle, the opening fill orders, the saved board text and Gen.
+// tests, the leftover order, the reshuffle, the opening fill orders, the saved board text and its digest.
+// This program links the rules library alone: nothing here may need the engine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
-#include "Classes/Board/Gen.h"
 #include "Classes/Common/Md5.h"
-#include "engine/platform/log.h"
-#include "engine/platform/services.h"
 
 namespace {
 
@@ -438,46 +436,35 @@ TEST(Rules, DigestIsMd5OfTheFourTextsAndChangesWithAnyOfThem) {
   EXPECT_NE(rules::snapshotDigest(board, 3, 1201, ""), base);
 }
 
-// --- Gen --------------------------------------------------------------------------------------------
+// --- MD5 ----------------------------------------------------------------------------------------------
 
-class GenTest : public ::testing::Test {
- protected:
-  void SetUp() override { eng::installLog(&log); }
-  void TearDown() override { eng::installLog(nullptr); }
-  eng::RecordingLog log;
+struct Md5Case {
+  const char* input;
+  const char* digest;
 };
 
-TEST_F(GenTest, PicksByWeight) {
-  srand48(7);
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(Gen({{0, 0}, {7, 5}}), 7);
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(Gen({{3, 1}}), 3);
-  EXPECT_EQ(Gen({}), -1);
-}
-
-TEST_F(GenTest, FollowsTheRunningSumOfTheDrawnValue) {
-  // r = value mod 10 over weights 2, 3, 5: 0..1 -> 4, 2..4 -> 6, 5..9 -> 8.
-  std::map<int, int> picks;
-  srand48(99);
-  std::vector<long> values;
-  for (int i = 0; i < 300; ++i) values.push_back(lrand48());
-  srand48(99);
-  for (long v : values) {
-    const int expected = (v % 10) < 2 ? 4 : (v % 10) < 5 ? 6 : 8;
-    ASSERT_EQ(Gen({{4, 2}, {6, 3}, {8, 5}}), expected);
-    ++picks[expected];
+TEST(Md5, MatchesTheReferenceVectors) {
+  // The test suite of RFC 1321, appendix A.5.
+  const Md5Case cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Md5Case& c : cases) {
+    EXPECT_EQ(md5Hex(c.input), c.digest) << "input: \"" << c.input << "\"";
   }
-  EXPECT_EQ(picks.size(), 3u);
 }
 
-TEST_F(GenTest, ZeroTotalIsRepairedToEqualWeightsAndLogged) {
-  std::map<int, int> picks;
-  srand48(1);
-  for (int i = 0; i < 300; ++i) ++picks[Gen({{2, 0}, {5, 0}, {8, 0}})];
-  EXPECT_EQ(picks.size(), 3u);
-  EXPECT_GT(picks[2], 50);
-  EXPECT_GT(picks[5], 50);
-  EXPECT_GT(picks[8], 50);
-  EXPECT_FALSE(log.lines().empty());
+TEST(Md5, DigestsEmbeddedZeroBytes) {
+  // The saved board is text, but the digest must not stop at a zero byte.
+  const std::string withZero("a\0b", 3);
+  EXPECT_NE(md5Hex(withZero), md5Hex("a"));
+  EXPECT_EQ(md5Hex(withZero).size(), 32u);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The application shell in the runner: `start` runs the start-up the platform runs at launch (the one
 // scene, the timer layer, the start logo and, as the logo ends, the main menu), and `background` /
 // `foreground` go through the application's own handlers.
-#ifdef LUMO_HAVE_GAME
-
 #include "Classes/App/AppDelegate.h"
 #include "Classes/Config/GameStringData.h"
 #include "engine/platform/bridge.h"
@@ -41,4 +39,3 @@ const bool kShutdown = sim::registerShutdownHook([] { eng::PlatformRequests::ins
 
 }  // namespace
 
-#endif  // LUMO_HAVE_GAME

@@ -1,8 +1,6 @@
 // The game side of the runner: `play classic|time` shows a game screen the way the main menu does,
 // `cell ROW COL` taps a board cell, `setboard TEXT` puts a fixed board in play, and the dump fields
 // `board`, `round` and `hud` show the game screen's board, the round values and the HUD texts.
-#ifdef LUMO_HAVE_GAME
-
 #include <string>
 
 #include "Classes/App/AppDelegate.h"
@@ -121,4 +119,3 @@ const bool kConf = sim::registerStartupHook([] {
 
 }  // namespace
 
-#endif  // LUMO_HAVE_GAME
