@@ -3,6 +3,7 @@
 #include "Classes/App/StartGame.h"
 #include "Classes/App/TimerLayer.h"
 #include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "engine/core/director.h"
@@ -36,6 +37,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
   eng::Director& director = eng::Director::instance();
+  // A phone may end a backgrounded app at any time: a classic game in play is saved as the pause
+  // dialog saves it, so the menu can offer to continue it.
+  if (eng::Scene* scene = director.getRunningScene()) {
+    if (auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag))) {
+      screen->SaveSnapshotIfInPlay();
+    }
+  }
   director.stopAnimation();
   eng::audio().pauseMusic();
   director.pause();

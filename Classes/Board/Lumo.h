@@ -162,6 +162,9 @@ class Lumo : public eng::Layer {
   void stopOpeningTimers();
   bool validPattern(int pattern, const char** why) const;
   rules::Grid colourGrid() const;
+  // The colours as the board will stand once a removal under way has finished (the grid itself when
+  // none is).
+  rules::Grid settledGrid() const;
 
  protected:
   // Empties one cell at a level's end with its burst; false when the cell is empty.

@@ -14,7 +14,7 @@
 
 void Lumo::saveCurStars() {
   LumoDataMgr* data = getLumoDataMgr();
-  data->saveCurStarsToFile(gridText());
+  data->saveCurStarsToFile(rules::encodeGrid(settledGrid()));
   data->setPauseLv(data->getLevel());
   data->setPauseScore(data->getCurScore());
   if (removalQueue.empty()) data->saveCurListRecToFile("");
@@ -23,6 +23,19 @@ void Lumo::saveCurStars() {
   data->getCurStars(stored);
   data->setCurStarsEnc(
       rules::snapshotDigest(stored, data->getPauseLv(), data->getPauseScore(), data->getCurListRec()));
+}
+
+rules::Grid Lumo::settledGrid() const {
+  rules::Grid g = colourGrid();
+  if (removalQueue.empty()) return g;
+  // A group is being removed: its points are already in the score, so the board is taken as it will
+  // stand once the group is gone, the stars above have fallen and empty columns have closed.
+  for (const SelectStar& s : selectedList) {
+    if (rules::inBoard(s.row, s.col)) g[s.row][s.col] = 0;
+  }
+  rules::fall(g);
+  rules::closeColumns(g);
+  return g;
 }
 
 void Lumo::OnResume() {
@@ -88,4 +101,8 @@ void Lumo::OnResume() {
   audio.stopMusic();
   audio.playMusic("sounds/battle.mp3", true);
   audio.setMusicVolume(data->getBackgroundMusic() == 1 ? 1.f : 0.f);
+
+  // A board saved as its last group was going has no move left: the level ends as it would have in
+  // play, instead of waiting for a tap that can never come.
+  if (eng::settings().getInt("nowMode", 0) == rules::kModeClassic && isLevelEnd()) LevelEndHandle();
 }

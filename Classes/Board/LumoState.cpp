@@ -41,6 +41,11 @@ void GamePassLevelState::enter() {
   LumoDataMgr* data = getLumoDataMgr();
   data->setSuccessLv(data->getLevel());
   data->setSuccessScore(data->getCurScore());
+  // A pass settles a failure still on record (a revived level): a later continue must not bring it back.
+  if (data->getFailLv() != 0 || data->getFailScore() != 0) {
+    data->setFailLv(0);
+    data->setFailScore(0);
+  }
   if (auto* win = dynamic_cast<LumoWinDialog*>(sceneChild(kWinDialogTag))) win->SetSuccessPending(true);
   LumoLayer* layer = board ? board->getLayer() : nullptr;
   showPassTexts(layer, true);

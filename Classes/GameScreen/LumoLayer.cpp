@@ -417,6 +417,22 @@ void LumoLayer::SwitchPauseBtn(bool on) {
   pauseOn = on;
 }
 
+bool LumoLayer::IsLevelInPlay() const {
+  if (!pauseOn || !board) return false;
+  if (board->isOpening() || !board->isReady() || board->isLevelEnded()) return false;
+  const LumoState* s = board->GetCurState();
+  if (!s) return false;
+  const int status = s->GetStatus();
+  return status != GameInitState::kStatus && status != GamePassLevelState::kStatus &&
+         status != GameOverState::kStatus;
+}
+
+bool LumoLayer::SaveSnapshotIfInPlay() {
+  if (!IsLevelInPlay()) return false;
+  if (nowMode() == LumoDataMgr::kModeClassic) board->saveCurStars();
+  return true;
+}
+
 LumoState* LumoLayer::GetCurStaus() const { return board ? board->GetCurState() : nullptr; }
 
 // --- time mode, the screen's side ------------------------------------------------------------------

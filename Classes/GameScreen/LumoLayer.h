@@ -47,6 +47,12 @@ class LumoLayer : public LumoBaseLayer {
   void ShowCoin(int coins);
   void SwitchPauseBtn(bool on);
   bool CheckPauseBtn() const { return pauseOn; }
+  // A level is being played: the pause button is available and the board is past its opening, in play
+  // (or a prop), and its level has not ended. The button flag alone is not enough: the control timer
+  // sets it again while a result dialog waits.
+  bool IsLevelInPlay() const;
+  // In the classic mode during play, writes the board's snapshot; answers whether the level is in play.
+  bool SaveSnapshotIfInPlay();
   LumoState* GetCurStaus() const;
   void StartUpdateSchedule();
 

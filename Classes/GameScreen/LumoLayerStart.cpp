@@ -272,6 +272,9 @@ void LumoLayer::OnResumeSuccess() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   auto* win = scene ? dynamic_cast<GameWin*>(scene->getChildByTag(GameWin::kTag)) : nullptr;
   if (!win) return;
+  // The dialog shows the level and score it shows when the level is passed in play.
+  win->SetMission(level);
+  win->SetScore(data->getSuccessScore());
   const float w = eng::Director::instance().getVisibleSize().width;
   win->setPosition(w, 200.f);
   win->setVisible(true);

@@ -1,6 +1,7 @@
 #include "Classes/GameScreen/TimeMeter.h"
 
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/PauseLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
@@ -63,6 +64,9 @@ void TimeMeter::gameTimer(float) {
   if (!inGame) return;
   // The flag, not `paused`: the pause dialog resumes through another meter object.
   if (eng::settings().getBool(kPauseKey, false)) return;
+  // Whichever way the pause dialog was opened (back key, platform request, pause button), the level's
+  // time stands still under it.
+  if (IsGamePaused()) return;
   if (!elapsedBar) return;
   elapsedBar->setPercentage(elapsedBar->getPercentage() + 1.f);
   const float pct = elapsedBar->getPercentage();

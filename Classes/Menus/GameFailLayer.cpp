@@ -7,6 +7,7 @@
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/PauseLayer.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
@@ -22,8 +23,12 @@ namespace {
 constexpr const char* kCountdownKey = "FailCountdown";
 constexpr int kBearZ = -1;
 
-// Clearing the saved board means storing an empty board text.
-void clearSavedBoard() { getLumoDataMgr()->saveCurStarsToFile(""); }
+// Clearing the saved board means storing an empty board text. The saved board is the classic game's: a
+// time-mode level that fails leaves an interrupted classic game alone.
+void clearSavedBoard() {
+  if (eng::settings().getInt("nowMode", 0) != LumoDataMgr::kModeClassic) return;
+  getLumoDataMgr()->saveCurStarsToFile("");
+}
 
 }  // namespace
 
@@ -114,6 +119,8 @@ void GameFailLayer::ShowBlink(int) {}
 void GameFailLayer::MoveToSceneCallback() { eng::audio().playEffect("sounds/e_fail_people.mp3"); }
 
 void GameFailLayer::tick(float) {
+  // The countdown holds under the pause dialog: it must not spend coins or give the game up there.
+  if (IsGamePaused()) return;
   --countdown;
   showCount();
   if (countdown >= 0) return;
@@ -184,7 +191,21 @@ void GameFailLayer::MoveOut(eng::Node*) {
   if (state && state->GetStatus() == GameRunningState::kStatus) {
     screen->SwitchControl(true);
     screen->gotoCurLayer();
+    ResolveRevivedFailure();
   }
+}
+
+void GameFailLayer::ResolveRevivedFailure() {
+  // The failure is paid for: a continue must not bring its dialog back to charge again. The replayed
+  // level stays recoverable the way every level start keeps itself half a second in: the level before
+  // it counts as passed with the score the replay starts from.
+  LumoDataMgr* data = getLumoDataMgr();
+  if (data->getLevel() > 1) {
+    data->setSuccessLv(data->getLevel() - 1);
+    data->setSuccessScore(data->getCurScore());
+  }
+  data->setFailLv(0);
+  data->setFailScore(0);
 }
 
 void GameFailLayer::_MoveOut(eng::Node*) {
@@ -194,7 +215,8 @@ void GameFailLayer::_MoveOut(eng::Node*) {
   LumoDataMgr* data = getLumoDataMgr();
   data->setLevel(1);
   data->setCurScore(0);
-  data->clearCurStars();
+  // The saved board is already stored empty above: a board of empty cells written here and replaced
+  // only when the slide ends would be what an app ended in between continues into.
   Clear();
   slideOut(&GameFailLayer::MoveOutToCenterLayer);
   failHandled = true;

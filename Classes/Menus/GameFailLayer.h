@@ -54,6 +54,8 @@ class GameFailLayer : public LumoBaseLayer, public LumoFailDialog {
 
  private:
   void tick(float dt);
+  // After a revive has replayed the level: clears the fail record, keeping the replay recoverable.
+  void ResolveRevivedFailure();
   void showCount();
   void showWords();  // what the count's end and the revive button will do, for the coins at hand
   void stopMoveTimer();

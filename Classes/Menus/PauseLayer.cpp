@@ -1,7 +1,6 @@
 // The pause dialog: secures the game the moment it opens, then resumes it or quits to the main menu.
 #include "Classes/Menus/PauseLayer.h"
 
-#include "Classes/Board/Lumo.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
@@ -70,13 +69,8 @@ void PauseLayer::RecordOnEnter() {
   if (!scene) return;
   auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
   if (!screen) return;
-  if (screen->CheckPauseBtn()) {
-    // During play: the classic board is written out so the menu can offer to continue it.
-    if (nowMode() == LumoDataMgr::kModeClassic) {
-      if (Lumo* board = screen->getBoard()) board->saveCurStars();
-    }
-    return;
-  }
+  // During play the classic board is written out so the menu can offer to continue it.
+  if (screen->SaveSnapshotIfInPlay()) return;
   // The level has ended: the result waiting on screen is recorded again, so a quit keeps it.
   if (auto* fail = dynamic_cast<GameFailLayer*>(scene->getChildByTag(GameFailLayer::kTag))) {
     if (!fail->IsFailHandled()) {
@@ -87,6 +81,12 @@ void PauseLayer::RecordOnEnter() {
   if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(GameWin::kTag))) {
     if (win->IsWinPending()) win->SuccessRecord();
   }
+}
+
+bool IsGamePaused() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  eng::Node* dialog = scene ? scene->getChildByTag(PauseLayer::kTag) : nullptr;
+  return dialog && !dialog->isDoomed() && dynamic_cast<PauseLayer*>(dialog);
 }
 
 void PauseLayer::SwitchControl(bool on) {

@@ -39,3 +39,7 @@ class PauseLayer : public LumoBaseLayer {
   eng::Text* words = nullptr;           // "Text_1"
   eng::ListenerId swallowListener = 0;  // the touch listener that swallows every touch
 };
+
+// The pause dialog is open in the running scene. What runs against the clock of a level (the time meter,
+// the fail dialog's countdown) holds while it is: the dialog says the game is paused.
+bool IsGamePaused();

@@ -66,13 +66,18 @@ TEST_F(SavedGameTest, DigestChangesWithTheBoardTheLevelAndTheScore) {
   }
 }
 
-TEST_F(SavedGameTest, SnapshotDuringARemovalKeepsTheStarsStillThereAndTheScoredPoints) {
+TEST_F(SavedGameTest, SnapshotDuringARemovalStoresTheBoardTheRemovalLeavesAndTheScoredPoints) {
   boardWith(withCells(checkerText(), {{0, 0}, {0, 1}, {0, 2}}, '3'));
   tap(0, 0);
   frames(3);  // one of the three gone
+  ASSERT_GT(board->pendingCount(), 0u);
   board->saveCurStars();
-  EXPECT_EQ(storedBoard().substr(0, 3), "033");
   EXPECT_EQ(data()->getPauseScore(), 45);
+  // Continuing must show a board at rest whose every star pays once: the stars still being removed are
+  // not stored, and the stars above them are stored where they land.
+  frames(60);
+  ASSERT_EQ(board->pendingCount(), 0u);
+  EXPECT_EQ(storedBoard(), board->gridText());
 }
 
 TEST_F(SavedGameTest, ResumeRestoresEveryStarTheScoreAndTheLevelAtRest) {
@@ -107,14 +112,23 @@ TEST_F(SavedGameTest, ResumeRestoresEveryStarTheScoreAndTheLevelAtRest) {
   EXPECT_EQ(data()->getCurScore(), 5140);
 }
 
-TEST_F(SavedGameTest, ResumingAnEmptyBoardGivesAnEmptyBoardInPlay) {
-  boardWith(std::string(100, '0'));
-  board->saveCurStars();
-  resumeOnNewScreen();
-  EXPECT_EQ(board->getLeftStarNum(), 0);
-  EXPECT_EQ(status(), GameRunningState::kStatus);
-  frames(10);
-  EXPECT_FALSE(board->isLevelEnded());
+// A saved board with no move left (its last group was going when it was saved) cannot be played: the
+// level ends as it would have, with the bonus for what is left.
+TEST_F(SavedGameTest, ResumingABoardWithoutAGroupEndsTheLevel) {
+  const struct {
+    const char* name;
+    std::string text;
+    int bonus;
+  } cases[] = {{"empty", std::string(100, '0'), 2500},
+               {"two lone stars", "12" + std::string(98, '0'), 2000 - 20 * 4}};
+  for (const auto& c : cases) {
+    boardWith(c.text);
+    data()->setCurScore(100);
+    board->saveCurStars();
+    resumeOnNewScreen();
+    EXPECT_TRUE(board->isLevelEnded()) << c.name;
+    EXPECT_EQ(data()->getCurScore(), 100 + c.bonus) << c.name;
+  }
 }
 
 TEST_F(SavedGameTest, TamperedSnapshotIsRefusedAndANewGameStarts) {

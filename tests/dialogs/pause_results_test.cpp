@@ -16,6 +16,7 @@ struct RecordCase {
   Dialog fail;
   int failLvAfter;  // the level is 4 and the fail level 3 when the dialog opens
   bool savedBoardKept;
+  bool boardInPlay = false;  // the board itself is at play (past its opening, level not ended)
 };
 
 class PauseRecordTest : public DialogTest, public ::testing::WithParamInterface<RecordCase> {};
@@ -35,6 +36,9 @@ TEST_P(PauseRecordTest, RecordsWhatIsWaitingOnScreen) {
   LumoLayer* screen = scene()->add(eng::make<LumoLayer>(), LumoLayer::kZOrder, LumoLayer::kTag);
   ASSERT_NE(screen, nullptr);
   screen->SwitchPauseBtn(c.inPlay);
+  if (c.boardInPlay) {
+    ASSERT_TRUE(screen->getBoard()->placeStarsFromText(std::string(100, '2')));
+  }
   // The screen may build its own result dialogs when it enters; the case decides which stay.
   GameWin* win = child<GameWin>(GameWin::kTag);
   if (c.win == Dialog::None) {
@@ -81,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"FailHandled", false, Dialog::None, Dialog::Done, 3, true},
         RecordCase{"FailBeforeWin", false, Dialog::Waiting, Dialog::Waiting, 4, false},
         RecordCase{"HandledFailThenWin", false, Dialog::Waiting, Dialog::Done, 0, true},
-        RecordCase{"InPlayIgnoresDialogs", true, Dialog::Waiting, Dialog::Waiting, 3, false}),
+        RecordCase{"InPlayIgnoresDialogs", true, Dialog::Waiting, Dialog::Waiting, 3, false, true},
+        // The control timer turns the pause flag on again while a result waits: the flag alone is not play.
+        RecordCase{"PauseFlagOverWaitingFail", true, Dialog::None, Dialog::Waiting, 4, false},
+        RecordCase{"PauseFlagOverPendingWin", true, Dialog::Waiting, Dialog::None, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

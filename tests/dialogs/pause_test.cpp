@@ -106,7 +106,7 @@ TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {
   EXPECT_EQ(words->getString(), text(145));
 }
 
-TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndLeavesTheMeterRunning) {
+TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndHoldsTheMeter) {
   LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(screen->timeMeter, nullptr);
@@ -116,7 +116,7 @@ TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndLeavesTheMeterRunning) {
   EXPECT_TRUE(savedBoard().empty()) << "only the classic mode can be continued";
   const float opened = screen->timeMeter->getPercentage();
   advance(1.0);
-  EXPECT_NEAR(screen->timeMeter->getPercentage(), opened + 10.f, 1.5f) << "the back key does not pause the meter";
+  EXPECT_EQ(screen->timeMeter->getPercentage(), opened) << "the level's time stands still under the dialog";
 }
 
 // --- resume ---------------------------------------------------------------------------------------------

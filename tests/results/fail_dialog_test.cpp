@@ -85,7 +85,9 @@ TEST_P(ReviveTest, ReviveSpendsALifeItemFirstThenTenCoins) {
     EXPECT_EQ(screen()->getLocalZOrder(), 5);
     EXPECT_EQ(data()->getLevel(), 3);
     EXPECT_EQ(data()->getCurScore(), 640);
-    EXPECT_EQ(data()->getFailLv(), 3) << "a revive leaves the fail record alone";
+    EXPECT_EQ(data()->getFailLv(), 0) << "a paid revive settles the fail, so no continue charges it again";
+    EXPECT_EQ(data()->getSuccessLv(), 2) << "the replay is kept the way its level start keeps it";
+    EXPECT_EQ(data()->getSuccessScore(), 640);
     EXPECT_EQ(countTag(GameFailLayer::kTag), 1u) << "only the new screen's dialog is left";
     ASSERT_NE(fail(), nullptr);
     EXPECT_NE(fail(), f);

@@ -132,12 +132,14 @@ void pauseWhileFailWaits(ResultsTest& t) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordsTest,
     ::testing::Values(
-        RecordCase{"PassEntered", passLevel4, 4, kKeep, false},
+        // A pass settles the fail still on record.
+        RecordCase{"PassEntered", passLevel4, 4, 0, false},
         RecordCase{"WinOk", winOk, 0, kKeep, false},
         RecordCase{"PauseOverPendingWin", pauseOverPendingWin, 2, 0, false},
         RecordCase{"GameOverEntered", failLevel4, kKeep, 4, false},
         RecordCase{"PauseWhileFailWaits", pauseWhileFailWaits, kKeep, 4, true},
-        RecordCase{"Revive", revive, kKeep, kKeep, false},
+        // A paid revive settles the fail; the replay of the recorded fail level (2) is kept as level 1 passed.
+        RecordCase{"Revive", revive, 1, 0, false},
         RecordCase{"Close", closeFail, 0, 0, true},
         RecordCase{"ExpiryWithFewerThanTenCoins", expirePoor, kKeep, 4, true}),
     [](const auto& info) { return std::string(info.param.name); });
