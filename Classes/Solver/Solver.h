@@ -1,0 +1,75 @@
+#pragma once
+// A search for the best way to play a classic board to its end: which groups to tap, in which order, for
+// the largest total of group points and end bonus. Pure: no engine, no clock but the one it is given, no
+// shared random generator (its own, seeded by the caller), so a node budget makes it fully deterministic.
+//
+// The search is a beam search whose candidates are ranked by a rollout: each position reached is played
+// to the end by a fixed policy (largest group first, keeping the most common colour back so that it can
+// grow into one large group), and the position's value is its score plus that rollout's. (Ranking by a
+// cheap estimate instead, each colour's one-group value discounted, let the beam grow 20 times wider for
+// the same time but found about 10 % less on the game's openings.) Beams of width
+// 1, 2, 4, ... are run until the budget is spent; every rollout's whole line is a complete answer, so the
+// search can stop at any node and still answer the best line it has seen.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Solver/SolverBoard.h"
+
+namespace solver {
+
+// The classic scoring: 5 n^2 for a group of n, and the bonus for the stars left at the end.
+int groupPoints(int n);
+int endBonus(int left);
+
+struct Budget {
+  std::int64_t nodes = 0;     // moves applied, 0 for no limit
+  double milliseconds = 0.0;  // wall time, 0 for no limit (then only the node budget ends the search)
+};
+
+struct Result {
+  std::vector<rules::Cell> taps;  // in play order; each a cell of the group to tap on the board as it stands
+  int points = 0;                 // the groups' points
+  int bonus = 0;                  // the end bonus for the stars left
+  int total = 0;                  // points + bonus
+  std::int64_t nodes = 0;         // moves applied during the search
+  double milliseconds = 0.0;
+};
+
+class Solver {
+ public:
+  using Clock = std::function<double()>;  // milliseconds since any fixed point
+
+  explicit Solver(std::uint64_t seed = 1);
+  // A steady clock by default; tests and the game may pass their own.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
+  Result solve(const rules::Grid& grid, const Budget& budget);
+
+
+ private:
+  struct Line;
+  bool spent();
+  int rollout(Board b, std::vector<Group>* moves);
+  void offer(const std::vector<Group>& prefix, int prefixPoints, const std::vector<Group>& tail, int tailTotal);
+
+  std::uint64_t seed_;
+  Clock clock_;
+  Budget budget_;
+  double start_ = 0.0;
+  std::int64_t nodes_ = 0;
+  std::int64_t nextClockRead_ = 0;
+  bool stopped_ = false;
+  int bestTotal_ = -1;
+  std::vector<Group> best_;
+};
+
+// Largest group first (ties: the first found): the reference play of a hasty player.
+Result greedy(const rules::Grid& grid);
+// Uniformly random legal groups from the caller's own generator state.
+Result randomPlay(const rules::Grid& grid, std::uint64_t seed);
+
+}  // namespace solver

@@ -1,0 +1,153 @@
+#pragma once
+// A compact board for search: one 100-bit mask per colour, column-major (bit col * 10 + row), so a column
+// is ten adjacent bits, a fall is a shift inside a column and a closed column is a shift of everything to
+// its right. Moves are whole groups; the board is always at rest (stars fallen, columns closed), exactly
+// as the game's board stands when it accepts the next tap.
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "Classes/Board/BoardRules.h"
+
+namespace solver {
+
+using Bits = unsigned __int128;
+
+inline constexpr int kColours = 5;
+
+constexpr Bits bit(int index) { return Bits{1} << index; }
+constexpr int bitIndex(int row, int col) { return col * rules::kRows + row; }
+
+inline int popcount(Bits b) {
+  return std::popcount(static_cast<std::uint64_t>(b)) + std::popcount(static_cast<std::uint64_t>(b >> 64));
+}
+inline int lowestBit(Bits b) {
+  const auto lo = static_cast<std::uint64_t>(b);
+  return lo ? std::countr_zero(lo) : 64 + std::countr_zero(static_cast<std::uint64_t>(b >> 64));
+}
+
+// Masks built once at compile time.
+struct Masks {
+  Bits all = 0;      // the 100 cells
+  Bits notRow0 = 0;  // every cell but the bottom row: what a shift up may land on
+  Bits notRow9 = 0;  // every cell but the top row: what a shift down may land on
+  std::array<Bits, rules::kCols> column{};
+  std::array<Bits, rules::kCols + 1> below{};  // the columns left of c
+  constexpr Masks() {
+    for (int c = 0; c < rules::kCols; ++c) {
+      for (int r = 0; r < rules::kRows; ++r) {
+        const Bits b = bit(bitIndex(r, c));
+        all |= b;
+        column[static_cast<std::size_t>(c)] |= b;
+        if (r != 0) notRow0 |= b;
+        if (r != rules::kRows - 1) notRow9 |= b;
+      }
+      below[static_cast<std::size_t>(c + 1)] = below[static_cast<std::size_t>(c)] | column[static_cast<std::size_t>(c)];
+    }
+  }
+};
+inline constexpr Masks kMasks{};
+
+// One legal move: a group of two or more stars of one colour.
+struct Group {
+  Bits cells = 0;
+  int colour = 0;  // 0..4 (the game's colour minus one)
+  int size = 0;
+  // The cell the player taps: the group's lowest cell in its leftmost column.
+  rules::Cell tap() const {
+    const int i = lowestBit(cells);
+    return {i % rules::kRows, i / rules::kRows};
+  }
+};
+
+struct Board {
+  std::array<Bits, kColours> colour{};
+
+  static Board fromGrid(const rules::Grid& g) {
+    Board b;
+    for (int r = 0; r < rules::kRows; ++r) {
+      for (int c = 0; c < rules::kCols; ++c) {
+        const int v = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        if (v >= 1 && v <= kColours) b.colour[static_cast<std::size_t>(v - 1)] |= bit(bitIndex(r, c));
+      }
+    }
+    return b;
+  }
+  rules::Grid toGrid() const {
+    rules::Grid g{};
+    for (int k = 0; k < kColours; ++k) {
+      for (Bits m = colour[static_cast<std::size_t>(k)]; m; m &= m - 1) {
+        const int i = lowestBit(m);
+        g[static_cast<std::size_t>(i % rules::kRows)][static_cast<std::size_t>(i / rules::kRows)] = k + 1;
+      }
+    }
+    return g;
+  }
+
+  Bits occupied() const {
+    Bits u = 0;
+    for (const Bits m : colour) u |= m;
+    return u;
+  }
+  int stars() const { return popcount(occupied()); }
+  bool operator==(const Board&) const = default;
+
+  // The group that contains cell `index`, within the cells of its colour.
+  static Bits flood(Bits seed, Bits same) {
+    Bits g = seed;
+    for (;;) {
+      const Bits n = (g | ((g << 1) & kMasks.notRow0) | ((g >> 1) & kMasks.notRow9) | (g << rules::kRows) |
+                      (g >> rules::kRows)) &
+                     same;
+      if (n == g) return g;
+      g = n;
+    }
+  }
+
+  // True while some star has a neighbour of its colour (the classic end test).
+  bool hasMove() const {
+    for (const Bits m : colour) {
+      if ((m & (m << 1) & kMasks.notRow0) | (m & (m << rules::kRows))) return true;
+    }
+    return false;
+  }
+
+  // Calls `fn(const Group&)` for every group of two or more, colour by colour, lowest cell first.
+  template <class Fn>
+  void forEachGroup(Fn&& fn) const {
+    for (int k = 0; k < kColours; ++k) {
+      const Bits same = colour[static_cast<std::size_t>(k)];
+      // Only stars with a same-coloured neighbour can start a group.
+      const Bits paired = same & (((same << 1) & kMasks.notRow0) | ((same >> 1) & kMasks.notRow9) |
+                                  (same << rules::kRows) | (same >> rules::kRows));
+      for (Bits left = paired; left;) {
+        const Bits g = flood(left & (~left + 1), same);
+        left &= ~g;
+        fn(Group{g, k, popcount(g)});
+      }
+    }
+  }
+
+  // Removes `cells`, lets the stars above fall and closes empty columns to the left.
+  void remove(Bits cells) {
+    // Highest cell first, so the indices still to come are unchanged by each shift.
+    while (cells) {
+      const int i = 127 - (static_cast<std::uint64_t>(cells >> 64) ? std::countl_zero(static_cast<std::uint64_t>(cells >> 64))
+                                                                     : 64 + std::countl_zero(static_cast<std::uint64_t>(cells)));
+      cells &= ~bit(i);
+      const Bits col = kMasks.column[static_cast<std::size_t>(i / rules::kRows)];
+      const Bits lower = bit(i) - 1;
+      const Bits keep = ~col | (col & lower);
+      const Bits above = col & ~lower & ~bit(i);
+      for (Bits& m : colour) m = (m & keep) | ((m & above) >> 1);
+    }
+    const Bits occ = occupied();
+    for (int c = rules::kCols - 2; c >= 0; --c) {
+      if (occ & kMasks.column[static_cast<std::size_t>(c)]) continue;
+      const Bits left = kMasks.below[static_cast<std::size_t>(c)];
+      for (Bits& m : colour) m = (m & left) | ((m >> rules::kRows) & ~left);
+    }
+  }
+};
+
+}  // namespace solver

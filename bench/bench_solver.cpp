@@ -1,0 +1,121 @@
+// The board solver on the game's own level-1 openings (dealt by lumo-solve --deal at fixed clocks): the
+// mean total found with budgets of 10 ms to 10 s beside greedy and random play, the nodes searched per
+// second, and how far each search overran its budget. Boards are solved side by side on every core; each
+// search is single-threaded, so its figures are those of one core.
+//
+// LUMO_SOLVER_OPENINGS limits the number of boards (the smoke test uses a few).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Solver/Solver.h"
+
+namespace {
+
+const std::vector<rules::Grid>& openings() {
+  static const std::vector<rules::Grid> boards = [] {
+    std::vector<rules::Grid> out;
+    std::ifstream in(LUMO_SOLVER_OPENINGS_FILE);
+    std::size_t limit = 100;
+    if (const char* env = std::getenv("LUMO_SOLVER_OPENINGS")) limit = std::strtoul(env, nullptr, 10);
+    for (std::string line; out.size() < limit && std::getline(in, line);) {
+      if (rules::isBoardText(line)) out.push_back(rules::decodeGrid(line));
+    }
+    return out;
+  }();
+  return boards;
+}
+
+// Runs `solve(i)` for every board on all cores and answers the results in board order.
+template <class Solve>
+std::vector<solver::Result> solveAll(Solve&& solve) {
+  const std::vector<rules::Grid>& boards = openings();
+  std::vector<solver::Result> results(boards.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < cores; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < boards.size();) results[i] = solve(i, boards[i]);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  return results;
+}
+
+void report(benchmark::State& state, const std::vector<solver::Result>& results, double budgetMs) {
+  if (results.empty()) {
+    state.SkipWithError("no openings: run lumo-solve --deal first");
+    return;
+  }
+  double total = 0, nodes = 0, ms = 0, worstOverrun = 0;
+  for (const solver::Result& r : results) {
+    total += r.total;
+    nodes += static_cast<double>(r.nodes);
+    ms += r.milliseconds;
+    if (budgetMs > 0) worstOverrun = std::max(worstOverrun, r.milliseconds / budgetMs - 1.0);
+  }
+  const double n = static_cast<double>(results.size());
+  state.counters["boards"] = n;
+  state.counters["mean_total"] = total / n;
+  if (budgetMs > 0) {
+    state.counters["nodes_per_s"] = ms > 0 ? nodes / (ms / 1000.0) : 0;
+    state.counters["mean_ms"] = ms / n;
+    state.counters["worst_overrun_pct"] = 100.0 * worstOverrun;
+  }
+}
+
+void BM_SolverBudget(benchmark::State& state) {
+  const double budgetMs = static_cast<double>(state.range(0));
+  std::vector<solver::Result> results;
+  for (auto _ : state) {
+    results = solveAll([&](std::size_t i, const rules::Grid& g) {
+      return solver::Solver(i + 1).solve(g, {0, budgetMs});
+    });
+  }
+  report(state, results, budgetMs);
+}
+BENCHMARK(BM_SolverBudget)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Greedy(benchmark::State& state) {
+  std::vector<solver::Result> results;
+  for (auto _ : state) {
+    results = solveAll([](std::size_t, const rules::Grid& g) { return solver::greedy(g); });
+  }
+  report(state, results, 0);
+}
+BENCHMARK(BM_Greedy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RandomPlay(benchmark::State& state) {
+  std::vector<solver::Result> results;
+  for (auto _ : state) {
+    results = solveAll([](std::size_t i, const rules::Grid& g) { return solver::randomPlay(g, i + 1); });
+  }
+  report(state, results, 0);
+}
+BENCHMARK(BM_RandomPlay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raw speed of the compact board: group search and removal along random lines.
+void BM_RandomLines(benchmark::State& state) {
+  const std::vector<rules::Grid>& boards = openings();
+  if (boards.empty()) return state.SkipWithError("no openings");
+  std::int64_t moves = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const solver::Result r = solver::randomPlay(boards[i % boards.size()], i + 1);
+    ++i;
+    moves += r.nodes;
+    benchmark::DoNotOptimize(r.total);
+  }
+  state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RandomLines);
+
+}  // namespace
