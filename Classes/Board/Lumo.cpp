@@ -185,6 +185,10 @@ void Lumo::onSelect(SelectStar sel) {
 }
 
 void Lumo::EliminateStar(int, int) {
+  // Taps are only taken at rest, so this is the board as the player saw it before the tap.
+  undoGrid = gridText();
+  undoScore = getLumoDataMgr()->getCurScore();
+  undoValid = true;
   for (const SelectStar& s : selectedList) {
     removalQueue.push_back({s.row, s.col, static_cast<int>(removalQueue.size())});
   }
@@ -228,6 +232,7 @@ void Lumo::onReduce(int kind) {
 
   LumoDataMgr* data = getLumoDataMgr();
   if (kind == 1) {
+    undoValid = false;  // a prop's effect is never taken back
     // The hammer is paid when it lands: a count while one is left, else 5 coins.
     if (data->getHammerCount() > 0) {
       data->setHammerCount(data->getHammerCount() - 1);
@@ -419,6 +424,7 @@ void Lumo::LevelEndHandle() {
   // The time running out while a removal settles reaches here twice; the level ends once.
   if (levelEnded) return;
   levelEnded = true;
+  undoValid = false;
 
   eng::audio().setMusicVolume(0.f);
   LumoDataMgr* data = getLumoDataMgr();
@@ -640,12 +646,8 @@ int Lumo::movingCount() const {
   return n;
 }
 
-bool Lumo::placeStarsFromText(std::string_view text) {
-  if (!rules::isBoardText(text) || !layer) return false;
-  stopOpeningTimers();
-  releaseStars();
-  removalQueue.clear();
-  const rules::Grid g = rules::decodeGrid(text);
+void Lumo::placeRestingStars(const rules::Grid& g) {
+  if (!layer) return;
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
       if (g[r][c] == 0) continue;
@@ -656,6 +658,29 @@ bool Lumo::placeStarsFromText(std::string_view text) {
       grid[r][c] = layer->add(std::move(star));
     }
   }
+}
+
+bool Lumo::CanUndo() const { return undoValid && CheckCanUseProp() && settled && movingCount() == 0; }
+
+bool Lumo::UndoLastRemoval() {
+  if (!CanUndo() || !rules::isBoardText(undoGrid)) return false;
+  undoValid = false;  // only the last tap is taken back
+  releaseStars();
+  placeRestingStars(rules::decodeGrid(undoGrid));
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setCurScore(undoScore);
+  // The level-clear marker may show again once the target is reached anew.
+  if (undoScore < data->getTargetScoreByLevel(data->getLevel())) passNotified = false;
+  return true;
+}
+
+bool Lumo::placeStarsFromText(std::string_view text) {
+  if (!rules::isBoardText(text) || !layer) return false;
+  stopOpeningTimers();
+  releaseStars();
+  removalQueue.clear();
+  placeRestingStars(rules::decodeGrid(text));
+  undoValid = false;
   opening = false;
   ready = true;
   starsActive = true;

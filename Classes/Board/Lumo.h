@@ -113,6 +113,14 @@ class Lumo : public eng::Layer {
   void ChangeColorCatEffectCallback(eng::Node* effect);
   void DestoryCatEffectCallback(eng::Node* node);
 
+  // --- undo -------------------------------------------------------------------------------------
+  // The last group removal of this level can be taken back now: one was made since the level started, the
+  // last prop took effect or the last undo; props are accepted (CheckCanUseProp) and every star rests.
+  bool CanUndo() const;
+  // Puts back the stars and the score from just before the last group removal; false (nothing changed)
+  // when CanUndo() is false. The screen charges it.
+  bool UndoLastRemoval();
+
   // --- saved game ---------------------------------------------------------------------------------
   void saveCurStars();
   void OnResume();
@@ -161,6 +169,8 @@ class Lumo : public eng::Layer {
   void startSpark(eng::Vec2 at, float duration, int z);
   void stopOpeningTimers();
   bool validPattern(int pattern, const char** why) const;
+  // Puts a star of each colour of `g` at rest in its cell (the grid must be empty).
+  void placeRestingStars(const rules::Grid& g);
   rules::Grid colourGrid() const;
   // The colours as the board will stand once a removal under way has finished (the grid itself when
   // none is).
@@ -197,6 +207,10 @@ class Lumo : public eng::Layer {
   int brushTargetCol = 0;
   int brushTargetRow = 0;
   bool levelEnded = false;
+  // The board and score from just before the last group removal, while it can still be taken back.
+  bool undoValid = false;
+  std::string undoGrid;
+  int undoScore = 0;
   // A state replaced while it may still be running its own step; freed at the next frame.
   std::unique_ptr<LumoState> retiredState;
 };

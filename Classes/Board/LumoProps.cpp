@@ -126,6 +126,7 @@ void Lumo::useReset() {
   clearSelectStars();
   selectedList.clear();
   settled = false;
+  undoValid = false;  // a prop's effect is never taken back
 
   const eng::TimeOfDay now = eng::wallClock().now();
   // Milliseconds of the time of day, in 32-bit arithmetic as it has always been computed.
@@ -241,6 +242,7 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   clearTip(layer);
   brushBusy = false;
   if (!lands) return;
+  undoValid = false;  // a prop's effect is never taken back
 
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getChangeColorCount() > 0) {

@@ -121,6 +121,7 @@ void LumoLayer::loadLayout() {
   brushButton = button("icon_pbig2", &LumoLayer::OnUsechange);
   resetButton = button("icon_pbig3", &LumoLayer::OnUsenell);
   pauseButton = button("btn_paused", &LumoLayer::OnPause);
+  undoButton = button("undo", &LumoLayer::OnUndo);
   static const char* const kMarkers[5] = {"red_1", "yellow_2", "purple_3", "green_4", "blue_5"};
   for (int c = 1; c <= 5; ++c) {
     const std::string name = "Button_" + std::to_string(c);
@@ -407,6 +408,7 @@ void LumoLayer::SwitchControl(bool on) {
   if (hammerButton) hammerButton->setEnabled(on);
   if (resetButton) resetButton->setEnabled(on);
   if (brushButton) brushButton->setEnabled(on);
+  if (undoButton) undoButton->setEnabled(on);
   pauseOn = on;
   touchOn = on;
 }

@@ -64,6 +64,8 @@ class LumoLayer : public LumoBaseLayer {
   void MoveScoreAnimationWhenPassGameLv();
   void MoveScoreAnimationWhenPassGameLvCallback(eng::Node* label);
   void callbackN(eng::Node* node);
+  // Drops the score labels still to fly and shows the current score at once (after an undo).
+  void settleScoreFlight();
 
   // --- level start, pause, resume, end ------------------------------------------------------------
   void StartGame();
@@ -113,6 +115,9 @@ class LumoLayer : public LumoBaseLayer {
   void ClearBtnsAction();
   void starButtonSwitch(bool on);
   void showBearStar(int colour, bool on);
+  // The undo button: takes back the last group removal for undoPrice() coins where the board allows it.
+  void OnUndo(eng::Node* sender);
+  static int undoPrice();
 
   // --- time mode ----------------------------------------------------------------------------------
   void TimeGameOver(float dt);
@@ -129,6 +134,7 @@ class LumoLayer : public LumoBaseLayer {
   eng::Button* resetButton = nullptr;
   eng::Button* brushButton = nullptr;
   eng::Button* pauseButton = nullptr;
+  eng::Button* undoButton = nullptr;
   std::array<eng::Button*, 5> colourButtons{};
   std::array<eng::Node*, 5> colourMarkers{};
   eng::TextBMFont* levelText = nullptr;

@@ -256,6 +256,26 @@ void LumoLayer::starButtonCallback(eng::Node* sender) {
   showBearStar(c, true);
 }
 
+int LumoLayer::undoPrice() {
+  // Priced in coins like a prop; a configuration without the entry keeps the props' price.
+  for (const _tagLogicConfData& d : getGameStringData()->GetLogicConfList()) {
+    if (d.name == "undo_price") return d.value < 0 ? 0 : d.value;
+  }
+  return kPrice;
+}
+
+void LumoLayer::OnUndo(eng::Node*) {
+  eng::audio().playEffect("sounds/e_clickpop.mp3");
+  if (!board || !board->CanUndo()) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  const int price = undoPrice();
+  if (data->getCurMoney() < price) return;  // refused: nothing taken back, nothing charged
+  if (!board->UndoLastRemoval()) return;
+  data->setCurMoney(data->getCurMoney() - price);
+  ShowCoin(data->getCurMoney());
+  settleScoreFlight();
+}
+
 void LumoLayer::ClearBtnsAction() {
   for (eng::Button* b : {hammerButton, brushButton}) {
     if (!b) continue;

@@ -77,6 +77,14 @@ void LumoLayer::callbackN(eng::Node* node) {
   if (node) node->removeFromParent();
 }
 
+void LumoLayer::settleScoreFlight() {
+  scoreFlights.clear();
+  unschedule(kFlightKey);
+  unschedule(kCountUpKey);
+  shownScore = getLumoDataMgr()->getCurScore();
+  SetLabelNumber(scoreText, shownScore);
+}
+
 void LumoLayer::RefreshScore(float) {
   const int target = getLumoDataMgr()->getCurScore();
   int s = shownScore;

@@ -126,6 +126,12 @@ void smallPictures(Output& out) {
     pauseIcon(c.cr(), 45, p ? 48 : 42, 44, hex(0xFFFFFF));
     out.png(p ? "ui_cat/btn_paused_p.png" : "ui_cat/btn_paused.png", c);
   }
+  for (int p = 0; p < 2; ++p) {  // the undo button, smaller than the props: it is not one of them
+    Canvas c(72, 72);
+    roundButton(c.cr(), 36, 35, 68, hex(0x4FA3E0), p == 1);
+    undoIcon(c.cr(), 36, p ? 38 : 33, 44, hex(0xFFFFFF));
+    out.png(p ? "ui_cat/btn_undo_p.png" : "ui_cat/btn_undo.png", c);
+  }
   {  // mission badge: a ribbon rosette with a star
     Canvas c(100, 100);
     cairo_t* cr = c.cr();

@@ -73,6 +73,40 @@ void brushIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg, Rgb
   cairo_restore(cr);
 }
 
+void undoIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
+  const double r = s * 0.26, lw = s * 0.12;
+  cairo_save(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // The hook: from the tip at the left, over a half turn on the right, down to the tail.
+  const double ax = cx - s * 0.28, ay = cy - r;
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, ax + s * 0.08, ay);
+    cairo_line_to(cr, cx + s * 0.04, ay);
+    cairo_arc(cr, cx + s * 0.04, cy, r, -M_PI / 2, M_PI / 2);
+    cairo_line_to(cr, cx - s * 0.22, cy + r);
+    cairo_set_line_width(cr, pass == 0 ? lw + s * 0.06 : lw);
+    setColor(cr, pass == 0 ? kInk : c);
+    cairo_stroke(cr);
+    // The arrowhead pointing left.
+    const double h = s * 0.2;
+    cairo_move_to(cr, ax - h * 0.2, ay);
+    cairo_line_to(cr, ax + h * 0.8, ay - h * 0.8);
+    cairo_line_to(cr, ax + h * 0.8, ay + h * 0.8);
+    cairo_close_path(cr);
+    if (pass == 0) {
+      cairo_set_line_width(cr, s * 0.06);
+      setColor(cr, kInk);
+      cairo_stroke_preserve(cr);
+    } else {
+      setColor(cr, c);
+    }
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
 void resetIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
   const double r = s * 0.32, lw = s * 0.11;
   cairo_save(cr);

@@ -9,6 +9,7 @@ void hammerIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg = -
 void brushIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg = 35, Rgb paint = hex(0xFF5FA2));
 void resetIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);
 void pauseIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);
+void undoIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);  // a hooked arrow turning back left
 void speakerIcon(cairo_t* cr, double cx, double cy, double s, Rgb c, bool on);
 void giftIcon(cairo_t* cr, double cx, double cy, double s);
 void calendarIcon(cairo_t* cr, double cx, double cy, double s);
