@@ -73,20 +73,12 @@ std::string findFontFile(std::string_view font) {
 // --- SdlRenderer ----------------------------------------------------------------------------------
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, eng::Size design) : renderer_(renderer), design_(design) {
-  ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) eng::logf(eng::LogLevel::Error, "text disabled: TTF_Init failed: %s", TTF_GetError());
   textKey_.reserve(128);
-  textBuffer_.reserve(128);
   updateScale();
 }
 
 SdlRenderer::~SdlRenderer() {
   clearCaches();
-  for (FontEntry& f : fonts_) {
-    if (f.font != nullptr) TTF_CloseFont(f.font);
-  }
-  fonts_.clear();
-  if (ttfReady_) TTF_Quit();
 }
 
 void SdlRenderer::clearCaches() {
@@ -231,24 +223,7 @@ void SdlRenderer::fillRect(const eng::Affine& world, eng::Size quad, eng::Color3
   drawQuad(nullptr, 0.f, 0.f, 0.f, 0.f, world, quad, color, opacity);
 }
 
-TTF_Font* SdlRenderer::fontFor(std::string_view font, int size) {
-  if (!ttfReady_) return nullptr;
-  for (FontEntry& f : fonts_) {
-    if (f.size == size && f.name == font) return f.font;
-  }
-  std::string file = findFontFile(font);
-  TTF_Font* opened = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
-  if (opened == nullptr && !fontMissingLogged_) {
-    fontMissingLogged_ = true;
-    eng::logf(eng::LogLevel::Warning,
-              "no TrueType font for \"%.*s\": text is not drawn (install fonts-dejavu-core or set LUMO_FONT_DIR)",
-              static_cast<int>(font.size()), font.data());
-  }
-  fonts_.push_back(FontEntry{std::string(font), size, opened});
-  return opened;
-}
-
-bool SdlRenderer::hasFont() { return fontFor("", 24) != nullptr; }
+bool SdlRenderer::hasFont() { return fonts_.get("", 24) != nullptr; }
 
 void SdlRenderer::makeTextKey(std::string_view utf8, std::string_view font, int size) {
   textKey_.clear();
@@ -270,16 +245,12 @@ SdlRenderer::CachedText* SdlRenderer::findText(std::string_view utf8, std::strin
     return &*it->second;
   }
   if (!render) return nullptr;
-  TTF_Font* f = fontFor(font, size);
+  TTF_Font* f = fonts_.get(font, size);
   if (f == nullptr) return nullptr;
 
   CachedText entry;
   entry.key = textKey_;
-  textBuffer_.assign(utf8);
-  SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* s = textBuffer_.find('\n') == std::string::npos
-                       ? TTF_RenderUTF8_Blended(f, textBuffer_.c_str(), white)
-                       : TTF_RenderUTF8_Blended_Wrapped(f, textBuffer_.c_str(), white, 0);
+  SDL_Surface* s = fonts_.render(f, utf8);
   if (s != nullptr) {
     entry.width = s->w;
     entry.height = s->h;

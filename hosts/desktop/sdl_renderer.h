@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "hosts/desktop/ttf_text.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-typedef struct _TTF_Font TTF_Font;
 
 namespace lumo {
 
@@ -63,7 +63,6 @@ class SdlRenderer : public eng::Renderer {
   using TextList = std::list<CachedText>;
 
   CachedTexture* textureFor(const eng::Texture& texture);
-  TTF_Font* fontFor(std::string_view font, int size);
   // Builds textKey_ for a lookup without allocating once its capacity has grown.
   void makeTextKey(std::string_view utf8, std::string_view font, int size);
   CachedText* findText(std::string_view utf8, std::string_view font, int size, bool render);
@@ -80,15 +79,7 @@ class SdlRenderer : public eng::Renderer {
   TextList texts_;  // most recently used first
   std::unordered_map<std::string_view, TextList::iterator> textIndex_;  // views into texts_ keys
   std::string textKey_;
-  std::string textBuffer_;  // NUL-terminated copy of a text for SDL_ttf
-  struct FontEntry {
-    std::string name;  // as the caller names it
-    int size;
-    TTF_Font* font;    // null when no file could be opened
-  };
-  std::vector<FontEntry> fonts_;
-  bool ttfReady_ = false;
-  bool fontMissingLogged_ = false;
+  TtfFonts fonts_;
 };
 
 // An off-screen RGBA surface with a software SDL renderer on it. Works without any video subsystem.

@@ -1,0 +1,30 @@
+#pragma once
+// How a text becomes a picture. Renderers that draw from textures (GL ES) ask the host for each text once:
+// the desktop through SDL_ttf, the phone through the app's canvas (or FreeType), the web page through the
+// browser's canvas. The renderer caches the result, so a host is asked again only for new texts or after
+// the graphics context was lost.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+// One line (or several, split at '\n') of text drawn in white on transparent: straight RGBA8, rows from the
+// top, `width` x `height` pixels at the requested size. The box is what Renderer::measureText answers, so an
+// empty text still has a height (one line) and width 0 (no pixels then).
+struct TextBitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+class TextRasterizer {
+ public:
+  virtual ~TextRasterizer() = default;
+  // Draws `utf8` in the system font `font` (a ".ttf" resource name or a family such as "Arial",
+  // "Helvetica-Bold"; "" for the default) at `size` pixels into `out`. False when the host has no font:
+  // the renderer then estimates the box and draws nothing.
+  virtual bool rasterize(std::string_view utf8, std::string_view font, int size, TextBitmap& out) = 0;
+};
+
+}  // namespace eng

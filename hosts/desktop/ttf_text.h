@@ -1,0 +1,49 @@
+#pragma once
+// System-font text through SDL_ttf, shared by the SDL renderer and the GL ES renderer's text pictures, so
+// both measure and draw every text alike.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/text_rasterizer.h"
+
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace lumo {
+
+// The fonts opened so far, by (name, size). SDL_ttf is initialised here if it is not yet.
+class TtfFonts {
+ public:
+  TtfFonts();
+  ~TtfFonts();
+  TtfFonts(const TtfFonts&) = delete;
+  TtfFonts& operator=(const TtfFonts&) = delete;
+
+  // Null when there is no font file (said once in the log) or SDL_ttf did not start.
+  TTF_Font* get(std::string_view font, int size);
+  // `utf8` in white, straight alpha (lines split at '\n'); null for a text that renders to nothing.
+  SDL_Surface* render(TTF_Font* font, std::string_view utf8);
+
+ private:
+  struct Entry {
+    std::string name;  // as the caller names it
+    int size;
+    TTF_Font* font;  // null when no file could be opened
+  };
+  std::vector<Entry> fonts_;
+  std::string buffer_;  // NUL-terminated copy of a text for SDL_ttf
+  bool ready_ = false;
+  bool missingLogged_ = false;
+};
+
+// Text pictures for the GL ES renderer: the SDL renderer's glyphs and boxes, as RGBA8.
+class SdlTextRasterizer : public eng::TextRasterizer {
+ public:
+  bool rasterize(std::string_view utf8, std::string_view font, int size, eng::TextBitmap& out) override;
+
+ private:
+  TtfFonts fonts_;
+};
+
+}  // namespace lumo
