@@ -1,12 +1,14 @@
 // The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
 //
 //   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time]
+//        [--software]
 //
 // The game starts as on the phone: the start logo, then the main menu. --play opens straight into a
 // level of that mode (for developers and the end-to-end test).
 // --frames N runs exactly N frame steps (one per presented frame) and quits; --screenshot FILE then saves
 // the window's last frame as PNG. With LUMO_E2E_DIR set, SIGUSR1 saves the window into that folder as
 // shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
+// The window draws through GL ES 2; --software (or a machine without GL ES 2) uses the SDL renderer.
 #include <SDL.h>
 #include <signal.h>
 
@@ -28,6 +30,7 @@
 #include "hosts/desktop/sdl_alert.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_renderer.h"
+#include "hosts/desktop/window_display.h"
 
 #include "Classes/App/AppDelegate.h"
 #include "Classes/Board/Lumo.h"
@@ -49,12 +52,13 @@ struct Options {
   std::string screenshot;
   long frames = -1;
   std::string play;  // "classic" or "time": skip the logo and the menu
+  bool software = false;  // the SDL renderer instead of GL ES 2
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE]"
-               " [--play classic|time]\n");
+               " [--play classic|time] [--software]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -79,6 +83,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
     } else if (a == "--play") {
       if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
+    } else if (a == "--software") {
+      o.software = true;
     } else {
       return false;
     }
@@ -109,23 +115,9 @@ bool boardReady() {
   return board != nullptr && board->CheckCanClick();
 }
 
-// Reads what the renderer has drawn so far (before it is presented) and writes it as PNG.
-bool saveWindowShot(SDL_Renderer* renderer, const std::string& path) {
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (s == nullptr) return false;
-  bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
-            lumo::savePngAtomically(s, path);
-  if (!ok) eng::logf(eng::LogLevel::Error, "screenshot %s failed: %s", path.c_str(), SDL_GetError());
-  SDL_FreeSurface(s);
-  return ok;
-}
-
 class Host {
  public:
-  Host(SDL_Window* window, SDL_Renderer* renderer, lumo::SdlRenderer& drawer)
-      : window_(window), renderer_(renderer), drawer_(drawer) {}
+  explicit Host(lumo::WindowDisplay& display) : window_(display.window()), display_(display) {}
 
   // Runs until the window closes (or `frames` steps have run when it is not negative).
   void run(long frames, const std::string& screenshot) {
@@ -141,7 +133,7 @@ class Host {
       pumpEvents();
       if (!running_) break;
 
-      std::uint64_t drawnBefore = drawer_.framesDrawn();
+      std::uint64_t drawnBefore = display_.framesDrawn();
       Uint64 now = SDL_GetPerformanceCounter();
       pending += static_cast<double>(now - last) / static_cast<double>(freq);
       last = now;
@@ -171,7 +163,7 @@ class Host {
       }
       bool lastFrame = frames >= 0 && stepped >= frames;
       bool wantShot = (g_shotRequested != 0 && e2eDir != nullptr) || (lastFrame && !screenshot.empty());
-      bool drew = drawer_.framesDrawn() != drawnBefore;
+      bool drew = display_.framesDrawn() != drawnBefore;
       if (wantShot && !drew) {
         director.drawScene();  // in the background nothing is drawn by the step; a picture is still wanted
         drew = true;
@@ -179,16 +171,16 @@ class Host {
       if (g_shotRequested != 0 && e2eDir != nullptr) {
         g_shotRequested = 0;
         std::string path = std::string(e2eDir) + "/shot-" + std::to_string(++shots) + ".png";
-        if (saveWindowShot(renderer_, path)) {
+        if (display_.saveShot(path)) {
           std::printf("shot %s\n", path.c_str());
           std::fflush(stdout);
         }
       }
       if (lastFrame && !screenshot.empty()) {
-        if (!saveWindowShot(renderer_, screenshot)) exitCode_ = 1;
+        if (!display_.saveShot(screenshot)) exitCode_ = 1;
       }
       if (drew) {
-        SDL_RenderPresent(renderer_);
+        display_.present();
       } else {
         SDL_Delay(1);  // nothing due yet (or in the background): do not spin
       }
@@ -278,6 +270,7 @@ class Host {
   void syncFrameSize() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
+    display_.syncDrawableSize();
     if (w > 0 && h > 0) eng::Director::instance().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
   }
 
@@ -299,8 +292,7 @@ class Host {
   }
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  lumo::SdlRenderer& drawer_;
+  lumo::WindowDisplay& display_;
   bool running_ = true;
   bool touching_ = false;
   bool background_ = false;
@@ -323,21 +315,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumo: cannot start the video system: %s (is a display available?)\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("My Game", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWindowWidth,
-                                        kWindowHeight, SDL_WINDOW_RESIZABLE);
-  if (window == nullptr) {
-    std::fprintf(stderr, "lumo: cannot open a window: %s\n", SDL_GetError());
+  std::unique_ptr<lumo::WindowDisplay> display =
+      lumo::openWindowDisplay("My Game", kWindowWidth, kWindowHeight, opts.software);
+  if (display == nullptr) {
+    std::fprintf(stderr, "lumo: cannot open a window to draw in: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) {
-    std::fprintf(stderr, "lumo: cannot make a renderer: %s\n", SDL_GetError());
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return 1;
-  }
+  eng::logf(eng::LogLevel::Info, "drawing with the %s renderer", display->name());
 
   eng::FileUtils::instance().setResourceRoot(opts.resources);
   std::string profile = opts.profile.empty() ? eng::defaultProfilePath() : opts.profile;
@@ -351,8 +336,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     lumo::SdlAudio audio;
-    lumo::SdlAlert alert(window);
-    lumo::SdlRenderer drawer(renderer);
+    lumo::SdlAlert alert(display->window());
     lumo::DesktopBridge bridge;
     eng::installSettings(store.get());
     eng::installClock(&clock);
@@ -363,8 +347,8 @@ int main(int argc, char** argv) {
     eng::Director& director = eng::Director::instance();
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
     director.setAnimationInterval(kStep);
-    director.setRenderer(&drawer);
-    Host host(window, renderer, drawer);
+    director.setRenderer(&display->renderer());
+    Host host(*display);
     host.syncFrameSize();
 
     if (std::getenv("LUMO_E2E_DIR") != nullptr) signal(SIGUSR1, onShotSignal);
@@ -378,8 +362,7 @@ int main(int argc, char** argv) {
     eng::resetServices();
   }
   store.reset();
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
+  display.reset();
   SDL_Quit();
   return exitCode;
 }

@@ -75,7 +75,8 @@ Diff compare(const std::vector<std::uint8_t>& gl, const lumo::SoftwareTarget& sw
   return d;
 }
 
-// Both renderers and the off-screen GL context, made once for the program (Mesa's start-up is slow).
+// Both renderers and the off-screen GL context, made once for the program (Mesa's start-up is slow) and
+// ended after the last test, while the context is still there for the renderer's own objects.
 struct Targets {
   lumo::EglOffscreen egl{kW, kH};
   lumo::SdlTextRasterizer text;
@@ -86,12 +87,25 @@ struct Targets {
     gl.setSurfaceSize(kW, kH);
     sw = std::make_unique<lumo::SoftwareTarget>(kW, kH);
   }
+  ~Targets() {
+    if (egl.ok()) gl.releaseGl();
+  }
 };
 
+Targets* g_targets = nullptr;
 Targets& targets() {
-  static Targets* t = new Targets();  // lives to the end: the GL context must outlast every test
-  return *t;
+  if (g_targets == nullptr) g_targets = new Targets();
+  return *g_targets;
 }
+class TargetsEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete g_targets;
+    g_targets = nullptr;
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kTargets =
+    ::testing::AddGlobalTestEnvironment(new TargetsEnvironment);
 
 eng::Texture gradient(int w, int h) {
   // Colour across, alpha fading out towards the top rows: exercises filtering, blending and orientation.
