@@ -49,10 +49,9 @@ EglOffscreen::EglOffscreen(int width, int height) : width_(width), height_(heigh
   ok_ = create();
 }
 
-EglOffscreen::~EglOffscreen() {
-  destroy();
-  if (display_ != nullptr) eglTerminate(static_cast<EGLDisplay>(display_));
-}
+// The display stays initialised: terminating it unloads Mesa's driver, whose few lasting allocations the
+// leak checker could then no longer name (and a later context in the process would load it all again).
+EglOffscreen::~EglOffscreen() { destroy(); }
 
 bool EglOffscreen::fail(const std::string& why) {
   error_ = why;
