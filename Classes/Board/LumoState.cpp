@@ -1,6 +1,7 @@
 #include "Classes/Board/LumoState.h"
 
 #include <memory>
+#include <string>
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/ResultDialogs.h"
@@ -110,6 +111,14 @@ void GameOverState::enter() {
   LumoDataMgr* data = getLumoDataMgr();
   data->setFailLv(data->getLevel());
   data->setFailScore(data->getCurScore());
+  // A classic board saved earlier in this level (a pause that was resumed) is older than the fail: the
+  // menu's continue prefers a saved board, so left in place it would bring back the board before the
+  // fail instead of the fail.
+  std::string saved;
+  data->getCurStars(saved);
+  if (!saved.empty() && eng::settings().getInt("nowMode", 0) == LumoDataMgr::kModeClassic) {
+    data->saveCurStarsToFile("");
+  }
 }
 
 void GameOverState::execute(float dt) {

@@ -386,6 +386,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BackgroundCase{"ClassicFailWaiting", LumoDataMgr::kModeClassic, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A pause resumed earlier in the level leaves a snapshot behind; the fail that follows is newer and is what
+// a continue after going to the background and a restart brings back.
+TEST_F(AwkwardTest, AFailAfterAResumedPauseSurvivesTheBackgroundAndARestart) {
+  inPlay(LumoDataMgr::kModeClassic, 3, 100, kLastPair);
+  requestPause(Entry::BackKey);
+  resumeFromPause();
+  ASSERT_FALSE(storedBoard().empty()) << "the pause saved the board";
+  cellTap(2, 0);
+  ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 20));
+  AppDelegate app;
+  app.applicationDidEnterBackground();
+  restartApp();
+  continueFromMenu();
+  ASSERT_NE(failDialog(), nullptr);
+  EXPECT_TRUE(failDialog()->isVisible()) << "the fail, not the board before it";
+  EXPECT_EQ(data()->getLevel(), 3);
+  EXPECT_EQ(data()->getCurScore(), 120);
+}
+
 // --- a snapshot taken while a group is being removed ---------------------------------------------------
 
 struct RemovalCase {

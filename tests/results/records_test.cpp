@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"PassEntered", passLevel4, 4, 0, false},
         RecordCase{"WinOk", winOk, 0, kKeep, false},
         RecordCase{"PauseOverPendingWin", pauseOverPendingWin, 2, 0, false},
-        RecordCase{"GameOverEntered", failLevel4, kKeep, 4, false},
+        // A board saved earlier in the level is older than the fail, so it goes.
+        RecordCase{"GameOverEntered", failLevel4, kKeep, 4, true},
         RecordCase{"PauseWhileFailWaits", pauseWhileFailWaits, kKeep, 4, true},
         // A paid revive settles the fail; the replay of the recorded fail level (2) is kept as level 1 passed.
         RecordCase{"Revive", revive, 1, 0, false},
