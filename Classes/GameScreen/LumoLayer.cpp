@@ -8,6 +8,7 @@
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/LumoHint.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/Menus/AwardScoreLayer.h"
 #include "Classes/Menus/GameFailLayer.h"
@@ -122,6 +123,8 @@ void LumoLayer::loadLayout() {
   resetButton = button("icon_pbig3", &LumoLayer::OnUsenell);
   pauseButton = button("btn_paused", &LumoLayer::OnPause);
   undoButton = button("undo", &LumoLayer::OnUndo);
+  hintButton = hudRoot->findAs<eng::Button>("hint");
+  hint = std::make_unique<LumoHint>(*this, hintButton);
   static const char* const kMarkers[5] = {"red_1", "yellow_2", "purple_3", "green_4", "blue_5"};
   for (int c = 1; c <= 5; ++c) {
     const std::string name = "Button_" + std::to_string(c);
@@ -316,6 +319,7 @@ bool LumoLayer::onTouchBegan(const eng::Touch& touch) {
   if (!touchOn) return false;
   const eng::Vec2 p = touch.getLocation();
   if (p.y > 180.f && board) {
+    if (hint) hint->clear();  // a hint lasts until the next tap
     board->onClick(p);
     return true;
   }
@@ -409,6 +413,7 @@ void LumoLayer::SwitchControl(bool on) {
   if (resetButton) resetButton->setEnabled(on);
   if (brushButton) brushButton->setEnabled(on);
   if (undoButton) undoButton->setEnabled(on);
+  if (hintButton) hintButton->setEnabled(on);
   pauseOn = on;
   touchOn = on;
 }

@@ -18,6 +18,7 @@ class Text;
 class TextBMFont;
 }  // namespace eng
 class Lumo;
+class LumoHint;
 class LumoState;
 class TimeMeter;
 
@@ -125,10 +126,13 @@ class LumoLayer : public LumoBaseLayer {
   void WarnningPng();
 
   Lumo* getBoard() const { return board.get(); }
+  LumoHint* getHint() const { return hint.get(); }
   std::size_t getScoreFlightCount() const { return scoreFlights.size(); }
 
   // Members the board and the props reach directly (all display objects are owned by the tree).
   std::unique_ptr<Lumo> board;
+  std::unique_ptr<LumoHint> hint;
+  eng::Button* hintButton = nullptr;
   eng::Node* hudRoot = nullptr;
   eng::Button* hammerButton = nullptr;
   eng::Button* resetButton = nullptr;

@@ -74,6 +74,7 @@ std::array<LumoDataMgr::StoredModeValue*, 7> LumoDataMgr::storedModeValues() {
 void LumoDataMgr::LoadStored() {
   const eng::SettingsStore& s = eng::settings();
   m_nHammerCount = s.getInt("hammer_count", 0);
+  m_nHintCount = s.getInt("hint_count", 0);
   m_nResetCount = s.getInt("item_reset_count", 0);
   m_nChangeColorCount = s.getInt("change_color_count", 0);
   m_nLifeItemCount = s.getInt("item_life_count", 0);
@@ -215,6 +216,11 @@ int LumoDataMgr::getReduceLv(int n) const {
 }
 
 // ---- stored values ----
+
+void LumoDataMgr::setHintCount(int v) {
+  m_nHintCount = v;
+  storeInt("hint_count", v);
+}
 
 void LumoDataMgr::setHammerCount(int v) {
   m_nHammerCount = v;

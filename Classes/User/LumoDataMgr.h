@@ -59,6 +59,9 @@ class LumoDataMgr {
   void setResetCount(int v);
   int getChangeColorCount() const { return m_nChangeColorCount; }
   void setChangeColorCount(int v);
+  // Hints held (the hint button spends one before it charges coins).
+  int getHintCount() const { return m_nHintCount; }
+  void setHintCount(int v);
   int getLifeItemCount() const { return m_nLifeItemCount; }
   void setLifeItemCount(int v);
   int getCurMoney() const { return m_nCurMoney; }
@@ -162,6 +165,7 @@ class LumoDataMgr {
   bool m_bIsSendData = false;
 
   int m_nHammerCount = 0;
+  int m_nHintCount = 0;
   int m_nResetCount = 0;
   int m_nChangeColorCount = 0;
   int m_nLifeItemCount = 0;

@@ -162,7 +162,10 @@ Json dump() {
     return a->name < b->name;
   });
   Json j;
-  for (const Field* f : fields) j[f->name] = f->provider();
+  for (const Field* f : fields) {
+    Json value = f->provider();
+    if (!value.is_discarded()) j[f->name] = std::move(value);
+  }
   return j;
 }
 

@@ -81,6 +81,8 @@ using ShutdownHook = std::function<void()>;
 using LifecycleHook = std::function<void(bool background)>;
 
 bool registerCommand(std::string name, CommandHandler handler);
+// A provider that answers a discarded value (Json(Json::value_t::discarded)) leaves its field out of that
+// dump: a field that only exists while something is in play changes no other dump.
 bool registerDumpField(std::string name, int order, DumpProvider provider);
 bool registerNodeDescriber(NodeDescriber describer);
 bool registerPictureNamer(PictureNamer namer);

@@ -109,6 +109,28 @@ void propButton(Output& out, const std::string& name, int kind, bool pressed) {
   out.png(name, c);
 }
 
+// The hint button: a light bulb on a golden round button.
+void hintButton(Output& out, const std::string& name, bool pressed) {
+  Canvas c(120, 120);
+  cairo_t* cr = c.cr();
+  roundButton(cr, 60, 58, 116, hex(0xE8B923), pressed);
+  const double cy = pressed ? 60 : 53;
+  cairo_arc(cr, 60, cy - 8, 22, 0, 2 * M_PI);
+  setColor(cr, hex(0xFFFFFF));
+  cairo_fill(cr);
+  cairo_rectangle(cr, 50, cy + 10, 20, 16);
+  setColor(cr, hex(0xFFF6D0));
+  cairo_fill(cr);
+  cairo_set_line_width(cr, 3);
+  setColor(cr, hex(0x8A6A10));
+  for (int i = 0; i < 3; ++i) {
+    cairo_move_to(cr, 50, cy + 14 + 5 * i);
+    cairo_line_to(cr, 70, cy + 14 + 5 * i);
+  }
+  cairo_stroke(cr);
+  out.png(name, c);
+}
+
 void smallPictures(Output& out) {
   {
     Canvas c(48, 48);
@@ -347,6 +369,8 @@ void makeGameScreen(Output& out) {
     propButton(out, n + ".png", k, false);
     propButton(out, n + "_p.png", k, true);
   }
+  hintButton(out, "ui_cat/icon_hint.png", false);
+  hintButton(out, "ui_cat/icon_hint_p.png", true);
   smallPictures(out);
   stageClear(out);
   timeBar(out);
