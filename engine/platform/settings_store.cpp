@@ -174,31 +174,7 @@ class SqliteStore : public MapStore {
   }
 
   // Loads every row into memory; false when the table's contents cannot be read.
-  bool load() {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK)
-      return false;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const unsigned char* k = sqlite3_column_text(st, 0);
-      if (!k) continue;
-      std::string key(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-      int type = sqlite3_column_int(st, 1);
-      SettingValue v;
-      if (type == kInt) {
-        v = static_cast<int>(sqlite3_column_int64(st, 2));
-      } else if (type == kBool) {
-        v = sqlite3_column_int(st, 2) != 0;
-      } else {
-        const unsigned char* t = sqlite3_column_text(st, 2);
-        v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
-              : std::string();
-      }
-      values_[std::move(key)] = std::move(v);
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
-  }
+  bool load();
 
   void flush() override {
     // Sets are committed already; fold the log back into the database when it has grown, so that it
@@ -243,12 +219,16 @@ class SqliteStore : public MapStore {
   bool failing_ = false;
 };
 
+bool loadRows(sqlite3* db, ValueMap& values);
+bool SqliteStore::load() { return loadRows(db_, values_); }
+
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// Answers "ok", or the reason the file is unusable. `busy` is set when another process holds it.
-std::string checkIntegrity(sqlite3* db, bool& busy) {
+// Answers "ok", or the reason the file is unusable. `code` is SQLite's error when the check could not run
+// at all, SQLITE_OK when it ran (a verdict other than "ok" then means damage).
+std::string checkIntegrity(sqlite3* db, int& code) {
   sqlite3_stmt* st = nullptr;
-  busy = false;
+  code = SQLITE_OK;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   std::string verdict;
   if (rc == SQLITE_OK) {
@@ -259,8 +239,8 @@ std::string checkIntegrity(sqlite3* db, bool& busy) {
     }
   }
   if (rc != SQLITE_ROW) {
-    int code = sqlite3_errcode(db) & 0xff;
-    busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_OK) code = rc;
     verdict = sqlite3_errmsg(db);
   }
   sqlite3_finalize(st);
@@ -299,7 +279,58 @@ std::string truncationOf(const std::string& path) {
   return {};
 }
 
-enum class OpenResult { Ok, Damaged, Busy };
+// Why a profile could not be opened for writing. Only a file SQLite cannot read as a database is damaged;
+// a file it may not write (permissions, a read-only folder or disk) is healthy and is read as it stands.
+enum class OpenResult { Ok, Damaged, Busy, Unwritable };
+
+OpenResult classify(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return OpenResult::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return OpenResult::Busy;
+    default:
+      return OpenResult::Unwritable;
+  }
+}
+
+// Loads every row of the settings table; false when it cannot be read.
+bool loadRows(sqlite3* db, ValueMap& values) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK) return false;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* k = sqlite3_column_text(st, 0);
+    if (!k) continue;
+    std::string key(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    int type = sqlite3_column_int(st, 1);
+    SettingValue v;
+    if (type == kInt) {
+      v = static_cast<int>(sqlite3_column_int64(st, 2));
+    } else if (type == kBool) {
+      v = sqlite3_column_int(st, 2) != 0;
+    } else {
+      const unsigned char* t = sqlite3_column_text(st, 2);
+      v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, 2)))
+            : std::string();
+    }
+    values[std::move(key)] = std::move(v);
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+// The integrity check before anything writes, so that a damaged file is kept aside with its bytes as they
+// were. A verdict other than "ok" is damage; a check that could not run says why through classify().
+OpenResult checkBeforeUse(sqlite3* db, std::string& why) {
+  int code = SQLITE_OK;
+  std::string verdict = checkIntegrity(db, code);
+  if (verdict == "ok") return OpenResult::Ok;
+  why = verdict;
+  return code == SQLITE_OK ? OpenResult::Damaged : classify(code);
+}
 
 OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsStore>& out, std::string& why) {
   if (std::string cut = truncationOf(path); !cut.empty()) {
@@ -312,17 +343,18 @@ OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsSt
   if (rc != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
-    return OpenResult::Damaged;
+    return classify(rc);
   }
   sqlite3_busy_timeout(db, 2000);
   sqlite3_extended_result_codes(db, 1);
-  // Check before anything writes, so that a damaged file is kept aside with its bytes as they were.
-  bool busy = false;
-  std::string verdict = checkIntegrity(db, busy);
-  if (verdict != "ok") {
-    why = verdict;
+  if (sqlite3_db_readonly(db, "main") == 1) {  // SQLite fell back to reading: the file may not be written
+    why = "the file is read-only";
     sqlite3_close(db);
-    return busy ? OpenResult::Busy : OpenResult::Damaged;
+    return OpenResult::Unwritable;
+  }
+  if (OpenResult r = checkBeforeUse(db, why); r != OpenResult::Ok) {
+    sqlite3_close(db);
+    return r;
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
   if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=FULL") ||
@@ -330,24 +362,83 @@ OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsSt
                 "value)") ||
       !store->prepare() || !store->load()) {
     why = sqlite3_errmsg(db);
-    int code = sqlite3_errcode(db) & 0xff;
+    OpenResult r = classify(sqlite3_extended_errcode(db));
     store.reset();
-    return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? OpenResult::Busy : OpenResult::Damaged;
+    return r;
   }
   out = std::move(store);
   return OpenResult::Ok;
+}
+
+// A URI naming `path`, for the open flags that only URIs carry.
+std::string fileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(ch));
+      uri += buf;
+    } else {
+      uri += ch;
+    }
+  }
+  return uri + "?" + query;
+}
+
+// Reads a profile that may not be written. Read-only first, so that a log left by a killed run is still
+// read; where not even the log's index can be made (a read-only folder), as an unchanging file.
+OpenResult readOnly(const std::string& path, ValueMap& values, std::string& why) {
+  OpenResult last = OpenResult::Unwritable;
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fileUri(path, query).c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      ValueMap rows;
+      last = checkBeforeUse(db, why);
+      if (last == OpenResult::Ok) {
+        if (loadRows(db, rows)) {
+          sqlite3_close(db);
+          values = std::move(rows);
+          return OpenResult::Ok;
+        }
+        why = sqlite3_errmsg(db);
+        last = classify(sqlite3_extended_errcode(db));
+      }
+    } else {
+      why = db ? sqlite3_errmsg(db) : "out of memory";
+      last = classify(rc);
+    }
+    sqlite3_close(db);
+    if (last == OpenResult::Damaged) break;
+  }
+  return last;
+}
+
+// The store of a profile that can be read but not written: its values, kept in memory.
+class ReadOnlyStore : public MapStore {
+ public:
+  explicit ReadOnlyStore(ValueMap values) { values_ = std::move(values); }
+};
+
+bool isFolder(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
 std::unique_ptr<SettingsStore> makeMemorySettingsStore() { return std::make_unique<MapStore>(); }
 
-std::string moveAsideDamaged(const std::string& path) {
+std::string moveAsideDamaged(const std::string& path, int* error) {
   for (int n = 1; n < 100000; ++n) {
     std::string target = path + ".damaged-" + std::to_string(n);
     if (fileExists(target)) continue;
     if (!renameNoReplace(path, target)) {
-      if (errno == EEXIST || fileExists(target)) continue;  // taken meanwhile
+      int err = errno;  // before the check below overwrites it
+      if (err == EEXIST || fileExists(target)) continue;  // taken meanwhile
+      if (error) *error = err;
       return {};
     }
     // The log and its index belong to the damaged copy: a stale log must never be replayed into the
@@ -360,26 +451,47 @@ std::string moveAsideDamaged(const std::string& path) {
     syncDirectoryOf(path);
     return target;
   }
+  if (error) *error = EEXIST;
   return {};
 }
 
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log) {
+  if (isFolder(path)) {
+    warn(log, "settings: the profile %s is a folder, not a file; this run keeps its settings in memory only. "
+              "Move the folder away, or choose another profile file.",
+         path.c_str());
+    return makeMemorySettingsStore();
+  }
   std::unique_ptr<SettingsStore> store;
   std::string why;
   OpenResult r = tryOpen(path, log, store, why);
   if (r == OpenResult::Ok) return store;
+  if (r == OpenResult::Unwritable && fileExists(path)) {
+    ValueMap values;
+    std::string readWhy;
+    r = readOnly(path, values, readWhy);
+    if (r == OpenResult::Ok) {
+      warn(log, "settings: the profile %s can be read but not written (%s); the game starts from its values, "
+                "but changes made in this run will not be kept. Check the permissions of the file and of its "
+                "folder, and the free disk space.",
+           path.c_str(), why.c_str());
+      return std::make_unique<ReadOnlyStore>(std::move(values));
+    }
+    why = readWhy;
+  }
   if (r == OpenResult::Busy) {
     warn(log, "settings: the profile %s is in use by another program (%s); this run keeps its settings in "
               "memory only. Close the other program and start again to keep them.",
          path.c_str(), why.c_str());
     return makeMemorySettingsStore();
   }
-  if (fileExists(path)) {
-    std::string aside = moveAsideDamaged(path);
+  if (r == OpenResult::Damaged && fileExists(path)) {
+    int err = 0;
+    std::string aside = moveAsideDamaged(path, &err);
     if (aside.empty()) {
       warn(log, "settings: the profile %s is damaged (%s) and could not be moved aside (%s); this run keeps "
                 "its settings in memory only. Move or repair the file by hand.",
-           path.c_str(), why.c_str(), std::strerror(errno));
+           path.c_str(), why.c_str(), std::strerror(err));
       return makeMemorySettingsStore();
     }
     warn(log, "settings: the profile %s is damaged (%s); it was moved aside to %s and the game starts with "

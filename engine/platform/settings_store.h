@@ -38,8 +38,11 @@ class SettingsStore {
 // In memory only (tests, and the fallback when no profile can be opened at all).
 std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 
-// One SQLite database file per profile. A file that cannot be opened or is damaged is renamed aside
-// (never deleted or overwritten), the log says so, and the store starts empty.
+// One SQLite database file per profile. A file that cannot be read as a database is renamed aside (never
+// deleted or overwritten), the log says so, and the store starts empty. A healthy file that may not be
+// written is read, the log says once that changes will not be kept, and the store keeps them in memory.
+// Anything else that cannot be opened (a folder in the profile's place, a missing folder) gives a store in
+// memory and one log line; nothing is moved.
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log);
 
 // The desktop profile: $XDG_DATA_HOME/lumo/profile.db, or ~/.local/share/lumo/profile.db when that variable
@@ -47,7 +50,7 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, 
 std::string defaultProfilePath();
 
 // Where a damaged profile goes: "<path>.damaged-<n>" for the smallest n >= 1 not yet taken. Answers empty
-// when the rename failed (the file then stays where it was).
-std::string moveAsideDamaged(const std::string& path);
+// when the rename failed (the file then stays where it was), with the rename's errno in `*error`.
+std::string moveAsideDamaged(const std::string& path, int* error = nullptr);
 
 }  // namespace eng

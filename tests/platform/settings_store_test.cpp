@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -352,6 +354,150 @@ TEST_F(DamagedProfile, ProfileHeldByAnotherProgramIsLeftAlone) {
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("coins"), 78);
+}
+
+// Runs the profile's opening as an unprivileged user when the tests run as root (who may write anything),
+// so that file and folder permissions hold.
+class AsUnprivileged {
+ public:
+  AsUnprivileged() {
+    if (geteuid() == 0) dropped_ = setegid(65534) == 0 && seteuid(65534) == 0;
+  }
+  ~AsUnprivileged() {
+    if (dropped_) {
+      EXPECT_EQ(seteuid(0), 0);
+      EXPECT_EQ(setegid(0), 0);
+    }
+  }
+
+ private:
+  bool dropped_ = false;
+};
+
+// A healthy profile that may not be written is read as it stands, the log says once that changes will not
+// be kept, and nothing is moved or changed on disk.
+class UnwritableProfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // reachable when unprivileged
+    std::filesystem::create_directory(folder);
+  }
+  void TearDown() override {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (std::filesystem::exists(path)) std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+
+  // A closed profile holding coins 321 and a saved board, in the store's own WAL format or in the older
+  // rollback-journal format.
+  void makeProfile(bool wal) {
+    if (wal) {
+      auto s = eng::openSqliteSettingsStore(path, nullptr);
+      s->setInt("coins", 321);
+      s->setText("save_cur_stars", std::string(100, '3'));
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "PRAGMA journal_mode=DELETE; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, "
+                            "type INTEGER NOT NULL, value); INSERT INTO settings VALUES('coins', 0, 321), "
+                            "('save_cur_stars', 2, '" + std::string(100, '3') + "');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  void lock(std::filesystem::perms file, std::filesystem::perms folderPerms) {
+    std::filesystem::permissions(path, file);
+    std::filesystem::permissions(folder, folderPerms);
+  }
+
+  TempDir dir;
+  std::string folder = dir.file("ro");
+  std::string path = folder + "/profile.db";
+};
+
+TEST_F(UnwritableProfile, HealthyProfileIsReadAndKeptWhereItIs) {
+  using P = std::filesystem::perms;
+  const P rw = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
+  const P ro = P::owner_read | P::group_read | P::others_read;
+  const P roDir = ro | P::owner_exec | P::group_exec | P::others_exec;
+  struct Case {
+    const char* name;
+    bool wal;
+    P file, folder;
+  };
+  const Case cases[] = {
+      {"WAL file in a read-only folder", true, rw, roDir},
+      {"journal file in a read-only folder", false, rw, roDir},
+      {"read-only journal file", false, ro, P::all},
+      {"read-only WAL file", true, ro, P::all},
+      {"read-only file in a read-only folder", true, ro, roDir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::permissions(folder, P::all);
+    for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
+    makeProfile(c.wal);
+    const std::string before = readFile(path);
+    lock(c.file, c.folder);
+    eng::RecordingLog log;
+    {
+      AsUnprivileged user;
+      auto store = eng::openSqliteSettingsStore(path, &log);
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(store->getInt("coins"), 321);
+      EXPECT_EQ(store->getText("save_cur_stars"), std::string(100, '3'));
+      auto lines = log.take();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find("will not be kept"), std::string::npos) << lines[0];
+      EXPECT_EQ(lines[0].find("damaged"), std::string::npos) << lines[0];
+      store->setInt("coins", 5);  // kept for this run, said once already
+      store->flush();
+      EXPECT_EQ(store->getInt("coins"), 5);
+      EXPECT_TRUE(log.take().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+    EXPECT_EQ(readFile(path), before);
+    lock(P::owner_all, P::owner_all);
+    EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("coins"), 321);
+  }
+}
+
+TEST_F(UnwritableProfile, DamagedProfileThatCannotBeMovedNamesTheRealReason) {
+  using P = std::filesystem::perms;
+  writeFile(path, "this is a text file, not a settings database\n");
+  lock(P::owner_read | P::group_read | P::others_read, P::owner_read | P::owner_exec | P::others_read |
+                                                           P::others_exec | P::group_read | P::group_exec);
+  eng::RecordingLog log;
+  {
+    AsUnprivileged user;
+    auto store = eng::openSqliteSettingsStore(path, &log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->entries().empty());
+  }
+  auto lines = log.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("damaged"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(std::strerror(EACCES)), std::string::npos) << lines[0];
+  EXPECT_EQ(readFile(path), "this is a text file, not a settings database\n");
+}
+
+TEST(SettingsStore, FolderInPlaceOfTheProfileIsLeftAloneWithItsOwnMessage) {
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+  std::filesystem::create_directory(path);
+  writeFile(path + "/inside.txt", "keep me");
+  eng::RecordingLog log;
+  auto store = eng::openSqliteSettingsStore(path, &log);
+  ASSERT_NE(store, nullptr);
+  store->setInt("a", 1);
+  EXPECT_EQ(store->getInt("a"), 1);
+  auto lines = log.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("is a folder"), std::string::npos) << lines[0];
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(readFile(path + "/inside.txt"), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
 }
 
 TEST(SettingsStore, UnopenablePathFallsBackToMemoryWithAWarning) {
