@@ -27,8 +27,8 @@ void StderrLog::write(LogLevel level, std::string_view message) {
 void RecordingLog::write(LogLevel, std::string_view message) { lines_.emplace_back(message); }
 
 std::vector<std::string> RecordingLog::take() {
-  std::vector<std::string> out(lines_.begin() + static_cast<std::ptrdiff_t>(taken_), lines_.end());
-  taken_ = lines_.size();
+  std::vector<std::string> out;
+  out.swap(lines_);
   return out;
 }
 

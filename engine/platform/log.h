@@ -20,16 +20,17 @@ class StderrLog : public Log {
   void write(LogLevel level, std::string_view message) override;
 };
 
-// Keeps every line (the runner and tests read them back).
+// Keeps the lines written since the last take (the runner and tests read them back). A take hands the
+// lines over and forgets them, so a log that is taken from regularly (the runner, a fuzzer) stays small
+// however long it runs.
 class RecordingLog : public Log {
  public:
   void write(LogLevel level, std::string_view message) override;
   std::vector<std::string> take();  // lines since the last take
-  const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<std::string>& lines() const { return lines_; }  // not yet taken
 
  private:
   std::vector<std::string> lines_;
-  std::size_t taken_ = 0;
 };
 
 // printf-style message to the installed log.

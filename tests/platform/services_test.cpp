@@ -114,7 +114,18 @@ TEST(Log, LogfFormatsToTheInstalledLogAndTakeReturnsNewLines) {
   EXPECT_EQ(log.take(), std::vector<std::string>{"again"});
   eng::installLog(nullptr);
   eng::logf(eng::LogLevel::Debug, "to stderr, not to the recording");
-  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_TRUE(log.take().empty());
+}
+
+// A long run that takes its lines regularly (the runner, a fuzzer on millions of inputs) must not keep
+// every line it ever handed out.
+TEST(Log, ALogTakenFromRegularlyKeepsNothingItHandedOut) {
+  eng::RecordingLog log;
+  for (int i = 0; i < 10000; ++i) {
+    log.write(eng::LogLevel::Error, "particles fuzz.plist: missing or bad number: maxParticles");
+    ASSERT_EQ(log.take().size(), 1u);
+  }
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(Services, DefaultsAreUsableAndNullRestoresThem) {
