@@ -60,6 +60,11 @@ void startLevelMusic() {
 
 }  // namespace
 
+namespace {
+constexpr const char* kSparkFile = "spark.plist";
+constexpr std::size_t kSparksAtOnce = rules::kRows * rules::kCols + 12;
+}  // namespace
+
 Lumo::Lumo(LumoLayer* owner) : layer(owner) {}
 
 Lumo::~Lumo() {
@@ -85,6 +90,9 @@ bool Lumo::init() {
     pattern = 0;
   }
   startOpening(pattern);
+
+  // Enough sparks for a removal and for every star of a board bursting at the level's end together.
+  eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
 
   passNotified = false;
   layer->SwitchPauseBtn(false);
@@ -628,12 +636,8 @@ void Lumo::releaseStars() {
 
 void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
   if (!layer) return;
-  auto spark = eng::ParticleSystem::create("spark.plist");
-  if (!spark) return;
-  spark->setDuration(duration);
-  spark->setAutoRemoveOnFinish(true);
-  spark->setPosition(at);
-  layer->add(std::move(spark), z);
+  // A finished spark waits in the cache for the next one: play makes no new systems once warmed up.
+  eng::ParticleCache::instance().burst(*layer, kSparkFile, at, duration, z);
 }
 
 std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }

@@ -10,6 +10,7 @@
 #include "engine/assets/plist.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
+#include "engine/core/director.h"
 #include "engine/platform/log.h"
 #include "engine/render/renderer.h"
 
@@ -113,6 +114,10 @@ struct ParticleSystem::Impl {
   bool active = true;
   bool autoRemove = false;
   bool removed = false;
+  // A burst of the particle cache: it goes back to the cache's idle list when done (the cache's
+  // generation tells whether that list still exists).
+  ParticleCache::Entry* home = nullptr;
+  std::uint64_t homeGeneration = 0;
 
   float rand11() {
     double u = static_cast<double>(rng() - std::minstd_rand::min()) /
@@ -147,26 +152,29 @@ ParticleSystem::ParticleSystem() : impl_(std::make_unique<Impl>()) {
 
 ParticleSystem::~ParticleSystem() = default;
 
+namespace {
+
+// Pictures sit beside their description by convention; a name rooted at the resources works as well.
+std::shared_ptr<Texture> textureFor(const ParticleConfig& cfg, std::string_view sourceName) {
+  if (cfg.textureFile.empty()) return nullptr;
+  std::string folder;
+  if (auto slash = sourceName.rfind('/'); slash != std::string_view::npos) folder = sourceName.substr(0, slash + 1);
+  std::string beside = folder + cfg.textureFile;
+  auto& files = FileUtils::instance();
+  if (!folder.empty() && files.exists(beside)) return TextureCache::instance().addImage(beside);
+  if (files.exists(cfg.textureFile)) return TextureCache::instance().addImage(cfg.textureFile);
+  return nullptr;
+}
+
+std::unique_ptr<ParticleSystem> systemWith(const ParticleConfig& config, std::shared_ptr<Texture> texture);
+
+}  // namespace
+
 std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleConfig& config,
                                                                  std::string_view sourceName) {
-  auto ps = std::make_unique<ParticleSystem>();
-  Impl& im = *ps->impl_;
-  im.cfg = config;
-  im.cfg.maxParticles = std::clamp(im.cfg.maxParticles, 1, kMaxParticlesLimit);
-  im.particles.resize(static_cast<std::size_t>(im.cfg.maxParticles));
-  if (!im.cfg.textureFile.empty()) {
-    // Pictures sit beside their description by convention; a name rooted at the resources works as well.
-    std::string folder;
-    if (auto slash = sourceName.rfind('/'); slash != std::string_view::npos)
-      folder = sourceName.substr(0, slash + 1);
-    std::string beside = folder + im.cfg.textureFile;
-    auto& files = FileUtils::instance();
-    if (!folder.empty() && files.exists(beside))
-      im.texture = TextureCache::instance().addImage(beside);
-    else if (files.exists(im.cfg.textureFile))
-      im.texture = TextureCache::instance().addImage(im.cfg.textureFile);
-  }
-  return ps;
+  ParticleConfig clamped = config;
+  clamped.maxParticles = std::clamp(clamped.maxParticles, 1, kMaxParticlesLimit);
+  return systemWith(clamped, textureFor(clamped, sourceName));
 }
 
 std::unique_ptr<ParticleSystem> ParticleSystem::createFromMemory(std::string_view text,
@@ -177,11 +185,112 @@ std::unique_ptr<ParticleSystem> ParticleSystem::createFromMemory(std::string_vie
   return createWithConfig(cfg, sourceName);
 }
 
+// --- the cache ----------------------------------------------------------------------------------------
+
+struct ParticleCache::Entry {
+  std::string root, name;  // the resource root and the description's name
+  bool ok = false;
+  ParticleConfig config;
+  std::shared_ptr<Texture> texture;
+  std::vector<std::unique_ptr<ParticleSystem>> idle;
+};
+
+struct ParticleCache::Impl {
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::uint64_t generation = 1;
+};
+
+namespace {
+std::unique_ptr<ParticleSystem> systemWith(const ParticleConfig& config, std::shared_ptr<Texture> texture) {
+  auto ps = std::make_unique<ParticleSystem>();
+  ps->setTexture(config, std::move(texture));
+  return ps;
+}
+}  // namespace
+
+ParticleCache& ParticleCache::instance() {
+  static ParticleCache cache;
+  return cache;
+}
+
+// The director is built first, so that it outlives the idle systems (whose destructors unregister them).
+ParticleCache::ParticleCache() : impl_(std::make_unique<Impl>()) { (void)Director::instance(); }
+ParticleCache::~ParticleCache() = default;
+
+const ParticleCache::Entry* ParticleCache::find(std::string_view plist) const {
+  const std::string& root = FileUtils::instance().getResourceRoot();
+  for (const auto& e : impl_->entries)
+    if (e->name == plist && e->root == root) return e.get();
+  return nullptr;
+}
+
+ParticleCache::Entry* ParticleCache::entry(std::string_view plist) {
+  if (const Entry* found = find(plist)) return const_cast<Entry*>(found);
+  auto e = std::make_unique<Entry>();
+  e->root = FileUtils::instance().getResourceRoot();
+  e->name = std::string(plist);
+  plist::Value root = plist::parseFile(plist);
+  e->ok = readParticleConfig(root, plist, e->config);
+  if (e->ok) e->texture = textureFor(e->config, plist);
+  impl_->entries.push_back(std::move(e));
+  return impl_->entries.back().get();
+}
+
+const ParticleConfig* ParticleCache::description(std::string_view plist) {
+  Entry* e = entry(plist);
+  return e->ok ? &e->config : nullptr;
+}
+
+ParticleSystem* ParticleCache::burst(Node& parent, std::string_view plist, Vec2 at, float duration, int z) {
+  Entry* e = entry(plist);
+  if (!e->ok) return nullptr;
+  std::unique_ptr<ParticleSystem> ps;
+  if (!e->idle.empty()) {
+    ps = std::move(e->idle.back());
+    e->idle.pop_back();
+  } else {
+    ps = systemWith(e->config, e->texture);
+  }
+  ps->resetSystem();
+  ps->setDuration(duration);
+  ps->setPosition(at);
+  ps->impl_->home = e;
+  ps->impl_->homeGeneration = impl_->generation;
+  return parent.add(std::move(ps), z);
+}
+
+void ParticleCache::reserve(std::string_view plist, std::size_t count) {
+  Entry* e = entry(plist);
+  if (!e->ok) return;
+  e->idle.reserve(count);
+  while (e->idle.size() < count) e->idle.push_back(systemWith(e->config, e->texture));
+}
+
+std::size_t ParticleCache::idleCount(std::string_view plist) const {
+  const Entry* e = find(plist);
+  return e ? e->idle.size() : 0;
+}
+
+void ParticleCache::clear() {
+  impl_->entries.clear();
+  ++impl_->generation;
+}
+
+void ParticleCache::recycle(std::unique_ptr<ParticleSystem> system) {
+  Entry* home = system->impl_->home;
+  if (!home || system->impl_->homeGeneration != impl_->generation) {
+    Director::instance().queueDestroy(std::move(system));  // its list is gone
+    return;
+  }
+  system->impl_->home = nullptr;
+  home->idle.push_back(std::move(system));
+}
+
 std::unique_ptr<ParticleSystem> ParticleSystem::create(std::string_view plistName) {
-  plist::Value root = plist::parseFile(plistName);
-  ParticleConfig cfg;
-  if (!readParticleConfig(root, plistName, cfg)) return nullptr;
-  return createWithConfig(cfg, plistName);
+  ParticleCache& cache = ParticleCache::instance();
+  ParticleCache::Entry* e = cache.entry(plistName);
+  if (!e->ok) return nullptr;
+  return systemWith(e->config, e->texture);
 }
 
 void ParticleSystem::setSeed(std::uint32_t seed) { impl_->rng.seed(seed); }
@@ -192,7 +301,15 @@ void ParticleSystem::setAutoRemoveOnFinish(bool on) { impl_->autoRemove = on; }
 bool ParticleSystem::isActive() const { return impl_->active; }
 std::size_t ParticleSystem::getParticleCount() const { return impl_->count; }
 
+void ParticleSystem::setTexture(const ParticleConfig& config, std::shared_ptr<Texture> texture) {
+  Impl& im = *impl_;
+  im.cfg = config;
+  im.particles.resize(static_cast<std::size_t>(std::clamp(im.cfg.maxParticles, 1, kMaxParticlesLimit)));
+  im.texture = std::move(texture);
+}
+
 void ParticleSystem::resetSystem() {
+  impl_->removed = false;
   impl_->active = true;
   impl_->elapsed = 0.0;
   impl_->emitCounter = 0.0;
@@ -239,7 +356,11 @@ void ParticleSystem::update(float dt) {
     p.size = std::max(0.f, p.size + p.dSize * dt);
     ++i;
   }
-  if (!im.active && im.count == 0 && im.autoRemove) {
+  if (!im.active && im.count == 0 && im.home) {
+    im.removed = true;
+    NodePtr self = detachFromParent();  // not destroyed: back to the cache for the next burst
+    if (self) ParticleCache::instance().recycle(std::unique_ptr<ParticleSystem>(static_cast<ParticleSystem*>(self.release())));
+  } else if (!im.active && im.count == 0 && im.autoRemove) {
     im.removed = true;
     removeFromParent();
   }

@@ -14,6 +14,7 @@ namespace eng {
 namespace plist {
 class Value;
 }
+class Texture;
 
 // The emitter description read from a particle ".plist" (gravity mode). Colours are 0..1, angles degrees
 // counter-clockwise from +x, speeds units per second, sizes units.
@@ -41,7 +42,8 @@ class ParticleSystem : public Node {
  public:
   ParticleSystem();
   ~ParticleSystem() override;
-  // Null (and one log line) when the description cannot be read.
+  // Null (and one log line) when the description cannot be read. Descriptions are read and parsed once
+  // per name and resource root (see ParticleCache).
   static std::unique_ptr<ParticleSystem> create(std::string_view plist);
   // From a description held in memory (tests, the fuzzer); pictures are looked up beside `sourceName`.
   static std::unique_ptr<ParticleSystem> createFromMemory(std::string_view text, std::string_view sourceName);
@@ -50,6 +52,8 @@ class ParticleSystem : public Node {
   // Every system draws from its own generator; systems are seeded in order of creation from a fixed start,
   // so a run is reproducible. Reseeding restarts the sequence.
   void setSeed(std::uint32_t seed);
+  // Replaces the description and the picture its particles are drawn with (room for maxParticles, clamped).
+  void setTexture(const ParticleConfig& config, std::shared_ptr<Texture> texture);
   const ParticleConfig& getConfig() const;
 
   // Seconds of emission; -1 emits forever.
@@ -66,6 +70,42 @@ class ParticleSystem : public Node {
   void draw(Renderer& renderer, const Affine& world, float opacity) override;
 
  private:
+  friend class ParticleCache;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Work done once for particle effects: each description is read and parsed at its first use (a file that
+// cannot be read is remembered as well, so it is read and logged once), and finished bursts go back to an
+// idle list instead of being destroyed, so a stream of bursts stops allocating once the list holds as
+// many systems as run at the same time. Main thread only.
+class ParticleCache {
+ public:
+  static ParticleCache& instance();
+
+  // The parsed description, or null (logged at the first attempt) when it cannot be read.
+  const ParticleConfig* description(std::string_view plist);
+  // Starts a burst of `plist` at `at` in `parent`'s space, at z-order `z`, emitting for `duration`
+  // seconds; it leaves `parent` once its last particle has died and waits for the next burst. Null when
+  // the description cannot be read.
+  ParticleSystem* burst(Node& parent, std::string_view plist, Vec2 at, float duration, int z);
+  // Makes idle systems of `plist` until at least `count` wait (before play, so that play allocates nothing).
+  void reserve(std::string_view plist, std::size_t count);
+  std::size_t idleCount(std::string_view plist) const;
+  // Forgets descriptions and idle systems (tests; a change of resource root also keeps them apart).
+  void clear();
+
+  ~ParticleCache();
+  ParticleCache(const ParticleCache&) = delete;
+  ParticleCache& operator=(const ParticleCache&) = delete;
+
+ private:
+  ParticleCache();
+  friend class ParticleSystem;
+  struct Entry;
+  Entry* entry(std::string_view plist);
+  const Entry* find(std::string_view plist) const;
+  void recycle(std::unique_ptr<ParticleSystem> system);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

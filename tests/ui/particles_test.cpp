@@ -1,6 +1,7 @@
 // Particle systems: reading descriptions, emission over a duration, auto-removal, and keeping off the
 // game's random sequence.
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/ui/particle_system.h"
 #include "tests/ui/ui_fixture.h"
@@ -165,9 +166,55 @@ TEST_F(ParticleTest, TruncatedAtEveryOffsetIsRejectedWithOneLine) {
   }
 }
 
-TEST_F(ParticleTest, MissingFileIsNullWithOneLine) {
-  EXPECT_EQ(eng::ParticleSystem::create("fx/none.plist"), nullptr);
-  EXPECT_EQ(log_.take().size(), 1u);
+TEST_F(ParticleTest, MissingOrDamagedFileIsReadAndLoggedOnceHoweverOftenItIsAskedFor) {
+  write("fx/damaged.plist", kBurst.substr(0, kBurst.size() / 2));
+  for (const char* name : {"fx/none.plist", "fx/damaged.plist"}) {
+    SCOPED_TRACE(name);
+    eng::Node parent;
+    for (int i = 0; i < 30; ++i) {  // a removal of 30 stars asks once per star
+      EXPECT_EQ(eng::ParticleSystem::create(name), nullptr);
+      EXPECT_EQ(eng::ParticleCache::instance().burst(parent, name, {0.f, 0.f}, 0.5f, 1), nullptr);
+    }
+    EXPECT_EQ(log_.take().size(), 1u);
+    EXPECT_EQ(parent.getChildrenCount(), 0u);
+  }
+}
+
+TEST_F(ParticleTest, FinishedBurstsAreReusedAndTheDescriptionIsReadOnce) {
+  eng::Director& d = eng::Director::instance();
+  d.runWithScene(eng::make<eng::Scene>());
+  eng::Node* layer = d.getRunningScene()->add(eng::make<eng::Node>());
+  eng::ParticleCache& cache = eng::ParticleCache::instance();
+  eng::ParticleSystem* first = cache.burst(*layer, "fx/burst.plist", {10.f, 20.f}, 0.1f, 3);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getParent(), layer);
+  EXPECT_EQ(first->getLocalZOrder(), 3);
+  EXPECT_EQ(first->getPosition(), eng::Vec2(10.f, 20.f));
+  std::filesystem::remove(root_ / "fx/burst.plist");  // later bursts never read it again
+  for (int i = 0; i < 6 && first->isActive(); ++i) d.step(1.0 / 60.0);
+  EXPECT_FALSE(first->isActive());
+  EXPECT_GT(first->getParticleCount(), 0u);  // still drawing its last particles
+  for (int i = 0; i < 60 && layer->getChildrenCount() > 0; ++i) d.step(1.0 / 60.0);
+  EXPECT_EQ(layer->getChildrenCount(), 0u);  // gone from the screen once its last particle died
+  EXPECT_EQ(cache.idleCount("fx/burst.plist"), 1u);
+
+  eng::ParticleSystem* again = cache.burst(*layer, "fx/burst.plist", {5.f, 6.f}, 0.2f, 1000);
+  EXPECT_EQ(again, first);  // the same system, emitting afresh
+  EXPECT_TRUE(again->isActive());
+  EXPECT_EQ(again->getDuration(), 0.2f);
+  EXPECT_EQ(again->getLocalZOrder(), 1000);
+  EXPECT_EQ(cache.idleCount("fx/burst.plist"), 0u);
+  eng::ParticleSystem* second = cache.burst(*layer, "fx/burst.plist", {0.f, 0.f}, 0.2f, 1);
+  ASSERT_NE(second, nullptr);  // a new system, from the description read the first time
+  EXPECT_NE(second, again);
+  EXPECT_EQ(second->getConfig().maxParticles, 20);
+  d.step(1.0 / 60.0);
+  d.step(1.0 / 60.0);
+  EXPECT_GT(again->getParticleCount(), 0u);
+  EXPECT_TRUE(log_.take().empty());
+
+  cache.reserve("fx/burst.plist", 4);
+  EXPECT_EQ(cache.idleCount("fx/burst.plist"), 4u);
 }
 
 }  // namespace

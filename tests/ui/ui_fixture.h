@@ -23,6 +23,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/particle_system.h"
 
 namespace uitest {
 
@@ -85,6 +86,7 @@ class Fixture : public ::testing::Test {
     eng::TextureCache::instance().clear();
     eng::clearLayoutCache();
     eng::clearBitmapFontCache();
+    eng::ParticleCache::instance().clear();
     eng::installLog(&log_);
     eng::Director::instance().reset();
   }
@@ -94,6 +96,7 @@ class Fixture : public ::testing::Test {
     eng::TextureCache::instance().clear();
     eng::clearLayoutCache();
     eng::clearBitmapFontCache();
+    eng::ParticleCache::instance().clear();
     std::filesystem::remove_all(root_);
   }
 
