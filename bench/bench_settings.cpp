@@ -1,12 +1,18 @@
-// The settings store: a durable set (one committed, synced transaction), a read (served from memory), and
-// opening a profile.
+// The settings store: a write as the player data makes it (set plus flush, durable against a kill when it
+// returns) beside the whole-file recipe (write a temporary file, fsync, rename, fsync the folder), a read
+// (served from memory), and opening a profile.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/log.h"
+#include "engine/platform/services.h"
 #include "engine/platform/settings_store.h"
 
 namespace {
@@ -57,6 +63,72 @@ void BM_DurableSetSavedBoard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DurableSetSavedBoard);
+
+// What the game does on every change: the player data sets the value and flushes the store.
+void BM_PlayerDataWrite(benchmark::State& state) {
+  Profile p;
+  eng::RecordingLog log;
+  auto s = eng::openSqliteSettingsStore(p.path, &log);
+  fill(*s);
+  eng::installSettings(s.get());
+  LumoDataMgr::ResetForTests();
+  LumoDataMgr* data = getLumoDataMgr();
+  int v = 0;
+  for (auto _ : state) data->setCurMoney(++v);
+  state.SetItemsProcessed(state.iterations());
+  eng::installSettings(nullptr);
+  LumoDataMgr::ResetForTests();
+}
+BENCHMARK(BM_PlayerDataWrite)->UseRealTime();
+
+// The same change kept by rewriting the whole profile as text: a temporary file beside it, fsync, rename
+// over the old one, fsync of the folder.
+void BM_WholeFileFsyncRename(benchmark::State& state) {
+  Profile p;
+  auto mem = eng::makeMemorySettingsStore();
+  fill(*mem);
+  const std::string tmp = p.path + ".tmp";
+  int v = 0;
+  std::string text;
+  for (auto _ : state) {
+    mem->setInt("cur_money", ++v);
+    text.clear();
+    for (const auto& e : mem->entries()) {
+      text += e.key;
+      text += '=';
+      text += mem->getText(e.key);
+      text += '\n';
+    }
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd) != 0) {
+      state.SkipWithError("write failed");
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    ::close(fd);
+    std::rename(tmp.c_str(), p.path.c_str());
+    int dfd = ::open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WholeFileFsyncRename)->UseRealTime();
+
+// The checkpoint the store runs off the frame path (and at background and exit): what a sync costs.
+void BM_SyncAfterWrite(benchmark::State& state) {
+  Profile p;
+  eng::RecordingLog log;
+  auto s = eng::openSqliteSettingsStore(p.path, &log);
+  fill(*s);
+  int v = 0;
+  for (auto _ : state) {
+    s->setInt("cur_money", ++v);
+    s->sync();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SyncAfterWrite)->UseRealTime();
 
 void BM_ReadInt(benchmark::State& state) {
   Profile p;

@@ -47,6 +47,8 @@ void AppDelegate::applicationDidEnterBackground() {
   director.stopAnimation();
   eng::audio().pauseMusic();
   director.pause();
+  // A phone may end a backgrounded app, or lose power, at any time: every stored value reaches the disk now.
+  eng::settings().sync();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
@@ -155,17 +159,105 @@ void syncDirectoryOf(const std::string& path) {
   }
 }
 
-// SQLite's persistent store. Journal choice: WAL with synchronous=FULL. Every set is one autocommit
-// transaction; in WAL mode its commit appends the changed page to the log and fsyncs the log once before
-// sqlite3_step returns, so the value survives a kill or power cut at any later moment, and a commit cut off
-// midway is discarded on recovery by the log's frame checksums (no torn profile). A rollback journal
-// with synchronous=FULL gives the same guarantee but costs at least two fsyncs and a file creation per set.
+// Folds the log into the database and syncs both, on a thread of its own with its own connection: about
+// half a second after a change (so that a change survives a power cut within a second, while the frame
+// that made it never waits for a disk), and at once when asked (background, exit).
+class Checkpointer {
+ public:
+  explicit Checkpointer(std::string path) : path_(std::move(path)) {}
+  ~Checkpointer() { stop(); }
+
+  void changed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirty_ = true;
+    startLocked();
+    wake_.notify_one();
+  }
+
+  // Runs a checkpoint now and waits for it (a few seconds at most: a disk that hangs must not hang the app).
+  void now() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable() && !dirty_) return;  // nothing was written in this run
+    startLocked();
+    const std::uint64_t ticket = ++requested_;
+    dirty_ = true;
+    urgent_ = true;
+    wake_.notify_one();
+    finished_.wait_for(lock, std::chrono::seconds(5), [&] { return done_ >= ticket || broken_; });
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void startLocked() {
+    if (!thread_.joinable() && !stopping_) thread_ = std::thread([this] { run(); });
+  }
+
+  void run() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      db = nullptr;
+    } else {
+      sqlite3_busy_timeout(db, 2000);
+      // A fresh connection knows the log only once it has read the database's header.
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    broken_ = db == nullptr;
+    finished_.notify_all();
+    while (db) {
+      wake_.wait(lock, [&] { return dirty_ || stopping_; });
+      if (stopping_) break;
+      if (!urgent_) {  // gather the changes of the next half second into one checkpoint
+        wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return urgent_ || stopping_; });
+        if (stopping_) break;
+      }
+      dirty_ = false;
+      urgent_ = false;
+      const std::uint64_t ticket = requested_;
+      lock.unlock();
+      // PASSIVE never waits on the game's connection; with a full or normal sync setting it syncs the log
+      // before copying and the database after.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+      done_ = ticket;
+      finished_.notify_all();
+    }
+    lock.unlock();
+    sqlite3_close(db);
+  }
+
+  std::string path_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  bool dirty_ = false, urgent_ = false, stopping_ = false, broken_ = false;
+  std::uint64_t requested_ = 0, done_ = 0;
+};
+
+// SQLite's persistent store. Journal choice: WAL with synchronous=NORMAL. Every set is one autocommit
+// transaction; its commit appends the changed page to the log with write() before sqlite3_step returns,
+// so the value is in the operating system's hands and survives a kill at any later moment; a commit cut
+// off midway is discarded on recovery by the log's frame checksums (no torn profile). The log is synced
+// by the checkpoints (the checkpointer's, about half a second after a change, and sync() at background
+// and exit), so a power cut loses at most the last second. A commit costs no fsync at all; a rollback
+// journal, or WAL with synchronous=FULL, costs one or more fsyncs per set on the frame that made it.
 class SqliteStore : public MapStore {
  public:
-  SqliteStore(sqlite3* db, std::string path, Log* log) : db_(db), path_(std::move(path)), log_(log) {}
+  SqliteStore(sqlite3* db, std::string path, Log* log)
+      : db_(db), path_(std::move(path)), log_(log), checkpointer_(path_) {}
   ~SqliteStore() override {
+    checkpointer_.stop();  // its connection closes first, so that ours is the last and removes the log
     sqlite3_finalize(upsert_);
-    sqlite3_close(db_);  // checkpoints the log into the database and removes it
+    sqlite3_close(db_);  // checkpoints the log into the database, syncs it and removes the log
   }
 
   bool prepare() {
@@ -176,11 +268,9 @@ class SqliteStore : public MapStore {
   // Loads every row into memory; false when the table's contents cannot be read.
   bool load();
 
-  void flush() override {
-    // Sets are committed already; fold the log back into the database when it has grown, so that it
-    // stays small (a passive checkpoint never waits on anything).
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
+  // Sets are committed already and the checkpointer has been told; nothing waits for a disk here.
+  void flush() override {}
+  void sync() override { checkpointer_.now(); }
 
  protected:
   void persist(std::string_view key, const SettingValue& value) override {
@@ -208,6 +298,7 @@ class SqliteStore : public MapStore {
       failing_ = true;
     } else {
       failing_ = false;
+      checkpointer_.changed();
     }
   }
 
@@ -217,6 +308,7 @@ class SqliteStore : public MapStore {
   std::string path_;
   Log* log_;
   bool failing_ = false;
+  Checkpointer checkpointer_;
 };
 
 bool loadRows(sqlite3* db, ValueMap& values);
@@ -357,7 +449,7 @@ OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsSt
     return r;
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
-  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=FULL") ||
+  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL") ||
       !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
                 "value)") ||
       !store->prepare() || !store->load()) {

@@ -29,8 +29,13 @@ class SettingsStore {
   virtual void setInt(std::string_view key, int value) = 0;
   virtual void setBool(std::string_view key, bool value) = 0;
   virtual void setText(std::string_view key, std::string_view value) = 0;
-  // Sets are already durable; flush only finishes any housekeeping (kept for callers that ask for it).
+  // Sets are already durable against a killed process; flush only finishes any housekeeping (kept for
+  // callers that ask for it) and never waits for a disk.
   virtual void flush() = 0;
+  // Makes every set that returned survive a power cut as well, now (the stores do so on their own within
+  // a second of a change); waits for the disk. Hosts call it when the app goes to the background and
+  // before it exits.
+  virtual void sync() {}
   // Every entry, sorted by key.
   virtual std::vector<SettingEntry> entries() const = 0;
 };

@@ -239,6 +239,34 @@ TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
   sqlite3_close(db);
 }
 
+// A set survives a kill as soon as it returns (above); it reaches the database file itself, synced, within
+// a second without anyone asking (a power cut then loses nothing older), and at once when the host asks.
+TEST(SettingsStoreDurability, SetsReachTheDatabaseFileWithinASecondAndAtOnceOnSync) {
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+  auto store = eng::openSqliteSettingsStore(path, nullptr);
+  auto inFile = [&](const std::string& marker) { return readFile(path).find(marker) != std::string::npos; };
+
+  store->setText("save_cur_stars", "first-marker-1234567890");
+  store->flush();
+  EXPECT_FALSE(inFile("first-marker-1234567890"));  // in the log only: the set waited for no disk
+  bool arrived = false;
+  for (int i = 0; i < 300 && !arrived; ++i) {  // 3 s at most; it is due within 1 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    arrived = inFile("first-marker-1234567890");
+  }
+  EXPECT_TRUE(arrived);
+
+  store->setText("save_list_rec", "second-marker-0987654321");
+  store->sync();
+  EXPECT_TRUE(inFile("second-marker-0987654321"));
+
+  store->setText("user_id", "third-marker-5555555555");
+  store.reset();  // exit
+  EXPECT_TRUE(inFile("third-marker-5555555555"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
 class DamagedProfile : public ::testing::Test {
  protected:
   // A closed profile of several pages.
