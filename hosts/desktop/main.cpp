@@ -1,6 +1,6 @@
 // The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
 //
-//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time]
+//   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time] [--size WxH]
 //        [--software]
 //
 // The game starts as on the phone: the start logo, then the main menu. --play opens straight into a
@@ -41,7 +41,8 @@ namespace {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxStepsPerLoop = 4;  // beyond this the loop drops time instead of spiralling
-constexpr int kWindowWidth = 360, kWindowHeight = 640;
+constexpr int kWindowWidth = 360, kWindowHeight = 640;  // the first window, before a size is chosen
+constexpr int kMinWindowSide = 120, kMaxWindowSide = 8192;
 
 volatile sig_atomic_t g_shotRequested = 0;
 void onShotSignal(int) { g_shotRequested = 1; }
@@ -53,12 +54,56 @@ struct Options {
   long frames = -1;
   std::string play;  // "classic" or "time": skip the logo and the menu
   bool software = false;  // the SDL renderer instead of GL ES 2
+  int width = 0, height = 0;  // --size; 0 when not given
 };
+
+// "WxH" with both sides in range.
+bool parseSize(const std::string& v, int& w, int& h) {
+  char* end = nullptr;
+  const long lw = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str() || (*end != 'x' && *end != 'X')) return false;
+  const char* hs = end + 1;
+  const long lh = std::strtol(hs, &end, 10);
+  if (end == hs || *end != '\0') return false;
+  if (lw < kMinWindowSide || lh < kMinWindowSide || lw > kMaxWindowSide || lh > kMaxWindowSide) return false;
+  w = static_cast<int>(lw);
+  h = static_cast<int>(lh);
+  return true;
+}
+
+// The last window size is kept beside the profile in a one-line text file "W H", so that a player who made
+// the window larger to read it finds it so again.
+std::string windowSizeFile(const std::string& profile) { return profile.empty() ? std::string() : profile + ".window"; }
+
+bool readWindowSize(const std::string& file, int& w, int& h) {
+  if (file.empty()) return false;
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (!in) return false;
+  int rw = 0, rh = 0;
+  const bool ok = std::fscanf(in, "%d %d", &rw, &rh) == 2 && rw >= kMinWindowSide && rh >= kMinWindowSide &&
+                  rw <= kMaxWindowSide && rh <= kMaxWindowSide;
+  std::fclose(in);
+  if (ok) {
+    w = rw;
+    h = rh;
+  }
+  return ok;
+}
+
+void writeWindowSize(const std::string& file, int w, int h) {
+  if (file.empty() || w < kMinWindowSide || h < kMinWindowSide) return;
+  const std::string tmp = file + ".tmp";
+  std::FILE* out = std::fopen(tmp.c_str(), "w");
+  if (!out) return;
+  const bool ok = std::fprintf(out, "%d %d\n", w, h) > 0;
+  if (std::fclose(out) == 0 && ok) std::rename(tmp.c_str(), file.c_str());
+  else std::remove(tmp.c_str());
+}
 
 void usage() {
   std::fprintf(stderr,
                "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE]"
-               " [--play classic|time] [--software]\n");
+               " [--play classic|time] [--software] [--size WxH]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -85,6 +130,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
     } else if (a == "--software") {
       o.software = true;
+    } else if (a == "--size") {
+      if (!value(v) || !parseSize(v, o.width, o.height)) return false;
     } else {
       return false;
     }
@@ -315,8 +362,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumo: cannot start the video system: %s (is a display available?)\n", SDL_GetError());
     return 1;
   }
-  std::unique_ptr<lumo::WindowDisplay> display =
-      lumo::openWindowDisplay("My Game", kWindowWidth, kWindowHeight, opts.software);
+  const std::string profile = opts.profile.empty() ? eng::defaultProfilePath() : opts.profile;
+  const std::string sizeFile = windowSizeFile(profile);
+  int width = kWindowWidth, height = kWindowHeight;
+  if (opts.width > 0) {
+    width = opts.width;
+    height = opts.height;
+  } else {
+    readWindowSize(sizeFile, width, height);
+  }
+  std::unique_ptr<lumo::WindowDisplay> display = lumo::openWindowDisplay("My Game", width, height, opts.software);
   if (display == nullptr) {
     std::fprintf(stderr, "lumo: cannot open a window to draw in: %s\n", SDL_GetError());
     SDL_Quit();
@@ -325,7 +380,6 @@ int main(int argc, char** argv) {
   eng::logf(eng::LogLevel::Info, "drawing with the %s renderer", display->name());
 
   eng::FileUtils::instance().setResourceRoot(opts.resources);
-  std::string profile = opts.profile.empty() ? eng::defaultProfilePath() : opts.profile;
   std::unique_ptr<eng::SettingsStore> store;
   if (!profile.empty()) store = eng::openSqliteSettingsStore(profile, &log);
   if (store == nullptr) {
@@ -355,6 +409,9 @@ int main(int argc, char** argv) {
     showGame(opts.play);
     host.run(opts.frames, opts.screenshot);
     exitCode = host.exitCode();
+    int lastW = 0, lastH = 0;
+    SDL_GetWindowSize(display->window(), &lastW, &lastH);
+    writeWindowSize(sizeFile, lastW, lastH);
 
     director.reset();
     director.setRenderer(nullptr);
