@@ -1,9 +1,11 @@
 // The board solver on the game's own level-1 openings (dealt by lumo-solve --deal at fixed clocks): the
 // mean total found with budgets of 10 ms to 10 s beside greedy and random play, the nodes searched per
-// second, and how far each search overran its budget. Boards are solved side by side on every core; each
-// search is single-threaded, so its figures are those of one core.
+// second, and how far each search overran its budget. Each search is single-threaded; boards are solved
+// side by side on a quarter of the cores, so that searches do not take each other's time (which would show
+// as budgets overrun and fewer nodes, not as a slower solver).
 //
-// LUMO_SOLVER_OPENINGS limits the number of boards (the smoke test uses a few).
+// LUMO_SOLVER_OPENINGS limits the number of boards (the smoke test uses a few); LUMO_SOLVER_THREADS sets
+// how many boards are solved at once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,8 +42,9 @@ std::vector<solver::Result> solveAll(Solve&& solve) {
   std::vector<solver::Result> results(boards.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned t = 0; t < cores; ++t) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency() / 4);
+  if (const char* env = std::getenv("LUMO_SOLVER_THREADS")) threads = std::max(1ul, std::strtoul(env, nullptr, 10));
+  for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
       for (std::size_t i; (i = next++) < boards.size();) results[i] = solve(i, boards[i]);
     });

@@ -4,15 +4,19 @@
 //       BOARD: 100 characters, bottom row first and left to right, '0' empty and '1'..'5' the colours (the
 //       saved-game text, as the runner's `setboard` takes it). Prints the taps of the best line found.
 //   lumo-solve --levels [--openings N] [--from L] [--to L] [--budget-ms N] [--clock "YYYY-MM-DD HH:MM:SS"]
-//       Plays the game's own classic openings (the real game, started at N clocks a minute apart) with best
-//       play and with greedy play, and prints per level the share of openings whose target is reached.
+//       Plays the game's own classic openings (the real game, started at clocks a minute apart) with best
+//       play and with greedy play, and prints per level the share of openings whose target is reached:
+//       entering the level with exactly the previous target, and in N games played level after level.
 //   lumo-solve --deal [--openings N] [--clock TIME]
 //       Prints the game's classic openings at those clocks, one board text a line.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
@@ -135,7 +139,29 @@ int printDeal(const Options& o) {
   return texts.empty() ? 1 : 0;
 }
 
-int levelsTable(const Options& o) {
+// Solves every board on all cores (each search is single-threaded, so it keeps its own budget).
+std::vector<int> solveAll(const std::vector<rules::Grid>& boards, const Options& o, bool best) {
+  std::vector<int> totals(boards.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < cores; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < boards.size();) {
+        totals[i] = best ? solver::Solver(o.seed + i).solve(boards[i], {o.nodes, o.budgetMs}).total
+                         : solver::greedy(boards[i]).total;
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+  return totals;
+}
+
+int levelsTable(Options o) {
+  // Every level gets openings of its own: run r plays level L on board r * levels + (L - from).
+  const int levels = o.to - o.from + 1;
+  const int runs = o.openings;
+  o.openings = runs * levels;
   startGame();
   std::vector<rules::Grid> boards;
   for (const std::string& t : deal(o)) boards.push_back(rules::decodeGrid(t));
@@ -144,32 +170,43 @@ int levelsTable(const Options& o) {
     return 1;
   }
   LumoDataMgr* data = getLumoDataMgr();
-  std::vector<int> best, hasty;
-  for (std::size_t i = 0; i < boards.size(); ++i) {
-    best.push_back(solver::Solver(o.seed + i).solve(boards[i], {o.nodes, o.budgetMs}).total);
-    hasty.push_back(solver::greedy(boards[i]).total);
-  }
-  // A level is entered with the previous level's target at least; what it needs is the difference. The
-  // game deals every level's opening from the clock alone, so the same openings serve each level.
-  std::printf("%d openings from %s, best play at %.0f ms a board\n", o.openings, o.clock.c_str(), o.budgetMs);
-  double bestSum = 0, hastySum = 0;
-  for (std::size_t i = 0; i < boards.size(); ++i) {
-    bestSum += best[i];
-    hastySum += hasty[i];
-  }
-  std::printf("mean total of a board: best %.0f, greedy %.0f\n", bestSum / static_cast<double>(boards.size()),
-              hastySum / static_cast<double>(boards.size()));
-  std::printf("level  target  needs  best%%  greedy%%\n");
+  const std::vector<int> best = solveAll(boards, o, true);
+  const std::vector<int> hasty = solveAll(boards, o, false);
+  auto mean = [](const std::vector<int>& v) {
+    double sum = 0;
+    for (const int x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  };
+  std::printf("%d runs of levels %d-%d (%zu openings from %s), best play at %.0f ms a board\n", runs, o.from,
+              o.to, boards.size(), o.clock.c_str(), o.budgetMs);
+  std::printf("mean total of a board: best %.0f, greedy %.0f\n", mean(best), mean(hasty));
+  // "level": the level entered with exactly the previous target, so it needs the difference; "run": the
+  // level reached in a game played from `from` on, carrying what earlier levels scored above their targets.
+  std::printf("level  target  needs  best%%  greedy%%  best-run%%  greedy-run%%\n");
+  std::vector<long long> bestRun(static_cast<std::size_t>(runs), 0), hastyRun(static_cast<std::size_t>(runs), 0);
+  std::vector<bool> bestAlive(static_cast<std::size_t>(runs), true), hastyAlive(static_cast<std::size_t>(runs), true);
   for (int level = o.from; level <= o.to; ++level) {
-    const int needs = data->getTargetScoreByLevel(level) - (level > 1 ? data->getTargetScoreByLevel(level - 1) : 0);
-    int bestOk = 0, hastyOk = 0;
-    for (std::size_t i = 0; i < boards.size(); ++i) {
+    const int target = data->getTargetScoreByLevel(level);
+    const int needs = target - (level > 1 ? data->getTargetScoreByLevel(level - 1) : 0);
+    int bestOk = 0, hastyOk = 0, bestRunOk = 0, hastyRunOk = 0;
+    for (int r = 0; r < runs; ++r) {
+      const std::size_t i = static_cast<std::size_t>(r * levels + (level - o.from));
+      const std::size_t ru = static_cast<std::size_t>(r);
       bestOk += best[i] >= needs ? 1 : 0;
       hastyOk += hasty[i] >= needs ? 1 : 0;
+      if (level == o.from) {
+        bestRun[ru] = hastyRun[ru] = level > 1 ? data->getTargetScoreByLevel(level - 1) : 0;
+      }
+      bestRun[ru] += best[i];
+      hastyRun[ru] += hasty[i];
+      bestAlive[ru] = bestAlive[ru] && bestRun[ru] >= target;
+      hastyAlive[ru] = hastyAlive[ru] && hastyRun[ru] >= target;
+      bestRunOk += bestAlive[ru] ? 1 : 0;
+      hastyRunOk += hastyAlive[ru] ? 1 : 0;
     }
-    const double n = static_cast<double>(boards.size());
-    std::printf("%5d  %6d  %5d  %5.1f  %7.1f\n", level, data->getTargetScoreByLevel(level), needs,
-                100.0 * bestOk / n, 100.0 * hastyOk / n);
+    const double n = runs;
+    std::printf("%5d  %6d  %5d  %5.1f  %7.1f  %9.1f  %11.1f\n", level, target, needs, 100.0 * bestOk / n,
+                100.0 * hastyOk / n, 100.0 * bestRunOk / n, 100.0 * hastyRunOk / n);
   }
   sim::tearDown();
   return 0;
