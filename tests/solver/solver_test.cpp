@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Solver/Solver.h"
 #include "Classes/User/LumoDataMgr.h"
-#include "engine/platform/services.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -74,16 +73,14 @@ int exhaustiveBest(const rules::Grid& g, std::map<std::string, int>& memo) {
   return best;
 }
 
-class Solver : public ::testing::Test {
+// The player data's own scoring is what the solver's totals are checked against.
+class Solver : public GameFixture {
  protected:
+  Solver() : GameFixture({.loadTexts = false, .runScene = false}) {}
   void SetUp() override {
-    eng::installSettings(store_.get());
-    LumoDataMgr::ResetForTests();
-    mgr = getLumoDataMgr();
+    GameFixture::SetUp();
+    mgr = data();
   }
-  void TearDown() override { eng::installSettings(nullptr); }
-
-  std::unique_ptr<eng::SettingsStore> store_ = eng::makeMemorySettingsStore();
   LumoDataMgr* mgr = nullptr;
 };
 
