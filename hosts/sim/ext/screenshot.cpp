@@ -9,15 +9,20 @@
 
 namespace {
 
-const bool kScreenshot = sim::registerCommand("screenshot", [](sim::Context& c) {
-  if (c.argCount() != 1) return c.malformed("screenshot takes 1 argument");
-  lumo::SoftwareTarget target(720, 1280);
-  if (!target.ok()) return c.error("screenshot: the software renderer cannot start");
+// Draws the running scene into `target` and gives the director back its own renderer.
+void drawInto(lumo::SoftwareTarget& target) {
   eng::Director& director = eng::Director::instance();
   eng::Renderer* previous = director.getRenderer();
   director.setRenderer(&target.renderer());
   director.drawScene();
   director.setRenderer(previous);
+}
+
+const bool kScreenshot = sim::registerCommand("screenshot", [](sim::Context& c) {
+  if (c.argCount() != 1) return c.malformed("screenshot takes 1 argument");
+  lumo::SoftwareTarget target(720, 1280);
+  if (!target.ok()) return c.error("screenshot: the software renderer cannot start");
+  drawInto(target);
   if (!target.savePng(c.arg(0))) c.error("screenshot: cannot write " + c.arg(0));
 });
 
@@ -40,11 +45,7 @@ const bool kSheet = sim::registerCommand("sheet", [](sim::Context& c) {
     }
     lumo::SoftwareTarget target(720, 1280);
     if (!target.ok()) return c.error("sheet: the software renderer cannot start");
-    eng::Director& director = eng::Director::instance();
-    eng::Renderer* previous = director.getRenderer();
-    director.setRenderer(&target.renderer());
-    director.drawScene();
-    director.setRenderer(previous);
+    drawInto(target);
     SDL_Rect to{kGap + (gSheetCells % kSheetCols) * (kThumbW + kGap), kGap + (gSheetCells / kSheetCols) * (kThumbH + kGap),
                 kThumbW, kThumbH};
     SDL_SetSurfaceBlendMode(target.surface(), SDL_BLENDMODE_NONE);
