@@ -352,3 +352,20 @@ TEST_F(MenuLookTest, FreeCoinLandsOnTheBalanceAndBestNamesItsMode) {
     frame();
   }
 }
+
+// With a user id expected, the menu shows no placeholder: no bare prefix before the id is known, no
+// service lines of made-up text; the id itself once the platform reports it.
+TEST_F(MenuLookTest, UserIdLineShowsOnlyARealId) {
+  bridge.setYlfAnswer(true);
+  auto* menu = static_cast<CenterLayer*>(scene()->addChild(eng::make<CenterLayer>(), 0, 12));
+  frame();
+  auto* id = menu->findAs<eng::Text>("UserId");
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->getString(), "");
+  for (const char* line : {"Server1", "Server2"}) {
+    auto* t = menu->findAs<eng::Text>(line);
+    EXPECT_TRUE(!t || t->getString().empty()) << line << " reads \"" << t->getString() << "\"";
+  }
+  menu->SetUserId(getGameStringData()->GetData(170) + "48151623");
+  EXPECT_EQ(id->getString(), getGameStringData()->GetData(170) + "48151623");
+}
