@@ -323,7 +323,7 @@ void timeBar(Output& out) {
 }
 
 void overlays(Output& out) {
-  {  // time warning: red glow around the screen edge and a word above the board
+  {  // time warning: red glow around the screen edge and a word in the head-up display
     Canvas c(720, 1280);
     cairo_t* cr = c.cr();
     for (int i = 0; i < 24; ++i) {
@@ -332,7 +332,8 @@ void overlays(Output& out) {
       setColor(cr, hex(0xFF2A2A), 0.28 * (1.0 - i / 24.0));
       cairo_stroke(cr);
     }
-    bannerText(cr, "Hurry!", 360, 320, 60, hex(0xFFFFFF), hex(0xFFB0A0), hex(0xA0101A), 5);
+    // The word stands in the band above the score, clear of the score, the bear and the board.
+    bannerText(cr, "Hurry!", 250, 190, 60, hex(0xFFFFFF), hex(0xFFB0A0), hex(0xA0101A), 5);
     out.png("ui_cat/Warning.png", c);
   }
   {  // ready backdrop: a dimming band behind "Ready?" / "Go!"
