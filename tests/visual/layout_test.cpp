@@ -340,9 +340,14 @@ TEST_F(MenuLookTest, FreeCoinLandsOnTheBalanceAndBestNamesItsMode) {
     eng::settings().setInt("nowMode", mode);
     auto* menu = static_cast<CenterLayer*>(scene()->addChild(eng::make<CenterLayer>(), 0, 12));
     frame();
-    const eng::Node* balance = menu->findByName("shuzhi");
+    auto* balance = menu->findAs<eng::TextBMFont>("shuzhi");
     ASSERT_NE(balance, nullptr);
-    EXPECT_TRUE(worldBox(balance).contains(eng::Vec2{640.f, 1194.f})) << worldBox(balance);
+    // From the balance the first gift makes to one of four digits.
+    for (const char* coins : {"10", "385", "1250"}) {
+      balance->setString(coins);
+      EXPECT_TRUE(worldBox(balance).contains(eng::Vec2{640.f, 1194.f})) << coins << " at " << worldBox(balance);
+      EXPECT_TRUE(screenBox().contains(worldBox(balance))) << coins << " at " << worldBox(balance);
+    }
     auto* best = menu->findAs<eng::Text>("best_caption");
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(best->getString(), mode == kClassic ? "Best (Classic)" : "Best (Time)");
