@@ -154,9 +154,9 @@ TEST_F(GameLookTest, EndOfLevelTextsNeverOverlap) {
   ASSERT_NE(screen, nullptr);
   tapCell(0, 0);
   auto win = [&] { return dynamic_cast<GameWin*>(scene()->getChildByTag(24)); };
-  bool winShown = false;
+  int winFrames = 0;  // frames since the won dialog came in; its slide lasts 1.5 s
   eng::Vec2 bannerWas = screen->stageClear->getPosition();
-  for (int f = 0; f < 25 * 60; ++f, frame()) {
+  for (int f = 0; f < 25 * 60 && winFrames < 2 * 60; f += 2, frames(2)) {
     std::vector<std::pair<std::string, Box>> boxes;
     // The banner is read where it blinks and where it rests; its 0.2 s hop between the two may sweep
     // over the bonus.
@@ -175,7 +175,7 @@ TEST_F(GameLookTest, EndOfLevelTextsNeverOverlap) {
       boxes.push_back({t->getString(), worldBox(t)});
     }
     if (GameWin* w = win(); w && shown(w)) {
-      winShown = true;
+      winFrames += 2;
       for (const eng::Label* t : shownTexts(w)) boxes.push_back({t->getString(), worldBox(t)});
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -185,7 +185,7 @@ TEST_F(GameLookTest, EndOfLevelTextsNeverOverlap) {
             << "\" " << boxes[j].second;
     if (::testing::Test::HasFailure()) break;
   }
-  EXPECT_TRUE(winShown);
+  EXPECT_GT(winFrames, 0) << "the won dialog came in";
 }
 
 class DialogLookTest : public VisualTest {};

@@ -346,6 +346,34 @@ int main(int argc, char** argv) {
   g_game = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("the game did not exit with status 0");
   close(out[0]);
+  // The window's last size is kept beside the profile for the next start: the first window's 360 x 640.
+  {
+    std::FILE* f = std::fopen((s.dir / "profile.db.window").c_str(), "r");
+    int w = 0, h = 0;
+    const bool read = f != nullptr && std::fscanf(f, "%d %d", &w, &h) == 2;
+    if (f != nullptr) std::fclose(f);
+    if (!read) return fail("no window size kept beside the profile");
+    if (w != 360 || h != 640) return fail("the kept window size is not the window's");
+  }
+  // --size opens the window at the size asked for, which is kept in turn.
+  {
+    pid_t sized = spawn({lumo, "--profile", (s.dir / "profile.db").string(), "--resources", resources, "--size",
+                         "540x960", "--frames", "5"},
+                        {display, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+                         "SDL_FRAMEBUFFER_ACCELERATION=0"},
+                        -1);
+    if (sized <= 0) return fail("cannot start the game with --size");
+    g_game = sized;
+    int st = 0;
+    if (waitpid(sized, &st, 0) != sized || !WIFEXITED(st) || WEXITSTATUS(st) != 0)
+      return fail("the game with --size did not exit with status 0");
+    g_game = -1;
+    std::FILE* f = std::fopen((s.dir / "profile.db.window").c_str(), "r");
+    int w = 0, h = 0;
+    const bool read = f != nullptr && std::fscanf(f, "%d %d", &w, &h) == 2;
+    if (f != nullptr) std::fclose(f);
+    if (!read || w != 540 || h != 960) return fail("the window asked for with --size is not the one kept");
+  }
   std::printf("e2e: passed\n");
   return 0;
 }
