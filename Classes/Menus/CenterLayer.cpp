@@ -560,8 +560,6 @@ void CenterLayer::SetUserId(std::string text) {
     }
     return;
   }
-  // Until the platform reports the id the line would read only its prefix, so it stays as it was.
-  if (text == getGameStringData()->GetData(kUserIdTextId)) return;
   if (!text.empty() && userIdText) userIdText->setString(text);
 }
 

@@ -358,15 +358,15 @@ TEST_F(MenuLookTest, FreeCoinLandsOnTheBalanceAndBestNamesItsMode) {
   }
 }
 
-// With a user id expected, the menu shows no placeholder: no bare prefix before the id is known, no
-// service lines of made-up text; the id itself once the platform reports it.
-TEST_F(MenuLookTest, UserIdLineShowsOnlyARealId) {
+// With a user id expected, the menu shows no service lines of made-up text; the id line reads the prefix
+// until the platform reports the id, then the id.
+TEST_F(MenuLookTest, UserIdLineShowsNoMadeUpText) {
   bridge.setYlfAnswer(true);
   auto* menu = static_cast<CenterLayer*>(scene()->addChild(eng::make<CenterLayer>(), 0, 12));
   frame();
   auto* id = menu->findAs<eng::Text>("UserId");
   ASSERT_NE(id, nullptr);
-  EXPECT_EQ(id->getString(), "");
+  EXPECT_EQ(id->getString(), getGameStringData()->GetData(170));
   for (const char* line : {"Server1", "Server2"}) {
     auto* t = menu->findAs<eng::Text>(line);
     EXPECT_TRUE(!t || t->getString().empty()) << line << " reads \"" << t->getString() << "\"";
