@@ -42,7 +42,17 @@ std::string FileUtils::fullPath(std::string_view name) const {
   return path;
 }
 
+bool FileUtils::exists(std::string_view name) const {
+  std::string bytes;
+  if (reader_ != nullptr && staysInside(name) && reader_->read(name, bytes)) return true;
+  return !fullPath(name).empty();
+}
+
 std::string FileUtils::getContents(std::string_view name, std::string_view mode) const {
+  if (reader_ != nullptr && staysInside(name)) {
+    std::string bytes;
+    if (reader_->read(name, bytes)) return bytes;
+  }
   std::string path = fullPath(name);
   if (path.empty()) return {};
   // Only the two read modes; anything else reads binary (a resource is never opened for writing).

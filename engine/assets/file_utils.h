@@ -1,6 +1,8 @@
 #pragma once
 // Resources by name ("xml/conf.xml", "stars/red.png"), resolved against one resource root. A missing file
 // reads as empty; a name that climbs out of the root ("..", an absolute path) reads as missing.
+// A host may install a ResourceReader (the phone app's packaged assets): reads ask it first, and the folder
+// root stays the fallback for what it lacks.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,20 +10,34 @@
 
 namespace eng {
 
+// Where the bytes of a resource come from when not from a folder. Called on the main thread only (the
+// texture cache reads through it there and decodes on its worker).
+class ResourceReader {
+ public:
+  virtual ~ResourceReader() = default;
+  // The whole resource into `out`; false when it has no such resource.
+  virtual bool read(std::string_view name, std::string& out) = 0;
+};
+
 class FileUtils {
  public:
   static FileUtils& instance();
   void setResourceRoot(std::string root);
   const std::string& getResourceRoot() const { return root_; }
-  // Full path of an existing resource, or empty when it is missing or outside the root.
+  // Not owned; null goes back to the folder alone.
+  void setReader(ResourceReader* reader) { reader_ = reader; }
+  ResourceReader* getReader() const { return reader_; }
+  // Full path of an existing resource in the folder, or empty when it is missing or outside the root
+  // (the reader's resources have no path: read them with getContents).
   std::string fullPath(std::string_view name) const;
-  bool exists(std::string_view name) const { return !fullPath(name).empty(); }
+  bool exists(std::string_view name) const;
   // Whole-file read. Mode "r" (text) or "rb" (binary); the bytes are the same on this platform.
   std::string getContents(std::string_view name, std::string_view mode = "rb") const;
   std::vector<std::uint8_t> getBytes(std::string_view name) const;
 
  private:
   std::string root_ = "resources";
+  ResourceReader* reader_ = nullptr;
 };
 
 }  // namespace eng

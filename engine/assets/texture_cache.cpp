@@ -18,6 +18,7 @@ namespace eng {
 namespace {
 
 std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path) {
+  if (path.empty()) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
   std::vector<std::uint8_t> bytes;
@@ -31,8 +32,28 @@ std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& 
 struct Job {
   std::uint64_t generation;
   std::string name;
-  std::string path;
+  std::string path;   // in the resource folder
+  std::string bytes;  // read through the host's resource reader, on the main thread (then no path)
 };
+
+std::shared_ptr<Texture> decodeJob(const Job& job) {
+  if (job.path.empty()) {
+    return decodePngTexture(job.name, reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size());
+  }
+  return decodeFile(job.name, job.path);
+}
+
+// Where a picture comes from: the host's reader (its bytes, read now) or the folder (a path to read later).
+// False when neither has it.
+bool locate(std::string_view name, std::string& path, std::string& bytes) {
+  FileUtils& files = FileUtils::instance();
+  if (files.getReader() != nullptr) {
+    bytes = files.getContents(name);  // the reader first, then the folder
+    return !bytes.empty();
+  }
+  path = files.fullPath(name);
+  return !path.empty();
+}
 
 struct Result {
   std::uint64_t generation;
@@ -61,7 +82,7 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->jobs.pop_front();
     shared->busy = true;
     lock.unlock();
-    std::shared_ptr<Texture> texture = decodeFile(job.name, job.path);
+    std::shared_ptr<Texture> texture = decodeJob(job);
     lock.lock();
     shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
     shared->busy = false;
@@ -141,7 +162,7 @@ struct TextureCache::Impl {
       jobs.swap(deterministicJobs);
       for (auto& job : jobs) {
         if (job.generation != generation) continue;
-        Result r{job.generation, job.name, decodeFile(job.name, job.path)};
+        Result r{job.generation, job.name, decodeJob(job)};
         deliver(r);
       }
     }
@@ -182,8 +203,8 @@ TextureCache& TextureCache::instance() {
 std::shared_ptr<Texture> TextureCache::addImage(std::string_view name) {
   auto it = impl_->textures.find(name);
   if (it != impl_->textures.end()) return it->second;
-  std::string path = FileUtils::instance().fullPath(name);
-  std::shared_ptr<Texture> texture = path.empty() ? nullptr : decodeFile(std::string(name), path);
+  Job job{0, std::string(name), {}, {}};
+  std::shared_ptr<Texture> texture = locate(name, job.path, job.bytes) ? decodeJob(job) : nullptr;
   if (!texture) {
     logf(LogLevel::Warning, "texture: cannot load %.*s (missing or not a PNG picture); check the resource.",
          static_cast<int>(name.size()), name.data());
@@ -212,8 +233,8 @@ void TextureCache::addImageAsync(std::string_view name, Done done) {
     it->second.push_back(std::move(done));
     return;
   }
-  std::string path = FileUtils::instance().fullPath(name);
-  if (path.empty()) {
+  std::string path, bytes;
+  if (!locate(name, path, bytes)) {
     logf(LogLevel::Warning, "texture: cannot load %.*s (missing); check the resource.",
          static_cast<int>(name.size()), name.data());
     m.ready.push_back(Impl::Ready{m.generation, nullptr, std::move(done)});
@@ -221,7 +242,7 @@ void TextureCache::addImageAsync(std::string_view name, Done done) {
   }
   std::string key(name);
   m.waiting[key].push_back(std::move(done));
-  Job job{m.generation, std::move(key), std::move(path)};
+  Job job{m.generation, std::move(key), std::move(path), std::move(bytes)};
   if (m.mode == AsyncMode::Deterministic) {
     m.deterministicJobs.push_back(std::move(job));
     return;

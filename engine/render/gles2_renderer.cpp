@@ -86,6 +86,8 @@ void Gles2Renderer::setSurfaceSize(int width, int height) {
 bool Gles2Renderer::ensureGl() {
   if (program_ != 0) return true;
   if (glFailed_) return false;
+  // No context is current yet (the app's surface is not there): skip the frame, try again at the next.
+  if (glGetString(GL_VERSION) == nullptr) return false;
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
   GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
   GLuint program = (vs != 0 && fs != 0) ? glCreateProgram() : 0;
@@ -364,6 +366,10 @@ void Gles2Renderer::forgetGl() {
 void Gles2Renderer::contextLost() { forgetGl(); }
 
 void Gles2Renderer::releaseGl() {
+  if (glGetString(GL_VERSION) == nullptr) {  // no context current: its objects are not ours to delete
+    forgetGl();
+    return;
+  }
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
   for (CachedText& t : texts_) {
     if (t.texture != 0) glDeleteTextures(1, &t.texture);

@@ -1,6 +1,7 @@
 // The JNI entry points: JNI_OnLoad registers the native methods of the app's two Java classes (their
-// names are build settings), which start the game, step its frames, feed it touches and keys, and hand
-// the platform's callbacks to its main thread.
+// names are build settings), which start the game on the app's services (assets, audio, text pictures),
+// draw its frames through GL ES 2 on the app's surface, feed it touches and keys, and hand the platform's
+// callbacks to its main thread.
 #include <jni.h>
 
 #include <atomic>
@@ -18,16 +19,23 @@
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/platform/settings_store.h"
+#include "engine/render/freetype_text.h"
+#include "engine/render/gles2_renderer.h"
 #include "hosts/android/jni_bridge.h"
 #include "hosts/android/jni_host.h"
+#include "hosts/android/jni_platform.h"
 
 namespace lumo::android {
 
 namespace {
 
-// Everything the running game borrows from the host. Audio stays the engine's silent default here: on
-// the phone the app's native build installs the platform's audio backend beside these.
+// Everything the running game borrows from the host. What the app did not give stays the fallback: the
+// resource folder, the engine's silent audio, FreeType text.
 struct Game {
+  std::unique_ptr<JavaAssets> assets;
+  std::unique_ptr<JavaAudio> audio;
+  std::unique_ptr<eng::TextRasterizer> text;
+  std::unique_ptr<eng::Gles2Renderer> renderer;
   std::unique_ptr<eng::SettingsStore> store;
   eng::SystemClock clock;
   // On the phone this would be the platform log; stderr is what the desktop JVM shows.
@@ -53,11 +61,33 @@ bool touchPhase(jint phase, eng::TouchPhase& out) {
   }
 }
 
-jboolean JNICALL nativeInit(JNIEnv* env, jclass, jstring resourceRoot, jstring profilePath) {
+void resize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  eng::Director::instance().setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+  g_game->renderer->setSurfaceSize(width, height);
+}
+
+jboolean JNICALL nativeInit(JNIEnv* env, jclass, jstring resourceRoot, jstring profilePath, jint width,
+                            jint height, jobject assets, jobject audio, jobject text) {
   if (g_game) return JNI_FALSE;
   auto game = std::make_unique<Game>();
   eng::installLog(&game->log);
   eng::FileUtils::instance().setResourceRoot(toUtf8(env, resourceRoot));
+  if (assets != nullptr) {
+    game->assets = std::make_unique<JavaAssets>(env, assets);
+    eng::FileUtils::instance().setReader(game->assets.get());
+  }
+  if (audio != nullptr) {
+    game->audio = std::make_unique<JavaAudio>(env, audio);
+    eng::installAudio(game->audio.get());
+  }
+  if (text != nullptr)
+    game->text = std::make_unique<JavaText>(env, text);
+  else
+    game->text = std::make_unique<eng::FreeTypeRasterizer>();
+  // No GL call before the first frame: the app's context may become current only then.
+  game->renderer = std::make_unique<eng::Gles2Renderer>(game->text.get());
+  eng::Director::instance().setRenderer(game->renderer.get());
   std::string profile = toUtf8(env, profilePath);
   if (!profile.empty()) game->store = eng::openSqliteSettingsStore(profile, &game->log);
   if (!game->store) {
@@ -68,6 +98,7 @@ jboolean JNICALL nativeInit(JNIEnv* env, jclass, jstring resourceRoot, jstring p
   eng::installClock(&game->clock);
   eng::installBridge(&game->bridge);
   g_game = std::move(game);
+  resize(width, height);
   // A second start-up in one process must not hold each configuration entry twice.
   getGameStringData()->Clear();
   g_game->app.applicationDidFinishLaunching();
@@ -76,17 +107,24 @@ jboolean JNICALL nativeInit(JNIEnv* env, jclass, jstring resourceRoot, jstring p
 }
 
 void JNICALL nativeResize(JNIEnv*, jclass, jint width, jint height) {
-  if (width > 0 && height > 0)
-    eng::Director::instance().setFrameSize({static_cast<float>(width), static_cast<float>(height)});
+  if (g_game) resize(width, height);
+}
+
+// The app's surface (and with it the GL context) was made anew: every picture is uploaded again.
+void JNICALL nativeSurfaceCreated(JNIEnv*, jclass) {
+  if (g_game) g_game->renderer->contextLost();
 }
 
 void JNICALL nativeStep(JNIEnv*, jclass, jdouble dt) {
   if (g_game && dt >= 0.0) eng::Director::instance().step(dt);
 }
 
+// (x, y) in surface pixels, origin top left.
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
   eng::TouchPhase p;
-  if (g_game && touchPhase(phase, p)) eng::Director::instance().input().queueTouch(p, {x, y});
+  if (!g_game || !touchPhase(phase, p)) return;
+  eng::Director& director = eng::Director::instance();
+  director.input().queueTouch(p, director.windowToDesign({x, y}));
 }
 
 void JNICALL nativeBack(JNIEnv*, jclass) {
@@ -119,6 +157,9 @@ void JNICALL nativeShutdown(JNIEnv*, jclass) {
   if (!g_game) return;
   g_accepting.store(false);
   eng::Director::instance().reset();
+  eng::Director::instance().setRenderer(nullptr);
+  g_game->renderer->releaseGl();  // deletes only while a context is current
+  eng::FileUtils::instance().setReader(nullptr);
   eng::PlatformRequests::instance().clearHandlers();
   eng::resetServices();
   g_game.reset();
@@ -164,10 +205,17 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   JNIEnv* env = static_cast<JNIEnv*>(envp);
   setJavaVM(vm);
 
-  static const JNINativeMethod kNative[] = {
-      {const_cast<char*>("nativeInit"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)Z"),
-       reinterpret_cast<void*>(nativeInit)},
+  // nativeInit(String, String, int, int, Assets, Audio, Text): the three are interfaces nested in the
+  // native class.
+  static const std::string kInit = std::string("(Ljava/lang/String;Ljava/lang/String;IIL") +
+                                   LUMO_JAVA_NATIVE_CLASS + "$Assets;L" + LUMO_JAVA_NATIVE_CLASS + "$Audio;L" +
+                                   LUMO_JAVA_NATIVE_CLASS + "$Text;)Z";
+  const char* const kInitSignature = kInit.c_str();
+  const JNINativeMethod kNative[] = {
+      {const_cast<char*>("nativeInit"), const_cast<char*>(kInitSignature), reinterpret_cast<void*>(nativeInit)},
       {const_cast<char*>("nativeResize"), const_cast<char*>("(II)V"), reinterpret_cast<void*>(nativeResize)},
+      {const_cast<char*>("nativeSurfaceCreated"), const_cast<char*>("()V"),
+       reinterpret_cast<void*>(nativeSurfaceCreated)},
       {const_cast<char*>("nativeStep"), const_cast<char*>("(D)V"), reinterpret_cast<void*>(nativeStep)},
       {const_cast<char*>("nativeTouch"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(nativeTouch)},
       {const_cast<char*>("nativeBack"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeBack)},

@@ -230,3 +230,57 @@ TEST_F(TextureCacheTest, AsyncLoadingSurvivesADirectorReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phone app's asset reader stand-in: resources by name, and every name it was asked for with the
+// thread that asked.
+class MapReader : public eng::ResourceReader {
+ public:
+  bool read(std::string_view name, std::string& out) override {
+    asked.emplace_back(name);
+    threads.insert(std::this_thread::get_id());
+    auto it = files.find(std::string(name));
+    if (it == files.end()) return false;
+    out = it->second;
+    return true;
+  }
+  std::map<std::string, std::string> files;
+  std::vector<std::string> asked;
+  std::set<std::thread::id> threads;
+};
+
+}  // namespace
+
+// With a host reader, pictures come from it (read on the main thread, decoded anywhere), the folder still
+// serves what the reader lacks, and names that climb out of the root never reach either.
+TEST_F(TextureCacheTest, AHostReaderServesPicturesOnTheMainThreadWithTheFolderAsFallback) {
+  MapReader reader;
+  std::vector<std::uint8_t> png;
+  auto px = pattern(6, 4, 9);
+  ASSERT_TRUE(eng::encodePng(6, 4, px.data(), png));
+  reader.files["from/reader.png"] = std::string(png.begin(), png.end());
+  writePicture("from/folder.png", 3, 3, 2);
+  writePicture("from/both.png", 5, 5, 3);
+  reader.files["from/both.png"] = reader.files["from/reader.png"];
+  eng::FileUtils::instance().setReader(&reader);
+  struct Reset {
+    ~Reset() { eng::FileUtils::instance().setReader(nullptr); }
+  } reset;
+  auto& cache = eng::TextureCache::instance();
+
+  auto a = cache.addImage("from/reader.png");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->pixels(), px);
+  auto b = cache.addImage("from/folder.png");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->getWidth(), 3);
+  std::shared_ptr<eng::Texture> async;
+  cache.addImageAsync("from/both.png", [&](std::shared_ptr<eng::Texture> t) { async = t; });
+  ASSERT_TRUE(stepUntil([&] { return async != nullptr; }));
+  EXPECT_EQ(async->getWidth(), 6) << "the reader comes before the folder";
+  EXPECT_EQ(cache.addImage("../from/reader.png"), nullptr);
+  EXPECT_EQ(std::count(reader.asked.begin(), reader.asked.end(), "../from/reader.png"), 0);
+  EXPECT_EQ(reader.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_EQ(eng::FileUtils::instance().getContents("from/folder.png").empty(), false);
+}

@@ -1,10 +1,18 @@
 // Read-only queries for the JVM tests (the test class org.lumo.game.test.LumoProbe): what the scene
-// holds, where a button is, what the profile stores. The app never calls them; they change nothing.
+// holds, where a button is, what the board and the profile hold; and an off-screen GL ES context for the
+// library to draw into, with its pixels read back. Built only into the test library (liblumo_jni_probe,
+// the shipped library's code plus these); the app never calls them.
 #include <jni.h>
 
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+#include "Classes/Board/Lumo.h"
+#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
@@ -14,6 +22,7 @@
 #include "engine/ui/label.h"
 #include "hosts/android/jni_bridge.h"
 #include "hosts/android/jni_host.h"
+#include "hosts/egl/egl_offscreen.h"
 
 namespace {
 
@@ -29,9 +38,67 @@ void findButton(eng::Node* node, const std::string& name, eng::Button*& best) {
   for (; i < kids.size(); ++i) findButton(kids[i], name, best);
 }
 
+Lumo* board() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* screen = scene ? dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag)) : nullptr;
+  return screen ? screen->getBoard() : nullptr;
+}
+
+std::unique_ptr<lumo::EglOffscreen> g_egl;
+
+jbyteArray bytesOf(JNIEnv* env, const std::string& text) {
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
+  if (out != nullptr)
+    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
+
+// The board's 100-character text (bottom row first, '0' empty, '1'..'5' colours), or null without a board.
+JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_boardText(JNIEnv* env, jclass) {
+  Lumo* b = board();
+  return b ? bytesOf(env, b->gridText()) : nullptr;
+}
+
+// Whether the board takes a tap now.
+JNIEXPORT jboolean JNICALL Java_org_lumo_game_test_LumoProbe_boardReady(JNIEnv*, jclass) {
+  Lumo* b = board();
+  return b != nullptr && b->CheckCanClick() ? JNI_TRUE : JNI_FALSE;
+}
+
+// Makes a GL ES 2 context with a width x height surface current on the calling thread; null on success,
+// otherwise why not.
+JNIEXPORT jstring JNICALL Java_org_lumo_game_test_LumoProbe_eglStart(JNIEnv* env, jclass, jint width, jint height) {
+  g_egl = std::make_unique<lumo::EglOffscreen>(width, height);
+  if (g_egl->ok()) return nullptr;
+  std::string why = g_egl->error();
+  g_egl.reset();
+  return env->NewStringUTF(why.c_str());
+}
+
+// Destroys the context and its surface and makes new ones (a lost surface); answers success.
+JNIEXPORT jboolean JNICALL Java_org_lumo_game_test_LumoProbe_eglRecreate(JNIEnv*, jclass) {
+  return g_egl && g_egl->recreate() ? JNI_TRUE : JNI_FALSE;
+}
+
+// What the context's framebuffer shows: width x height RGBA bytes, rows from the top.
+JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_framePixels(JNIEnv* env, jclass) {
+  if (!g_egl) return nullptr;
+  const int w = g_egl->width(), h = g_egl->height();
+  std::string px(static_cast<std::size_t>(w) * h * 4, '\0');
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  std::string flipped(px.size(), '\0');
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) flipped.replace(static_cast<std::size_t>(y) * row, row, px, (h - 1 - y) * row, row);
+  return bytesOf(env, flipped);
+}
+
+// Ends the context.
+JNIEXPORT void JNICALL Java_org_lumo_game_test_LumoProbe_eglStop(JNIEnv*, jclass) { g_egl.reset(); }
 
 // The tags of the running scene's children, in child order (empty without a scene).
 JNIEXPORT jintArray JNICALL Java_org_lumo_game_test_LumoProbe_sceneTags(JNIEnv* env, jclass) {
