@@ -16,6 +16,10 @@ std::mutex& taskMutex() {
 }
 }  // namespace
 
+namespace {
+constexpr std::size_t kGraveyardRoom = 512;
+}  // namespace
+
 Director& Director::instance() {
   // Never destroyed: nodes held in static storage may still unregister themselves at exit.
   static Director* d = new Director();
@@ -25,7 +29,11 @@ Director& Director::instance() {
 Director::Director()
     : scheduler_(std::make_unique<Scheduler>()),
       actions_(std::make_unique<ActionManager>()),
-      input_(std::make_unique<InputDispatcher>()) {}
+      input_(std::make_unique<InputDispatcher>()) {
+  // Room for a whole screen's worth of nodes removed in one frame, so that removing never allocates.
+  graveyard_.reserve(kGraveyardRoom);
+  burying_.reserve(kGraveyardRoom);
+}
 
 Director::~Director() = default;
 

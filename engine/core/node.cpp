@@ -27,24 +27,40 @@ Node::~Node() {
   d.input().removeListenersFor(this);
 }
 
+namespace {
+// Calls `fn` for a snapshot of `children` (a callback may add or remove siblings); a few children, the
+// common case, are copied to the stack rather than the heap.
+template <class F>
+void forSnapshot(const std::vector<Node*>& children, F fn) {
+  constexpr std::size_t kOnStack = 32;
+  if (children.size() <= kOnStack) {
+    Node* copy[kOnStack];
+    const std::size_t n = children.size();
+    std::copy(children.begin(), children.end(), copy);
+    for (std::size_t i = 0; i < n; ++i) fn(copy[i]);
+    return;
+  }
+  const std::vector<Node*> copy(children);
+  for (Node* c : copy) fn(c);
+}
+}  // namespace
+
 void Node::onEnter() {
   running_ = true;
   paused_ = false;
   if (children_.empty()) return;
   // A child's enter routine may add or remove siblings: walk a snapshot and skip what left meanwhile.
-  std::vector<Node*> snapshot(getChildren());
-  for (Node* c : snapshot) {
+  forSnapshot(getChildren(), [this](Node* c) {
     if (c->parent_ == this && !c->running_ && running_) c->onEnter();
-  }
+  });
 }
 
 void Node::onExit() {
   running_ = false;
   if (children_.empty()) return;
-  std::vector<Node*> snapshot(getChildren());
-  for (Node* c : snapshot) {
+  forSnapshot(getChildren(), [this](Node* c) {
     if (c->parent_ == this && c->running_) c->onExit();
-  }
+  });
 }
 
 void Node::update(float) {}

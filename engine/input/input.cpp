@@ -1,7 +1,6 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/core/director.h"
 #include "engine/core/node.h"
@@ -11,11 +10,11 @@ namespace eng {
 namespace {
 
 // Numbers every node of the tree in the order visit() draws it (negative z children, the node, the rest).
-void numberInDrawOrder(const Node* n, std::unordered_map<const Node*, int>& order, int& next) {
+void numberInDrawOrder(const Node* n, std::vector<std::pair<const Node*, int>>& order, int& next) {
   const auto& children = n->getChildren();
   std::size_t i = 0;
   for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberInDrawOrder(children[i], order, next);
-  order[n] = next++;
+  order.emplace_back(n, next++);
   for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
 }
 
@@ -75,8 +74,10 @@ void InputDispatcher::queueKey(KeyCode key, bool pressed) {
 
 void InputDispatcher::dispatchQueued() {
   if (queue_.empty()) return;
-  // Listeners may queue further events; those wait for the next frame.
-  std::vector<Event> events;
+  // Listeners may queue further events; those wait for the next frame. Both lists keep their room.
+  std::vector<Event> nested;
+  std::vector<Event>& events = dispatching_ == 0 ? dispatched_ : nested;
+  events.clear();
   events.swap(queue_);
   ++dispatching_;
   for (const Event& e : events) {
@@ -86,6 +87,7 @@ void InputDispatcher::dispatchQueued() {
       dispatchTouch(e);
   }
   --dispatching_;
+  events.clear();
   compact();
 }
 
@@ -95,39 +97,45 @@ bool InputDispatcher::ownerHears(const Node* owner, bool needVisible) {
   return !needVisible || owner->isVisibleInTree();
 }
 
+std::vector<ListenerId>& InputDispatcher::scratchIds() {
+  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
+  std::vector<ListenerId>& ids = scratch_[scratchDepth_++];
+  ids.clear();
+  return ids;
+}
+
 void InputDispatcher::orderedListeners(bool keys, std::vector<ListenerId>& out) const {
   out.clear();
-  std::unordered_map<const Node*, int> order;
+  drawOrder_.clear();
   int next = 0;
-  if (const Scene* scene = Director::instance().getRunningScene()) numberInDrawOrder(scene, order, next);
+  if (const Scene* scene = Director::instance().getRunningScene()) numberInDrawOrder(scene, drawOrder_, next);
+  std::sort(drawOrder_.begin(), drawOrder_.end());
 
-  struct Cand {
-    ListenerId id;
-    int group;  // 0 fixed negative, 1 node, 2 fixed positive
-    int key;    // priority, or minus the draw number (top first)
-  };
-  std::vector<Cand> cands;
-  for (const Entry& e : entries_) {
+  candidates_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
     if (e.dead || e.isKey != keys) continue;
     if (!ownerHears(e.owner, !keys)) continue;
     if (e.fixedPriority != 0) {
-      cands.push_back(Cand{e.id, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority});
+      candidates_.push_back(Candidate{e.id, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority, i});
       continue;
     }
     if (!e.owner) {
-      cands.push_back(Cand{e.id, 1, 1});  // an ownerless key listener hears after every node
+      candidates_.push_back(Candidate{e.id, 1, 1, i});  // an ownerless key listener hears after every node
       continue;
     }
-    auto it = order.find(e.owner);
-    if (it == order.end()) continue;  // not in the running scene
-    cands.push_back(Cand{e.id, 1, -it->second});
+    auto it = std::lower_bound(drawOrder_.begin(), drawOrder_.end(), e.owner,
+                               [](const std::pair<const Node*, int>& p, const Node* n) { return p.first < n; });
+    if (it == drawOrder_.end() || it->first != e.owner) continue;  // not in the running scene
+    candidates_.push_back(Candidate{e.id, 1, -it->second, i});
   }
-  // Stable: equal priorities keep the order of registration.
-  std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) {
+  // Equal priorities keep the order of registration (std::sort with the index as the last key: no buffer).
+  std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
     if (a.group != b.group) return a.group < b.group;
-    return a.key < b.key;
+    if (a.key != b.key) return a.key < b.key;
+    return a.index < b.index;
   });
-  for (const Cand& c : cands) out.push_back(c.id);
+  for (const Candidate& c : candidates_) out.push_back(c.id);
 }
 
 void InputDispatcher::dispatchTouch(const Event& e) {
@@ -137,7 +145,7 @@ void InputDispatcher::dispatchTouch(const Event& e) {
       claimer_ = 0;
       current_.id = 0;
       current_.location = current_.startLocation = current_.previousLocation = e.point;
-      std::vector<ListenerId> ids;
+      std::vector<ListenerId>& ids = scratchIds();
       orderedListeners(false, ids);
       for (ListenerId id : ids) {
         Entry* entry = findEntry(id);
@@ -151,6 +159,7 @@ void InputDispatcher::dispatchTouch(const Event& e) {
         claimers_.push_back(id);
         if (swallow) break;
       }
+      releaseScratchIds();
       break;
     }
     case TouchPhase::Moved:
@@ -158,10 +167,12 @@ void InputDispatcher::dispatchTouch(const Event& e) {
     case TouchPhase::Cancelled: {
       current_.previousLocation = current_.location;
       current_.location = e.point;
-      std::vector<ListenerId> ids;
-      ids.swap(claimers_);
-      if (e.phase == TouchPhase::Moved) claimers_ = ids;
-      else claimer_ = 0;
+      std::vector<ListenerId>& ids = scratchIds();
+      ids.assign(claimers_.begin(), claimers_.end());
+      if (e.phase != TouchPhase::Moved) {
+        claimers_.clear();
+        claimer_ = 0;
+      }
       for (ListenerId id : ids) {
         Entry* entry = findEntry(id);
         if (!entry) continue;
@@ -170,13 +181,14 @@ void InputDispatcher::dispatchTouch(const Event& e) {
                                                                               : entry->touch.onCancelled;
         if (fn) fn(current_);
       }
+      releaseScratchIds();
       break;
     }
   }
 }
 
 void InputDispatcher::dispatchKey(const Event& e) {
-  std::vector<ListenerId> ids;
+  std::vector<ListenerId>& ids = scratchIds();
   orderedListeners(true, ids);
   for (ListenerId id : ids) {
     Entry* entry = findEntry(id);
@@ -184,6 +196,7 @@ void InputDispatcher::dispatchKey(const Event& e) {
     auto fn = e.pressed ? entry->key.onPressed : entry->key.onReleased;
     if (fn) fn(e.key);
   }
+  releaseScratchIds();
 }
 
 void InputDispatcher::clear() {

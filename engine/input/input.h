@@ -9,6 +9,7 @@
 // cancelled phases. A claiming listener that swallows stops the began phase from reaching the listeners after it.
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <vector>
 
 #include "engine/core/geometry.h"
@@ -89,8 +90,25 @@ class InputDispatcher {
   Entry* findEntry(ListenerId id);
   void compact();
 
+  // A list of listener ids for one walk; walks may nest (a listener's callback dispatching again), so
+  // each depth has its own. Kept between frames so that dispatching allocates nothing once warmed up.
+  std::vector<ListenerId>& scratchIds();
+  void releaseScratchIds() { --scratchDepth_; }
+
+  struct Candidate {
+    ListenerId id;
+    int group;         // 0 fixed negative, 1 node, 2 fixed positive
+    int key;           // priority, or minus the draw number (top first)
+    std::size_t index;  // order of registration, for ties
+  };
+
   std::vector<Entry> entries_;
   std::vector<Event> queue_;
+  std::vector<Event> dispatched_;  // the events being dispatched now
+  mutable std::vector<std::pair<const Node*, int>> drawOrder_;  // nodes by address with their draw number
+  mutable std::vector<Candidate> candidates_;
+  std::deque<std::vector<ListenerId>> scratch_;
+  std::size_t scratchDepth_ = 0;
   ListenerId nextId_ = 1;
   ListenerId claimer_ = 0;  // listener that claimed the current touch
   Touch current_;
