@@ -17,6 +17,46 @@ std::atomic<std::uint64_t> nextTextureId{1};
 Texture::Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba)
     : path_(std::move(path)), width_(width), height_(height), rgba_(std::move(rgba)), id_(nextTextureId++) {}
 
+std::shared_ptr<Texture> Texture::decodedOnDemand(std::string path, int width, int height,
+                                                  std::vector<std::uint8_t> png) {
+  auto t = std::make_shared<Texture>(std::move(path), width, height, std::vector<std::uint8_t>());
+  t->png_ = std::move(png);
+  t->decoded_ = false;
+  return t;
+}
+
+const std::vector<std::uint8_t>& Texture::pixels() const {
+  if (!decoded_.load(std::memory_order_acquire)) {
+    std::call_once(decodeOnce_, [this] {
+      int w = 0, h = 0;
+      std::vector<std::uint8_t> rgba;
+      if (decodePng(png_.data(), png_.size(), w, h, rgba) && w == width_ && h == height_) rgba_ = std::move(rgba);
+      std::vector<std::uint8_t>().swap(png_);
+      decoded_.store(true, std::memory_order_release);
+    });
+  }
+  return rgba_;
+}
+
+bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }
+
+bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    png_image_free(&image);
+    return false;
+  }
+  const bool ok = image.width > 0 && image.height > 0 &&
+                  static_cast<std::uint64_t>(image.width) * image.height <= kMaxTexturePixels;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return ok;
+}
+
 bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
                std::vector<std::uint8_t>& rgba) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;

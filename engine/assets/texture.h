@@ -1,6 +1,8 @@
 #pragma once
 // A decoded picture: straight (non-premultiplied) RGBA, 8 bits per channel, rows from the top.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +12,17 @@ namespace eng {
 class Texture {
  public:
   Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba);
+  // A picture known by its size whose pixels are decoded from the PNG bytes `png` when they are first
+  // asked for (by whatever draws it), so a picture nothing draws is never decoded.
+  static std::shared_ptr<Texture> decodedOnDemand(std::string path, int width, int height,
+                                                  std::vector<std::uint8_t> png);
   const std::string& getPath() const { return path_; }  // resource name it was loaded from
   int getWidth() const { return width_; }
   int getHeight() const { return height_; }
-  const std::vector<std::uint8_t>& pixels() const { return rgba_; }
+  // Straight RGBA, width x height x 4 bytes; empty when pixels decoded on demand turned out damaged.
+  // Safe from any thread.
+  const std::vector<std::uint8_t>& pixels() const;
+  bool isDecoded() const;
   // Unique for the life of the process (renderers key their own copies by it).
   std::uint64_t getId() const { return id_; }
 
@@ -21,9 +30,15 @@ class Texture {
   std::string path_;
   int width_;
   int height_;
-  std::vector<std::uint8_t> rgba_;
+  mutable std::vector<std::uint8_t> rgba_;
   std::uint64_t id_;
+  mutable std::vector<std::uint8_t> png_;  // the encoded picture until it is decoded
+  mutable std::once_flag decodeOnce_;
+  mutable std::atomic<bool> decoded_{true};
 };
+
+// Reads a PNG's size from its header without decoding it; false when the bytes are no PNG.
+bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 // PNG decoding and encoding (libpng). Decoding answers false for data that is not a PNG, is damaged, or
 // would need more than kMaxTexturePixels pixels; any PNG colour type comes out as straight RGBA8.

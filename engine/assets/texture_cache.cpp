@@ -1,5 +1,6 @@
 #include "engine/assets/texture_cache.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -17,6 +18,9 @@ namespace eng {
 
 namespace {
 
+// Set by hosts without a renderer: pictures are then only read for their size.
+std::atomic<bool> gOnDemand{false};
+
 std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path) {
   if (path.empty()) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -26,6 +30,11 @@ std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& 
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
+  if (gOnDemand.load(std::memory_order_relaxed)) {
+    int w = 0, h = 0;
+    if (!readPngSize(bytes.data(), bytes.size(), w, h)) return nullptr;
+    return Texture::decodedOnDemand(name, w, h, std::move(bytes));
+  }
   return decodePngTexture(name, bytes.data(), bytes.size());
 }
 
@@ -287,6 +296,8 @@ void TextureCache::clear() {
 }
 
 void TextureCache::setAsyncMode(AsyncMode mode) { impl_->mode = mode; }
+void TextureCache::setDecodeOnDemand(bool on) { gOnDemand = on; }
+bool TextureCache::getDecodeOnDemand() const { return gOnDemand; }
 TextureCache::AsyncMode TextureCache::getAsyncMode() const { return impl_->mode; }
 std::size_t TextureCache::pendingCount() const { return impl_->pending(); }
 std::size_t TextureCache::cachedCount() const { return impl_->textures.size(); }

@@ -43,6 +43,11 @@ class TextureCache {
 
   void setAsyncMode(AsyncMode mode);
   AsyncMode getAsyncMode() const;
+  // On: a load reads the picture's size only and its pixels are decoded when something first draws it
+  // (a host without a renderer, such as the headless runner, then decodes nothing). A picture whose body
+  // turns out damaged then draws as nothing. Off (the default): decoded when loaded.
+  void setDecodeOnDemand(bool on);
+  bool getDecodeOnDemand() const;
   // Asynchronous requests whose completion has not run yet.
   std::size_t pendingCount() const;
   std::size_t cachedCount() const;

@@ -31,6 +31,7 @@ class TextureCacheTest : public ::testing::Test {
     eng::Director::instance().reset();
     eng::TextureCache::instance().clear();
     eng::TextureCache::instance().setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+    eng::TextureCache::instance().setDecodeOnDemand(false);
     savedRoot_ = eng::FileUtils::instance().getResourceRoot();
     eng::FileUtils::instance().setResourceRoot(dir.path());
     eng::installLog(&log);
@@ -98,6 +99,38 @@ TEST_F(TextureCacheTest, MissingOrUndecodablePicturesAreNullWithALogLine) {
   lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
   EXPECT_EQ(cache.addImage("cut.png"), nullptr);
   EXPECT_EQ(cache.cachedCount(), 0u);
+}
+
+// Without a renderer nothing needs pixels: on demand, a load reads the size only, and the first look at the
+// pixels (what a renderer does when it draws) decodes them, the same as a load that decodes at once.
+TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
+  writePicture("stars/red.png", 7, 5, 40);
+  writePicture("whole.png", 30, 30, 1);
+  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
+  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  auto& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+  auto t = cache.addImage("stars/red.png");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->getWidth(), 7);
+  EXPECT_EQ(t->getHeight(), 5);
+  EXPECT_FALSE(t->isDecoded());
+  EXPECT_EQ(t->pixels(), pattern(7, 5, 40));
+  EXPECT_TRUE(t->isDecoded());
+  EXPECT_EQ(cache.addImage("text.png"), nullptr);  // no picture at all: refused at once, as before
+  auto cut = cache.addImage("cut.png");  // a damaged body is only found when drawn: it draws as nothing
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->getWidth(), 30);
+  EXPECT_TRUE(cut->pixels().empty());
+
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  std::shared_ptr<eng::Texture> async;
+  cache.addImageAsync("whole.png", [&](std::shared_ptr<eng::Texture> got) { async = std::move(got); });
+  eng::Director::instance().step(1.0 / 60.0);
+  ASSERT_NE(async, nullptr);
+  EXPECT_FALSE(async->isDecoded());
+  EXPECT_EQ(async->pixels(), pattern(30, 30, 1));
+  cache.setDecodeOnDemand(false);
 }
 
 TEST_F(TextureCacheTest, AsyncCompletionsRunOnTheMainThreadInsideTheFrameStep) {
