@@ -1,0 +1,138 @@
+// A whole classic level as a player plays it, headless: the opening, taps on the largest group until the
+// level is won, the leftovers bursting, the bonus panel and the win dialog sliding in. Reports the worst
+// frame and the 99th percentile of the frame step, the heap allocations of the frames (counted by a
+// replaced allocator), and how much faster than real time the level runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Classes/Board/BoardRules.h"
+#include "Classes/Board/Lumo.h"
+#include "Classes/Board/LumoState.h"
+#include "Classes/Config/GameStringData.h"
+#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Menus/GameWin.h"
+#include "Classes/User/LumoDataMgr.h"
+#include "engine/assets/file_utils.h"
+#include "engine/core/director.h"
+#include "engine/input/input.h"
+#include "engine/platform/services.h"
+#include "tests/support/counting_allocator.h"
+
+namespace {
+
+struct Env {
+  Env() {
+    eng::Director::instance().reset();
+    eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
+    store = eng::makeMemorySettingsStore();
+    eng::installSettings(store.get());
+    eng::installAudio(&audio);
+    clock.set({1798000000, 0});
+    eng::installClock(&clock);
+    LumoDataMgr::ResetForTests();
+    if (getGameStringData()->GetWeightsVec()->empty()) getGameStringData()->LoadConf();
+    eng::Director::instance().runWithScene(std::make_unique<eng::Scene>());
+  }
+  ~Env() {
+    eng::Director::instance().reset();
+    eng::resetServices();
+  }
+  std::unique_ptr<eng::SettingsStore> store;
+  eng::NullAudio audio;
+  eng::SimulatedClock clock;
+};
+
+rules::Cell largestGroup(const rules::Grid& g) {
+  rules::Cell best{-1, -1};
+  std::size_t bestSize = 1;
+  for (int r = 0; r < rules::kRows; ++r) {
+    for (int c = 0; c < rules::kCols; ++c) {
+      if (g[r][c] == 0) continue;
+      const std::size_t n = rules::findGroup(g, r, c).size();
+      if (n > bestSize) {
+        bestSize = n;
+        best = {r, c};
+      }
+    }
+  }
+  return best;
+}
+
+struct LevelRun {
+  std::vector<double> frameSeconds;
+  long allocations = 0;
+  double wallSeconds = 0.0;
+  bool won = false;
+};
+
+// One level from the game screen's start to 2 s after the win dialog appears.
+void playLevel(LevelRun& run) {
+  Env env;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeClassic);
+  eng::Node* win = eng::Director::instance().getRunningScene()->getChildByTag(GameWin::kTag);
+  if (!screen || !win) return;
+  Lumo* board = screen->getBoard();
+  eng::Director& d = eng::Director::instance();
+  int after = -1;
+  for (int frame = 0; frame < 60 * 300 && after != 0; ++frame) {
+    const LumoState* state = board->GetCurState();
+    if (!win->isVisible() && state && state->GetStatus() == 1 && board->CheckCanClick() && board->isSettled()) {
+      const rules::Cell target = largestGroup(rules::decodeGrid(board->gridText()));
+      if (target.row >= 0) {
+        const eng::Vec2 p{target.col * 72.f + 36.f, target.row * 72.f + 216.f};
+        d.input().queueTouch(eng::TouchPhase::Began, p);
+        d.input().queueTouch(eng::TouchPhase::Ended, p);
+      }
+    }
+    env.clock.advance(1.0 / 60.0);
+    const long before = alloc_count::allocations.load();
+    alloc_count::counting = true;
+    const auto t0 = Clock::now();
+    d.step(1.0 / 60.0);
+    const auto t1 = Clock::now();
+    alloc_count::counting = false;
+    run.allocations += alloc_count::allocations.load() - before;
+    run.frameSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+    if (after < 0 && win->isVisible()) after = 120;
+    if (after > 0) --after;
+  }
+  run.won = win->isVisible();
+  run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_PlayClassicLevel(benchmark::State& state) {
+  std::vector<double> all;
+  long allocations = 0;
+  double wall = 0.0, simulated = 0.0;
+  long levels = 0;
+  for (auto _ : state) {
+    LevelRun run;
+    playLevel(run);
+    if (!run.won) {
+      state.SkipWithError("the level was not won");
+      break;
+    }
+    all.insert(all.end(), run.frameSeconds.begin(), run.frameSeconds.end());
+    allocations += run.allocations;
+    wall += run.wallSeconds;
+    simulated += static_cast<double>(run.frameSeconds.size()) / 60.0;
+    ++levels;
+  }
+  if (all.empty()) return;
+  std::sort(all.begin(), all.end());
+  const std::size_t p99 = std::min(all.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(all.size())));
+  state.counters["worst_frame_us"] = all.back() * 1e6;
+  state.counters["p99_frame_us"] = all[p99] * 1e6;
+  state.counters["frames_per_level"] = static_cast<double>(all.size()) / static_cast<double>(levels);
+  state.counters["allocs_per_level"] = static_cast<double>(allocations) / static_cast<double>(levels);
+  state.counters["x_real_time"] = simulated / wall;  // the level alone, from the screen's build to the dialog
+}
+BENCHMARK(BM_PlayClassicLevel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
