@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "Classes/Menus/GameWin.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/input/input.h"
 #include "engine/platform/services.h"
@@ -33,11 +36,14 @@ struct Env {
     eng::installAudio(&audio);
     clock.set({1798000000, 0});
     eng::installClock(&clock);
+    // Game logic only: pictures are decoded by what draws them (nothing here), as in the headless runner.
+    eng::TextureCache::instance().setDecodeOnDemand(true);
     LumoDataMgr::ResetForTests();
     if (getGameStringData()->GetWeightsVec()->empty()) getGameStringData()->LoadConf();
     eng::Director::instance().runWithScene(std::make_unique<eng::Scene>());
   }
   ~Env() {
+    eng::TextureCache::instance().setDecodeOnDemand(false);
     eng::Director::instance().reset();
     eng::resetServices();
   }
@@ -62,8 +68,17 @@ rules::Cell largestGroup(const rules::Grid& g) {
   return best;
 }
 
+// This thread's processor time: unlike the wall clock it leaves out the time other programs of a busy
+// machine took from it.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 struct LevelRun {
   std::vector<double> frameSeconds;
+  std::vector<double> frameCpuSeconds;
   long allocations = 0;
   double wallSeconds = 0.0;
   bool won = false;
@@ -93,9 +108,11 @@ void playLevel(LevelRun& run) {
     env.clock.advance(1.0 / 60.0);
     const long before = alloc_count::allocations.load();
     alloc_count::counting = true;
+    const double c0 = threadSeconds();
     const auto t0 = Clock::now();
     d.step(1.0 / 60.0);
     const auto t1 = Clock::now();
+    run.frameCpuSeconds.push_back(threadSeconds() - c0);
     alloc_count::counting = false;
     run.allocations += alloc_count::allocations.load() - before;
     run.frameSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -107,7 +124,7 @@ void playLevel(LevelRun& run) {
 }
 
 void BM_PlayClassicLevel(benchmark::State& state) {
-  std::vector<double> all;
+  std::vector<double> all, allCpu;
   long allocations = 0;
   double wall = 0.0, simulated = 0.0;
   long levels = 0;
@@ -119,6 +136,7 @@ void BM_PlayClassicLevel(benchmark::State& state) {
       break;
     }
     all.insert(all.end(), run.frameSeconds.begin(), run.frameSeconds.end());
+    allCpu.insert(allCpu.end(), run.frameCpuSeconds.begin(), run.frameCpuSeconds.end());
     allocations += run.allocations;
     wall += run.wallSeconds;
     simulated += static_cast<double>(run.frameSeconds.size()) / 60.0;
@@ -126,9 +144,12 @@ void BM_PlayClassicLevel(benchmark::State& state) {
   }
   if (all.empty()) return;
   std::sort(all.begin(), all.end());
+  std::sort(allCpu.begin(), allCpu.end());
   const std::size_t p99 = std::min(all.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(all.size())));
   state.counters["worst_frame_us"] = all.back() * 1e6;
   state.counters["p99_frame_us"] = all[p99] * 1e6;
+  state.counters["worst_frame_cpu_us"] = allCpu.back() * 1e6;
+  state.counters["p99_frame_cpu_us"] = allCpu[p99] * 1e6;
   state.counters["frames_per_level"] = static_cast<double>(all.size()) / static_cast<double>(levels);
   state.counters["allocs_per_level"] = static_cast<double>(allocations) / static_cast<double>(levels);
   state.counters["x_real_time"] = simulated / wall;  // the level alone, from the screen's build to the dialog
