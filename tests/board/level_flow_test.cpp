@@ -17,6 +17,7 @@ struct PassCase {
   std::string board;          // a pair of 3 at (0,0), (1,0) or (0,0), (0,1); nothing else groups
   std::vector<int> countdown;  // the bonus shown at each 0.3 s step
 };
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 class PassedLevel : public BoardTest, public ::testing::WithParamInterface<PassCase> {};
 
@@ -119,6 +120,7 @@ struct PraiseCase {
   const char* picture;  // null: no praise
   const char* sound;
 };
+void PrintTo(const PraiseCase& c, std::ostream* os) { *os << "size=" << c.size; }
 
 class Praise : public BoardTest, public ::testing::WithParamInterface<PraiseCase> {};
 
@@ -232,6 +234,7 @@ struct BadConfigCase {
   const char* weights;
   bool breakSequence;
 };
+void PrintTo(const BadConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class BadOpeningConfig : public BoardTest, public ::testing::WithParamInterface<BadConfigCase> {};
 

@@ -139,6 +139,7 @@ struct ClosingCase {
   std::vector<int> cleared;          // columns emptied by one removal (all of the same colour 3)
   std::vector<int> expectedSource;   // final column -> original column, -1 empty
 };
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
 
 class ColumnClosing : public BoardTest, public ::testing::WithParamInterface<ClosingCase> {};
 

@@ -31,6 +31,7 @@ struct HammerCase {
   int hammers;  // count before
   int coinsSpent;
 };
+void PrintTo(const HammerCase& c, std::ostream* os) { *os << c.name; }
 
 class Hammer : public PropsTest, public ::testing::WithParamInterface<HammerCase> {};
 
@@ -170,6 +171,7 @@ struct BrushCase {
   int brushesAfter;
   int coinsAfter;
 };
+void PrintTo(const BrushCase& c, std::ostream* os) { *os << c.name; }
 
 class Brush : public BrushTest, public ::testing::WithParamInterface<BrushCase> {};
 

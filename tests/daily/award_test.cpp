@@ -98,6 +98,7 @@ struct LadderCase {
   int stampedUpTo;  // days 0 .. stampedUpTo - 1 carry a stamp
   int reward;       // coins of the chest (0 without one)
 };
+void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
 
 class AwardLadderTest : public AwardTest, public ::testing::WithParamInterface<LadderCase> {};
 

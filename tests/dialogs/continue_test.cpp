@@ -56,6 +56,7 @@ struct PendingCase {
   int successLv;
   int failLv;
 };
+void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.what; }
 
 class ContinueNewGameTest : public ContinueTest, public ::testing::WithParamInterface<PendingCase> {};
 

@@ -18,6 +18,7 @@ struct RecordCase {
   bool savedBoardKept;
   bool boardInPlay = false;  // the board itself is at play (past its opening, level not ended)
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class PauseRecordTest : public DialogTest, public ::testing::WithParamInterface<RecordCase> {};
 

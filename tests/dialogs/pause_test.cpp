@@ -11,6 +11,7 @@ struct WordsCase {
   int kind;
   int textId;  // 0: the words stay as they were
 };
+void PrintTo(const WordsCase& c, std::ostream* os) { *os << "kind=" << c.kind; }
 
 class PauseWordsTest : public DialogTest, public ::testing::WithParamInterface<WordsCase> {};
 
@@ -147,6 +148,7 @@ struct ResumeCase {
   int mode;
   bool pausedAfter;  // the shared pause flag after resuming
 };
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << "mode=" << c.mode; }
 
 class PauseResumeTest : public DialogTest, public ::testing::WithParamInterface<ResumeCase> {};
 

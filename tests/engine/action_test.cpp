@@ -42,6 +42,7 @@ struct EndCase {
   NodeState expected;
   int frames;  // enough to finish
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr NodeState kStart{{13.7f, 211.3f}, 0.3f, 0.3f, 10.f, 200, true};
 
@@ -296,6 +297,7 @@ struct CurveCase {
   float (*curve)(float);
   double (*reference)(double);
 };
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr double kPi = std::numbers::pi;
 

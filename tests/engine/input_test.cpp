@@ -105,6 +105,7 @@ struct DeafCase {
   const char* name;
   void (*silence)(eng::Node* owner, eng::Node* parent);
 };
+void PrintTo(const DeafCase& c, std::ostream* os) { *os << c.name; }
 
 class DeafListeners : public Input, public ::testing::WithParamInterface<DeafCase> {};
 
@@ -181,6 +182,7 @@ TEST_F(Input, EventsQueuedByAListenerWaitForTheNextFrame) {
 struct MapCase {
   eng::Vec2 window, design;
 };
+void PrintTo(const MapCase& c, std::ostream* os) { *os << "window=" << c.window.x << "," << c.window.y; }
 
 class ExactFit : public EngineTest, public ::testing::WithParamInterface<MapCase> {};
 

@@ -111,6 +111,7 @@ struct TransformCase {
   eng::Vec2 local, expectedWorld;
   eng::Rect expectedBox;
 };
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
 
 class Transforms : public EngineTest, public ::testing::WithParamInterface<TransformCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/scheduler.h"
@@ -16,6 +17,21 @@ struct CadenceCase {
   double interval;
   int frames;
   int expectedFirings;
+  // The first frame's length when it is longer than 1/60 s (a stall), else 0.
+  double firstFrame = 0.0;
+  // 0: the timer is scheduled before the first frame; k: a per-frame update schedules it in frame k.
+  int createdInFrame = 0;
+};
+void PrintTo(const CadenceCase& c, std::ostream* os) { *os << c.name; }
+
+// Schedules the timer under test from its own per-frame update, in one given frame.
+class SpawnOnFrame : public eng::Node {
+ public:
+  void update(float) override {
+    if (eng::Director::instance().getFrameCount() + 1 == frame) spawn();
+  }
+  std::uint64_t frame = 0;
+  std::function<void()> spawn;
 };
 
 class TimerCadence : public EngineTest, public ::testing::WithParamInterface<CadenceCase> {};
@@ -24,8 +40,21 @@ TEST_P(TimerCadence, FiresTheExpectedNumberOfTimes) {
   const CadenceCase& c = GetParam();
   eng::Node* n = addNode();
   int fired = 0;
-  n->schedule("t", [&](float) { ++fired; }, c.interval);
-  frames(c.frames);
+  auto start = [&] { n->schedule("t", [&](float) { ++fired; }, c.interval); };
+  if (c.createdInFrame == 0) {
+    start();
+  } else {
+    auto* spawner = addNode<SpawnOnFrame>();
+    spawner->frame = static_cast<std::uint64_t>(c.createdInFrame);
+    spawner->spawn = start;
+    spawner->scheduleUpdate();
+  }
+  int left = c.frames;
+  if (c.firstFrame > 0.0) {
+    director().step(c.firstFrame);
+    --left;
+  }
+  frames(left);
   EXPECT_EQ(fired, c.expectedFirings);
 }
 
@@ -35,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CadenceCase{"average_period_kept_over_a_minute", 0.12, 3600, 500},
                       CadenceCase{"shorter_than_a_frame_fires_once_per_frame", 0.001, 600, 600},
                       CadenceCase{"zero_interval_fires_every_frame", 0.0, 90, 90},
-                      CadenceCase{"one_second", 1.0, 600, 10}),
+                      CadenceCase{"one_second", 1.0, 600, 10},
+                      // A 0.5 s stall holds ten intervals: it fires once, and what is left over lets only
+                      // the next frame fire (frames 1, 2, 4, 7, 10), not a burst of catch-up firings.
+                      CadenceCase{"stall_of_ten_intervals_is_not_caught_up", 0.05, 10, 5, 0.5},
+                      // Scheduled during frame 5's updates, before that frame's timers run: it first
+                      // fires in frame 6 (frames 6..10).
+                      CadenceCase{"created_during_frame_5_starts_on_frame_6", 0.0, 10, 5, 0.0, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, FiftyMillisecondTimerFiresOnEveryThirdFrame) {
@@ -134,6 +169,7 @@ struct HaltCase {
   void (*halt)(eng::Director&, eng::Node*, eng::NodePtr& held);
   void (*restore)(eng::Director&, eng::Node*, eng::NodePtr& held);
 };
+void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.name; }
 
 class TimerHalt : public EngineTest, public ::testing::WithParamInterface<HaltCase> {};
 

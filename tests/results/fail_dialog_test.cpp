@@ -62,6 +62,7 @@ struct ReviveCase {
   int lifeItemsAfter;
   int coinsAfter;
 };
+void PrintTo(const ReviveCase& c, std::ostream* os) { *os << c.name; }
 
 class ReviveTest : public ResultsTest, public ::testing::WithParamInterface<ReviveCase> {};
 

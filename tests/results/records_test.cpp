@@ -17,6 +17,7 @@ struct RecordCase {
   int failLv;      // after the event, or kKeep
   bool boardCleared;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordsTest : public ResultsTest, public ::testing::WithParamInterface<RecordCase> {
  public:

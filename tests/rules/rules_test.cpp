@@ -51,6 +51,7 @@ struct GroupCase {
   Cell tap;
   std::vector<Cell> order;
 };
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
 class GroupOrder : public ::testing::TestWithParam<GroupCase> {};
 
@@ -144,6 +145,7 @@ struct CloseCase {
   std::vector<int> emptyCols;
   std::vector<int> expectedSource;  // for each final column, the original column it came from (-1 empty)
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseColumns : public ::testing::TestWithParam<CloseCase> {};
 
@@ -232,6 +234,7 @@ struct EndCase {
   bool timeOver;
   bool ends;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -394,6 +397,7 @@ struct DecodeCase {
   std::string text;
   std::string expected;  // the re-encoded grid
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 

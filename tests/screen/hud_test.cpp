@@ -23,6 +23,7 @@ struct TouchCase {
   bool touchOn;
   bool claimed;
 };
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.what; }
 
 class TouchRoutingTest : public ScreenTest, public ::testing::WithParamInterface<TouchCase> {};
 
@@ -128,6 +129,7 @@ struct GuiCase {
   const char* score;
   int bonus;
 };
+void PrintTo(const GuiCase& c, std::ostream* os) { *os << "event=" << static_cast<int>(c.type) << " value=" << c.value; }
 
 class GuiEventTest : public ScreenTest, public ::testing::WithParamInterface<GuiCase> {};
 

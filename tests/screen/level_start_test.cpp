@@ -11,6 +11,7 @@ struct StartCase {
   int event;               // usage event reported at 0.5 s, 0 for none
   bool recordsPrevious;    // the level before counts as passed
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << "level=" << c.level; }
 
 class LevelStartTest : public ScreenTest, public ::testing::WithParamInterface<StartCase> {};
 

@@ -76,6 +76,7 @@ struct ResetCase {
   bool hint;
   const char* coinText;
 };
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << "count=" << c.count << " coins=" << c.coins; }
 
 class ResetButtonTest : public PropsTest, public ::testing::WithParamInterface<ResetCase> {};
 

@@ -117,6 +117,7 @@ struct QueueCase {
   int scores;
   std::size_t queued;
 };
+void PrintTo(const QueueCase& c, std::ostream* os) { *os << "positions=" << c.positions << " scores=" << c.scores; }
 
 class FlightQueueTest : public ScreenTest, public ::testing::WithParamInterface<QueueCase> {};
 
@@ -214,6 +215,7 @@ struct BonusCase {
   bool visible;
   int lifeFrames;  // from its appearance to its removal
 };
+void PrintTo(const BonusCase& c, std::ostream* os) { *os << "bonus=" << c.bonus << " visible=" << c.visible << " life=" << c.lifeFrames; }
 
 class PassBonusTest : public ScreenTest, public ::testing::WithParamInterface<BonusCase> {};
 

@@ -63,6 +63,7 @@ struct ColourCase {
   int percent;
   std::uint8_t green, yellow, red;
 };
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << "percent=" << c.percent; }
 
 class BarColourTest : public MeterTest, public ::testing::WithParamInterface<ColourCase> {};
 

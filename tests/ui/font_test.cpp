@@ -93,6 +93,7 @@ struct BadFont {
   const char* what;
   std::string text;
 };
+void PrintTo(const BadFont& c, std::ostream* os) { *os << c.what; }
 
 class FontErrors : public Fixture, public ::testing::WithParamInterface<BadFont> {};
 

@@ -110,6 +110,7 @@ struct BadLayout {
   const char* text;
   int line;  // reported line
 };
+void PrintTo(const BadLayout& c, std::ostream* os) { *os << c.what; }
 
 class LayoutErrors : public Fixture, public ::testing::WithParamInterface<BadLayout> {};
 

@@ -133,6 +133,7 @@ struct BadParticles {
   const char* what;
   std::string text;
 };
+void PrintTo(const BadParticles& c, std::ostream* os) { *os << c.what; }
 
 class ParticleErrors : public Fixture, public ::testing::WithParamInterface<BadParticles> {};
 

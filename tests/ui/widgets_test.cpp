@@ -24,6 +24,7 @@ struct FrameCase {
   eng::Size original;
   eng::Rect expectedBox;  // where the picture lands in node space
 };
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
 
 class SpriteFrames : public ::testing::TestWithParam<FrameCase> {};
 
@@ -168,6 +169,7 @@ struct TapCase {
   bool enabled, visible;
   int clicks, belowHeard;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.what; }
 
 class ButtonTaps : public ButtonTest, public ::testing::WithParamInterface<TapCase> {};
 

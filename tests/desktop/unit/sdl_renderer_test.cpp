@@ -44,6 +44,7 @@ class SdlRendererTest : public ::testing::Test {
 struct Placement {
   int width, height;
 };
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class ExactFitTest : public SdlRendererTest, public ::testing::WithParamInterface<Placement> {};
 
