@@ -72,11 +72,17 @@ void Node::visit(Renderer& renderer, const Affine& parentWorld, float parentOpac
   sortChildren();
   const Affine world = parentWorld * nodeToParentTransform();
   const float opacity = parentOpacity * (static_cast<float>(opacity_) / 255.f);
+  // A draw routine that changes its siblings must not break this walk (see ChildList).
+  const WalkGuard walk(*this);
   std::size_t i = 0;
   const std::size_t n = ordered_.size();
-  for (; i < n && ordered_[i]->z_ < 0; ++i) ordered_[i]->visit(renderer, world, opacity);
+  for (; i < n && (!ordered_[i] || ordered_[i]->z_ < 0); ++i) {
+    if (ordered_[i]) ordered_[i]->visit(renderer, world, opacity);
+  }
   draw(renderer, world, opacity);
-  for (; i < n; ++i) ordered_[i]->visit(renderer, world, opacity);
+  for (; i < n; ++i) {
+    if (ordered_[i]) ordered_[i]->visit(renderer, world, opacity);
+  }
 }
 
 // --- tree -------------------------------------------------------------------------------------------
@@ -104,7 +110,14 @@ NodePtr Node::takeChild(Node* child) {
   NodePtr out = std::move(*it);
   children_.erase(it);
   auto ot = std::find(ordered_.begin(), ordered_.end(), child);
-  if (ot != ordered_.end()) ordered_.erase(ot);
+  if (ot != ordered_.end()) {
+    if (walkers_ == 0) {
+      ordered_.erase(ot);
+    } else {
+      *ot = nullptr;  // a walk is under way: erasing would shift the children it has yet to visit
+      ++holes_;
+    }
+  }
   child->parent_ = nullptr;
   return out;
 }
@@ -139,7 +152,8 @@ NodePtr Node::detachFromParent() {
 }
 
 void Node::sortChildren() const {
-  if (!orderDirty_) return;
+  // While walked, the order stays as the walk found it; the next walk after it sees the new order.
+  if (!orderDirty_ || walkers_ != 0) return;
   // std::sort does not allocate; arrival numbers are unique, so the order is total.
   std::sort(ordered_.begin(), ordered_.end(), [](const Node* a, const Node* b) {
     if (a->z_ != b->z_) return a->z_ < b->z_;
@@ -148,10 +162,37 @@ void Node::sortChildren() const {
   orderDirty_ = false;
 }
 
-const std::vector<Node*>& Node::getChildren() const {
-  sortChildren();
-  return ordered_;
+void Node::settleChildren() const {
+  std::erase(ordered_, nullptr);
+  holes_ = 0;
 }
+
+ChildList Node::getChildren() const {
+  sortChildren();
+  return ChildList(*this);
+}
+
+// --- children as walked -----------------------------------------------------------------------------
+
+ChildList::ChildList(const Node& owner) : owner_(&owner) { ++owner.walkers_; }
+
+ChildList::ChildList(const ChildList& other) : owner_(other.owner_) { ++owner_->walkers_; }
+
+ChildList::~ChildList() {
+  if (--owner_->walkers_ == 0 && owner_->holes_ != 0) owner_->settleChildren();
+}
+
+std::size_t ChildList::size() const { return owner_->ordered_.size() - owner_->holes_; }
+
+Node* ChildList::operator[](std::size_t i) const {
+  if (owner_->holes_ == 0) return owner_->ordered_[i];
+  for (Node* c : owner_->ordered_) {
+    if (c && i-- == 0) return c;
+  }
+  return nullptr;
+}
+
+ChildList::operator std::vector<Node*>() const { return std::vector<Node*>(begin(), end()); }
 
 Node* Node::getChildByTag(int tag) const {
   for (Node* c : getChildren())

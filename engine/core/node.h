@@ -5,7 +5,9 @@
 // touches and running timers and actions) and destroys it at the end of the frame, so a callback may remove
 // its own node, its parent or the whole screen safely. Everyone else keeps plain pointers and looks nodes
 // up again by tag or name.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -26,6 +28,33 @@ using TimerFn = std::function<void(float dt)>;
 
 inline constexpr unsigned kRepeatForever = std::numeric_limits<unsigned>::max();
 inline constexpr int kNoTag = -1;
+
+// The children of a node in draw order, as getChildren() hands them to a loop. While a list of a node is
+// alive the node is being walked, and changes to its children are made safe for the walk instead of
+// invalidating it: a child removed meanwhile is skipped (its slot is emptied, not erased), a child added
+// meanwhile is not visited by walks begun before it (it is found by tag or name at once), and a new z-order
+// takes effect when the last walk ends. Converts to a std::vector<Node*> snapshot.
+class ChildList {
+ public:
+  class iterator;
+  explicit ChildList(const Node& owner);
+  ChildList(const ChildList& other);
+  ChildList& operator=(const ChildList&) = delete;
+  ~ChildList();
+
+  iterator begin() const;
+  iterator end() const;
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // The i-th child still present, in draw order.
+  Node* operator[](std::size_t i) const;
+  Node* front() const { return (*this)[0]; }
+  Node* back() const { return (*this)[size() - 1]; }
+  operator std::vector<Node*>() const;  // NOLINT: a snapshot, for walks that outlive the list
+
+ private:
+  const Node* owner_;
+};
 
 // Builds a node and runs its build routine; a failed build answers null.
 template <class T, class... Args>
@@ -75,8 +104,9 @@ class Node {
   NodePtr detachFromParent();
 
   Node* getParent() const { return parent_; }
-  // Children in draw order (z-order, ties in order of insertion).
-  const std::vector<Node*>& getChildren() const;
+  // Children in draw order (z-order, ties in order of insertion). Adding or removing children while the
+  // list is walked is safe (see ChildList); keep the list only as long as the walk.
+  ChildList getChildren() const;
   std::size_t getChildrenCount() const { return children_.size(); }
   Node* getChildByTag(int tag) const;
   Node* getChildByName(std::string_view name) const;
@@ -170,14 +200,31 @@ class Node {
 
  private:
   friend class Director;  // cleans up a replaced scene
+  friend class ChildList;
+  // Marks the node as walked for its lifetime; the last one to end settles the children list.
+  class WalkGuard {
+   public:
+    explicit WalkGuard(const Node& n) : n_(n) { ++n_.walkers_; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+    ~WalkGuard() {
+      if (--n_.walkers_ == 0 && n_.holes_ != 0) n_.settleChildren();
+    }
+
+   private:
+    const Node& n_;
+  };
   void sortChildren() const;
+  void settleChildren() const;
   void cleanup();  // timers, actions and listeners of the whole subtree
   NodePtr takeChild(Node* child);
 
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
-  mutable std::vector<Node*> ordered_;  // draw-order view of children_
+  mutable std::vector<Node*> ordered_;  // draw-order view of children_; null slots while walked
   mutable bool orderDirty_ = false;
+  mutable unsigned walkers_ = 0;     // walks of the children under way
+  mutable std::size_t holes_ = 0;    // null slots in ordered_ left by removals during a walk
 
   int tag_ = kNoTag;
   std::string name_;
@@ -195,6 +242,50 @@ class Node {
   bool paused_ = false;
   bool doomed_ = false;
 };
+
+class ChildList::iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Node*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Node* const*;
+  using reference = Node* const&;
+
+  iterator() = default;
+  iterator(const std::vector<Node*>* slots, std::size_t i, std::size_t end) : slots_(slots), i_(i), end_(end) {
+    skipHoles();
+  }
+  reference operator*() const { return (*slots_)[i_]; }
+  iterator& operator++() {
+    ++i_;
+    skipHoles();
+    return *this;
+  }
+  iterator operator++(int) {
+    iterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+ private:
+  // By index into the owner's list, so that children added during the walk (which may grow the list)
+  // leave it valid; the end is fixed when the walk begins.
+  void skipHoles() {
+    while (i_ < end_ && (*slots_)[i_] == nullptr) ++i_;
+  }
+  const std::vector<Node*>* slots_ = nullptr;
+  std::size_t i_ = 0;
+  std::size_t end_ = 0;
+};
+
+inline ChildList::iterator ChildList::begin() const {
+  return iterator(&owner_->ordered_, 0, owner_->ordered_.size());
+}
+inline ChildList::iterator ChildList::end() const {
+  const std::size_t n = owner_->ordered_.size();
+  return iterator(&owner_->ordered_, n, n);
+}
 
 // A full-screen container: anchor (0, 0), content size of the visible area.
 class Layer : public Node {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/actions.h"
@@ -277,6 +278,106 @@ TEST_F(Removal, DestroyingADetachedNodePurgesItsTimersAndActions) {
   held.reset();
   EXPECT_EQ(director().scheduler().timerCount(), 0u);
   frames(2);  // nothing left points at the freed nodes (ASan would report it)
+}
+
+// --- changing the children while they are walked ----------------------------------------------------
+
+class WalkedChildren : public EngineTest {
+ protected:
+  // Five children named a..e of one parent.
+  eng::Node* parentOfFive() {
+    eng::Node* parent = addNode();
+    for (const char* n : {"a", "b", "c", "d", "e"}) addNode(parent)->setName(n);
+    return parent;
+  }
+};
+
+TEST_F(WalkedChildren, RemovingEveryChildInsideTheLoopRemovesThemAll) {
+  eng::Node* parent = parentOfFive();
+  std::vector<std::string> visited;
+  for (eng::Node* c : parent->getChildren()) {
+    visited.push_back(c->getName());
+    c->removeFromParent();
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(parent->getChildrenCount(), 0u);
+  EXPECT_TRUE(parent->getChildren().empty());
+  frames(1);  // the removed ones are destroyed at the end of the frame; nothing points at them
+}
+
+TEST_F(WalkedChildren, ASiblingRemovedAheadOfTheWalkIsSkippedAndTheRestAreVisited) {
+  eng::Node* parent = parentOfFive();
+  std::vector<std::string> visited;
+  const auto kids = parent->getChildren();
+  for (eng::Node* c : kids) {
+    visited.push_back(c->getName());
+    if (c->getName() == "b") parent->removeChildByName("d");
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "b", "c", "e"}));
+  // While the list lives its size and indices count only the children still there.
+  EXPECT_EQ(kids.size(), 4u);
+  EXPECT_EQ(kids[3]->getName(), "e");
+  EXPECT_EQ(kids.back()->getName(), "e");
+}
+
+TEST_F(WalkedChildren, AChildAddedDuringTheWalkIsFoundAtOnceAndVisitedByTheNextWalk) {
+  eng::Node* parent = parentOfFive();
+  int visits = 0;
+  for (eng::Node* c : parent->getChildren()) {
+    ++visits;
+    // Enough additions to make the list grow its storage under the walk.
+    for (int i = 0; i < 20; ++i) addNode(parent, -1)->setName(c->getName() + std::to_string(i));
+    EXPECT_NE(parent->getChildByName(c->getName() + "0"), nullptr);
+  }
+  EXPECT_EQ(visits, 5);
+  EXPECT_EQ(parent->getChildrenCount(), 105u);
+  // The new ones (z -1) draw first once the walk has ended.
+  EXPECT_EQ(parent->getChildren().front()->getName(), "a0");
+}
+
+TEST_F(WalkedChildren, NestedWalksAndAReorderSettleWhenTheOuterWalkEnds) {
+  eng::Node* parent = parentOfFive();
+  std::vector<std::string> outer;
+  for (eng::Node* c : parent->getChildren()) {
+    outer.push_back(c->getName());
+    if (c->getName() == "a") {
+      parent->getChildByName("e")->setLocalZOrder(-5);
+      parent->removeChildByName("c");
+      EXPECT_EQ(names(*parent), (std::vector<std::string>{"a", "b", "d", "e"}));  // inner walk
+    }
+  }
+  EXPECT_EQ(outer, (std::vector<std::string>{"a", "b", "d", "e"}));
+  EXPECT_EQ(names(*parent), (std::vector<std::string>{"e", "a", "b", "d"}));
+}
+
+// A node whose draw routine removes one of its parent's other children.
+class RemovesSiblingWhenDrawn : public ProbeNode {
+ public:
+  void draw(eng::Renderer& r, const eng::Affine& world, float opacity) override {
+    ProbeNode::draw(r, world, opacity);
+    if (victim) std::exchange(victim, nullptr)->removeFromParent();
+  }
+  eng::Node* victim = nullptr;
+};
+
+TEST_F(WalkedChildren, ADrawRoutineThatRemovesASiblingLeavesTheOthersDrawn) {
+  std::vector<std::string> log;
+  eng::Node* parent = addNode();
+  auto* first = addNode<RemovesSiblingWhenDrawn>(parent);
+  first->setName("first");
+  first->drawLog = &log;
+  for (const char* n : {"second", "third"}) {
+    auto* p = addNode<ProbeNode>(parent);
+    p->setName(n);
+    p->drawLog = &log;
+  }
+  first->victim = parent->getChildByName("second");
+  engtest::NullRenderer r;
+  director().setRenderer(&r);
+  director().drawScene();
+  EXPECT_EQ(log, (std::vector<std::string>{"first:1.000000", "third:1.000000"}));
+  EXPECT_EQ(names(*parent), (std::vector<std::string>{"first", "third"}));
+  director().setRenderer(nullptr);
 }
 
 }  // namespace
