@@ -331,19 +331,19 @@ void Lumo::changeState(std::unique_ptr<LumoState> next) {
   if (!curState || !next) return;
   curState->exit();
   // The old state may be the one running this call (its own execute); it is freed next frame.
-  retiredState = std::move(curState);
+  retiredStates.push_back(std::move(curState));
   curState = std::move(next);
   curState->enter();
 }
 
 void Lumo::setState(std::unique_ptr<LumoState> state) {
   if (!state) return;
-  retiredState = std::move(curState);
+  if (curState) retiredStates.push_back(std::move(curState));
   curState = std::move(state);
 }
 
 void Lumo::onUpdate(float dt) {
-  retiredState.reset();
+  retiredStates.clear();
 
   if (opening) {
     bool landed = true;

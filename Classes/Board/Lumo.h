@@ -211,8 +211,9 @@ class Lumo : public eng::Layer {
   bool undoValid = false;
   std::string undoGrid;
   int undoScore = 0;
-  // A state replaced while it may still be running its own step; freed at the next frame.
-  std::unique_ptr<LumoState> retiredState;
+  // States replaced since the last frame: any of them may still be running its own step (a step that
+  // changes state twice leaves two), so all are freed together at the next frame.
+  std::vector<std::unique_ptr<LumoState>> retiredStates;
 };
 
 // Replaces the running scene's game screen (tag 17) with a new one and starts its level.
