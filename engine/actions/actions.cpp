@@ -446,7 +446,7 @@ class RepeatForever final : public Action {
   IntervalAction* interval_;
 };
 
-enum class Curve { ElasticOut, ElasticIn, ExponentialInOut, SineInOut, BackOut, BackIn };
+using ease::Curve;
 
 class Ease final : public IntervalAction {
  public:
@@ -476,26 +476,8 @@ class Ease final : public IntervalAction {
   }
 
  private:
-  float apply(float t) const {
-    switch (curve_) {
-      case Curve::ElasticOut: return ease::elasticOut(t, period_);
-      case Curve::ElasticIn: return ease::elasticIn(t, period_);
-      case Curve::ExponentialInOut: return ease::exponentialInOut(t);
-      case Curve::SineInOut: return ease::sineInOut(t);
-      case Curve::BackOut: return ease::backOut(t);
-      case Curve::BackIn: return ease::backIn(t);
-    }
-    return t;
-  }
-  static Curve mirror(Curve c) {
-    switch (c) {
-      case Curve::ElasticOut: return Curve::ElasticIn;
-      case Curve::ElasticIn: return Curve::ElasticOut;
-      case Curve::BackOut: return Curve::BackIn;
-      case Curve::BackIn: return Curve::BackOut;
-      default: return c;
-    }
-  }
+  float apply(float t) const { return ease::apply(curve_, t, period_); }
+  static Curve mirror(Curve c) { return ease::entry(c).mirror; }
 
   std::unique_ptr<IntervalAction> inner_;
   Curve curve_;

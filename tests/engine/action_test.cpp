@@ -345,4 +345,19 @@ TEST(EasingShape, OvershootPeaks) {
   EXPECT_NEAR(peak(eng::ease::backOut), 1.10f, 0.005f);
 }
 
+// Every curve of the table is exact at the ends, and its mirror is the curve run backwards: the reverse of
+// an eased action retraces the forward one.
+TEST(EasingTable, EveryCurveIsExactAtTheEndsAndItsMirrorRunsItBackwards) {
+  for (const eng::ease::CurveEntry& e : eng::ease::kCurves) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.fn(0.f, 0.3f), 0.f);
+    EXPECT_EQ(e.fn(1.f, 0.3f), 1.f);
+    const auto& mirror = eng::ease::entry(e.mirror);
+    for (int i = 1; i < 100; ++i) {
+      const float t = static_cast<float>(i) / 100.f;
+      EXPECT_NEAR(mirror.fn(t, 0.3f), 1.f - e.fn(1.f - t, 0.3f), 1e-5f) << "t=" << t;
+    }
+  }
+}
+
 }  // namespace
