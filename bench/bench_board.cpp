@@ -31,7 +31,7 @@ struct World {
     eng::installAudio(&audio);
     eng::installLog(&log);
     eng::installClock(&clock);
-    store->setInt("nowMode", rules::kModeClassic);
+    store->setInt("nowMode", LumoDataMgr::kModeClassic);
     LumoDataMgr::ResetForTests();
     getGameStringData()->Clear();
     getGameStringData()->LoadConf();

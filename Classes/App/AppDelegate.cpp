@@ -2,6 +2,7 @@
 
 #include "Classes/App/StartGame.h"
 #include "Classes/App/TimerLayer.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Interface/Base/LoadConf.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr float kDesignWidth = 720.f, kDesignHeight = 1280.f;
 constexpr double kFrameInterval = 1.0 / 60.0;
-constexpr int kMainMenuTag = 12;
+constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 
 }  // namespace
 

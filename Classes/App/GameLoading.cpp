@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Classes/Common/SceneTags.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kMainMenuTag = 12;
+constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 const char* const kStartKey = "GameLoading.start";
 
 // What the alert names a texture by: its id, size and resource name.
@@ -109,7 +110,7 @@ void GameLoading::finishLoading() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   scene->removeChildByTag(kMainMenuTag);
   auto screen = eng::make<LumoLayer>();
-  const int mode = eng::settings().getInt("nowMode", 0);
+  const int mode = LumoDataMgr::nowMode();
   if (screen && mode == LumoDataMgr::kModeClassic) {
     LumoLayer* game = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
     if (getLumoDataMgr()->getIsContinue()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 
 namespace eng {
@@ -14,8 +15,8 @@ class Texture;
 
 class GameLoading : public eng::Layer {
  public:
-  static constexpr int kTag = 43;
-  static constexpr int kZOrder = 2;
+  static constexpr int kTag = lumo_scene::kLoadingTag;
+  static constexpr int kZOrder = lumo_scene::kLoadingZ;
   // Seconds between building the screen and its first request.
   static constexpr double kStartDelay = 1.0;
 

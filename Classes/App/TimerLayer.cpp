@@ -1,6 +1,7 @@
 #include "Classes/App/TimerLayer.h"
 
 #include "Classes/App/StartupAtlases.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Menus/ExitLayer.h"
 #include "Classes/Menus/PauseLayer.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kMainMenuTag = 12;
+constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 const char* const kSendTimer = "TimerLayer.sendData";
 const char* const kPauseTimer = "TimerLayer.pause";
 

@@ -3,6 +3,7 @@
 // hand, sends the recorded usage events every 30 s, removes tip messages, and turns pause and back
 // requests into the pause dialog or the exit dialog.
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 
 namespace eng {
@@ -11,7 +12,7 @@ class SpriteFrameCache;
 
 class TimerLayer : public eng::Layer, public LumoPauseDispatcher {
  public:
-  static constexpr int kTag = 10;
+  static constexpr int kTag = lumo_scene::kTimerLayerTag;
   // Seconds between two checks of the usage-event send flag.
   static constexpr double kSendInterval = 30.0;
   // Pause requests within this delay are merged into one.

@@ -86,9 +86,9 @@ bool noGroupLeft(const Grid& g) {
   return true;
 }
 
-bool isLevelEnd(const Grid& g, int mode, bool timeOver) {
-  if (mode == kModeClassic) return noGroupLeft(g);
-  if (mode == kModeTime) return timeOver;
+bool isLevelEnd(const Grid& g, Mode mode, bool timeOver) {
+  if (mode == Mode::Classic) return noGroupLeft(g);
+  if (mode == Mode::Time) return timeOver;
   return true;
 }
 

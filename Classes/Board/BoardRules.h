@@ -21,8 +21,8 @@ inline constexpr int kCells = kRows * kCols;
 inline constexpr int kCellSize = 72;
 inline constexpr int kBoardBottom = 180;  // y of the board's lower edge on the game screen
 inline constexpr int kHopHeight = 160;    // a falling star first rises this far above its old cell
-inline constexpr int kModeClassic = 71;
-inline constexpr int kModeTime = 72;
+// The mode a level is played in, as far as the rules care.
+enum class Mode { Classic, Time, Other };
 
 template <class T>
 using GridOf = std::array<std::array<T, kCols>, kRows>;
@@ -43,6 +43,10 @@ struct Point {
 inline constexpr bool inBoard(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
 inline constexpr Point cellCentre(int row, int col) {
   return {static_cast<float>(col * kCellSize + 36), static_cast<float>(row * kCellSize + 216)};
+}
+// The lower-left corner of a cell.
+inline constexpr Point cellOrigin(int row, int col) {
+  return {static_cast<float>(col * kCellSize), static_cast<float>(row * kCellSize + kBoardBottom)};
 }
 // Where a star that falls from `row` first rises to: 160 above the centre of its old cell.
 inline constexpr Point hopPoint(int row, int col) {
@@ -165,8 +169,8 @@ std::vector<Cell> refillCells(const Grid& g);
 // Classic mode: true when no star has a star of its colour directly above it or to its right.
 bool noGroupLeft(const Grid& g);
 // The level-end test of a mode: classic as above; time mode exactly when the time is over; any other
-// mode value always.
-bool isLevelEnd(const Grid& g, int mode, bool timeOver);
+// mode always.
+bool isLevelEnd(const Grid& g, Mode mode, bool timeOver);
 
 // Leftovers burst from the top-right corner: rows 9..0, within a row columns 9..0.
 std::vector<Cell> leftoverOrder(const Grid& g);

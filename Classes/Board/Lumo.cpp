@@ -9,6 +9,7 @@
 #include "Classes/Board/Gen.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Board/Star.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/HudText.h"
 #include "Classes/GameScreen/LumoLayer.h"
@@ -26,18 +27,8 @@ int Lumo::m_nSpeed = 1500;
 namespace {
 
 constexpr int kDefaultSpeed = 1500;
-constexpr float kEpsilon = 1.1920929e-7f;
-constexpr int kScreenTag = 17;
-constexpr int kAwardPanelTag = 34;
-
-int nowMode() { return eng::settings().getInt("nowMode", 0); }
-
-eng::Vec2 centre(int row, int col) {
-  const rules::Point p = rules::cellCentre(row, col);
-  return {p.x, p.y};
-}
-
-int statusOf(const LumoState* s) { return s ? s->GetStatus() : -1; }
+constexpr int kScreenTag = lumo_scene::kGameScreenTag;
+constexpr int kAwardPanelTag = lumo_scene::kBonusPanelTag;
 
 // The elimination sound of the star at `order` in its group's removal order.
 const char* eliminateSound(int order) {
@@ -59,6 +50,13 @@ void startLevelMusic() {
 }
 
 }  // namespace
+
+eng::Vec2 Lumo::centre(int row, int col) {
+  const rules::Point p = rules::cellCentre(row, col);
+  return {p.x, p.y};
+}
+
+int Lumo::curStatus() const { return curState ? curState->GetStatus() : -1; }
 
 namespace {
 constexpr const char* kSparkFile = "spark.plist";
@@ -134,13 +132,13 @@ bool Lumo::CheckPropButtons() const {
 }
 
 bool Lumo::CheckCanUseProp() const {
-  return CheckPropButtons() && statusOf(curState.get()) == GameRunningState::kStatus;
+  return CheckPropButtons() && curStatus() == GameRunningState::kStatus;
 }
 
 void Lumo::onClick(eng::Vec2 point) {
   if (!CheckCanClick()) return;
   const rules::Cell cell = rules::cellAt(point.x, point.y);
-  const int status = statusOf(curState.get());
+  const int status = curStatus();
   if (status == UseChangeColorState::kStatus) {
     onClick_ChangeColor(point);
     return;
@@ -272,7 +270,7 @@ void Lumo::onReduce(int kind) {
     s->returnFlag = false;
   });
 
-  if (nowMode() == rules::kModeTime && !data->getTimeIsOver() && layer) {
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime && !data->getTimeIsOver() && layer) {
     // Reseeded with whole seconds: two refills within one second draw the same colours.
     srand48(static_cast<long>(eng::wallClock().epochSeconds()));
     for (int j = 0; j < rules::kCols; ++j) {
@@ -281,7 +279,9 @@ void Lumo::onReduce(int kind) {
         const int colour = static_cast<int>(lrand48() % 5) + 1;
         auto star = Star::create(colour, k, j);
         if (!star) continue;
-        star->setPosition(static_cast<float>(j * 72 + 36), static_cast<float>(k * 72 + 366));
+        // A refilled star drops in from 150 above its cell.
+        const rules::Point c = rules::cellCentre(k, j);
+        star->setPosition(c.x, c.y + 150.f);
         star->setDestPos(centre(k, j));
         if (grid[k][j]) detachStar(grid[k][j]);
         grid[k][j] = layer->add(std::move(star));
@@ -307,7 +307,11 @@ int Lumo::getCheckEndRow(int col) const {
 int Lumo::getLeftStarNum() const { return rules::countStars(grid); }
 
 bool Lumo::isLevelEnd() const {
-  return rules::isLevelEnd(colourGrid(), nowMode(), getLumoDataMgr()->getTimeIsOver());
+  const int mode = LumoDataMgr::nowMode();
+  const rules::Mode rulesMode = mode == LumoDataMgr::kModeClassic ? rules::Mode::Classic
+                                : mode == LumoDataMgr::kModeTime  ? rules::Mode::Time
+                                                                  : rules::Mode::Other;
+  return rules::isLevelEnd(colourGrid(), rulesMode, getLumoDataMgr()->getTimeIsOver());
 }
 
 bool Lumo::isGameOver() const {
@@ -373,7 +377,7 @@ void Lumo::onUpdate(float dt) {
       if (s->atRest) continue;
       settled = false;
       moved = true;
-      if (statusOf(curState.get()) == UseResetState::kStatus) {
+      if (curStatus() == UseResetState::kStatus) {
         // The reshuffle is under way: back to play, and the level may be over.
         changeState(std::make_unique<GameRunningState>(this));
         if (isLevelEnd()) LevelEndHandle();
@@ -397,7 +401,7 @@ void Lumo::onUpdate(float dt) {
       }
       m_nSpeed = kDefaultSpeed;
     }
-    if (statusOf(curState.get()) == UseResetState::kStatus) {
+    if (curStatus() == UseResetState::kStatus) {
       // A reshuffle that left every star in its own cell moves nothing; it ends here instead.
       changeState(std::make_unique<GameRunningState>(this));
       if (isLevelEnd()) LevelEndHandle();
@@ -411,13 +415,13 @@ bool Lumo::isInitFinish() const {
   const Star* s = grid[9][9];
   if (!s) return false;
   const eng::Vec2 p = s->getPosition();
-  return std::fabs(p.x - s->destPos.x) < kEpsilon && std::fabs(p.y - s->destPos.y) < kEpsilon;
+  return std::fabs(p.x - s->destPos.x) < Star::kEpsilon && std::fabs(p.y - s->destPos.y) < Star::kEpsilon;
 }
 
 void Lumo::StartTimeLeft(float) {
   if (!CheckCanClick()) return;
   unschedule("StartTimeLeft");
-  if (nowMode() != rules::kModeTime) return;
+  if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
   if (layer && layer->timeMeter) {
     layer->timeMeter->setIsInGame(true);
@@ -525,7 +529,8 @@ bool Lumo::burstLeftover(int r, int c) {
   grid[r][c] = nullptr;
   detachStar(s);
   // The burst starts at the cell's lower-left corner.
-  startSpark({static_cast<float>(c * 72), static_cast<float>(r * 72 + 180)}, 0.8f, 1000);
+  const rules::Point corner = rules::cellOrigin(r, c);
+  startSpark({corner.x, corner.y}, 0.8f, 1000);
   return true;
 }
 
@@ -562,7 +567,7 @@ void LumoGotoNextLevel(Lumo*) {
   }
   auto screen = eng::make<LumoLayer>();
   if (!screen) return;
-  LumoLayer* next = scene->add(std::move(screen), 2, kScreenTag);
+  LumoLayer* next = scene->add(std::move(screen), lumo_scene::kGameScreenZ, kScreenTag);
   next->StartGame();
   next->SwitchControl(false);
   next->refreshHead();
@@ -583,7 +588,7 @@ void Lumo::gotoCurLevel() {
   if (scene->getChildByTag(kScreenTag)) return;
   auto screen = eng::make<LumoLayer>();
   if (!screen) return;
-  LumoLayer* next = scene->add(std::move(screen), 5, kScreenTag);
+  LumoLayer* next = scene->add(std::move(screen), lumo_scene::kGameScreenRetryZ, kScreenTag);
   next->StartGame();
   next->SwitchControl(false);
   next->refreshHead();

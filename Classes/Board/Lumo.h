@@ -62,6 +62,10 @@ class Lumo : public eng::Layer {
   // Makes `state` current directly (no exit or enter runs).
   void setState(std::unique_ptr<LumoState> state);
   LumoState* GetCurState() const { return curState.get(); }
+  // The current state's status number, -1 without a state.
+  int curStatus() const;
+  // The centre of a cell on the screen.
+  static eng::Vec2 centre(int row, int col);
   void onUpdate(float dt);
   void setUpdate(bool on) { starsActive = on; }
   bool isInitFinish() const;

@@ -13,11 +13,6 @@
 
 namespace {
 
-eng::Vec2 centre(int row, int col) {
-  const rules::Point p = rules::cellCentre(row, col);
-  return {p.x, p.y};
-}
-
 eng::Size visible() { return eng::Director::instance().getVisibleSize(); }
 
 // Start of a star that drops from above the screen.

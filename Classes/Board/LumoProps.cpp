@@ -22,13 +22,6 @@ namespace {
 constexpr int kBlastActionTag = 0x4241;  // the explosion timeline on the screen's explosion node
 constexpr int kBrushEffectTag = 501;
 
-eng::Vec2 centre(int row, int col) {
-  const rules::Point p = rules::cellCentre(row, col);
-  return {p.x, p.y};
-}
-
-int statusOf(const LumoState* s) { return s ? s->GetStatus() : -1; }
-
 void clearTip(LumoLayer* layer) {
   if (!layer || !layer->tipText) return;
   layer->tipText->setVisible(false);
@@ -47,7 +40,7 @@ void Lumo::useHammer() {
     }
   }
   selectedList.clear();
-  if (statusOf(curState.get()) == GameRunningState::kStatus) changeState(std::make_unique<UseHammerState>(this));
+  if (curStatus() == GameRunningState::kStatus) changeState(std::make_unique<UseHammerState>(this));
 }
 
 void Lumo::hammerTap(int row, int col, eng::Vec2 point) {
@@ -97,7 +90,7 @@ void Lumo::DestoryCatEffectCallback(eng::Node*) {
     onReduce(1);
   }
   if (layer) layer->ClearBtnsAction();
-  const int status = statusOf(curState.get());
+  const int status = curStatus();
   if (settled && status != GamePassLevelState::kStatus && status != GameOverState::kStatus) {
     changeState(std::make_unique<GameRunningState>(this));
   }

@@ -104,5 +104,5 @@ void Lumo::OnResume() {
 
   // A board saved as its last group was going has no move left: the level ends as it would have in
   // play, instead of waiting for a tap that can never come.
-  if (eng::settings().getInt("nowMode", 0) == rules::kModeClassic && isLevelEnd()) LevelEndHandle();
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeClassic && isLevelEnd()) LevelEndHandle();
 }

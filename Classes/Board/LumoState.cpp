@@ -5,6 +5,7 @@
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/ResultDialogs.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr float kClearStep = 0.3f;  // one leftover star per step
-constexpr int kWinDialogTag = 24;
-constexpr int kFailDialogTag = 25;
+constexpr int kWinDialogTag = lumo_scene::kWinDialogTag;
+constexpr int kFailDialogTag = lumo_scene::kFailDialogTag;
 
 eng::Node* sceneChild(int tag) {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
@@ -116,7 +117,7 @@ void GameOverState::enter() {
   // fail instead of the fail.
   std::string saved;
   data->getCurStars(saved);
-  if (!saved.empty() && eng::settings().getInt("nowMode", 0) == LumoDataMgr::kModeClassic) {
+  if (!saved.empty() && LumoDataMgr::nowMode() == LumoDataMgr::kModeClassic) {
     data->saveCurStarsToFile("");
   }
 }

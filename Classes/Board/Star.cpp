@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kPaths[5] = {"stars/red.png", "stars/yellow.png", "stars/purple.png",
                                    "stars/green.png", "stars/blue.png"};
-constexpr float kEpsilon = 1.1920929e-7f;
 
 int clampColour(int colour) { return colour < 1 ? 1 : colour > 5 ? 5 : colour; }
 

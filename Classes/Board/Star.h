@@ -8,6 +8,8 @@
 class Star : public eng::Sprite {
  public:
   static int m_nUseCount;  // live Star objects
+  // Two coordinates closer than this (the float epsilon) are one position.
+  static constexpr float kEpsilon = 1.1920929e-7f;
 
   // A star of `colour` (clamped into 1..5) for cell (row, col), showing its colour's picture; null when
   // the picture cannot be loaded.

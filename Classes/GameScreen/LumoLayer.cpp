@@ -44,7 +44,6 @@ eng::Node* addAnimation(eng::Node* parent, const char* file, eng::Vec2 pos, int 
 
 }  // namespace
 
-int LumoLayer::nowMode() { return eng::settings().getInt("nowMode", 0); }
 
 bool LumoLayer::boardInState(int status) const {
   if (!board) return false;
@@ -79,7 +78,7 @@ bool LumoLayer::init() {
 
   board = std::make_unique<Lumo>(this);
 
-  if (nowMode() == LumoDataMgr::kModeTime) {
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {
     if (auto meter = eng::make<TimeMeter>()) {
       timeMeter = add(std::move(meter), 1);
       // A fresh meter is not in play until the board starts the countdown.
@@ -291,7 +290,7 @@ void LumoLayer::onEnter() {
   if (!frames.isPlistLoaded("Action2.plist")) frames.addSpriteFramesWithFile("Action2.plist");
 
   data->setTimeIsOver(false);
-  if (nowMode() == LumoDataMgr::kModeTime) {
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {
     schedule(kTimeOverKey, [this](float dt) { TimeGameOver(dt); }, 0.1);
   }
 
@@ -436,7 +435,7 @@ bool LumoLayer::IsLevelInPlay() const {
 
 bool LumoLayer::SaveSnapshotIfInPlay() {
   if (!IsLevelInPlay()) return false;
-  if (nowMode() == LumoDataMgr::kModeClassic) board->saveCurStars();
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeClassic) board->saveCurStars();
   return true;
 }
 
@@ -471,8 +470,7 @@ void LumoLayer::WarnningPng() { flashWarning(this, 3.f, 9); }
 LumoLayer* ShowGameScreen(int mode) {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return nullptr;
-  eng::settings().setInt("nowMode", mode);
-  eng::settings().flush();
+  LumoDataMgr::setNowMode(mode);
   LumoDataMgr* data = getLumoDataMgr();
   data->clearData();
   data->setSuccessLv(0);

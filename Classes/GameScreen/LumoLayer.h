@@ -7,6 +7,7 @@
 
 #include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Common/Records.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/GameScreen/GuiEvent.h"
 
 namespace eng {
@@ -176,17 +177,16 @@ class LumoLayer : public LumoBaseLayer {
   eng::Node* failDialog = nullptr;
 
   // Scene tags and z-orders the screen uses.
-  static constexpr int kTag = 17;
-  static constexpr int kZOrder = 2;
+  static constexpr int kTag = lumo_scene::kGameScreenTag;
+  static constexpr int kZOrder = lumo_scene::kGameScreenZ;
   static constexpr int kBadgeTag = 101;
   static constexpr int kColourButtonTag = 1000;  // + colour 1..5
   static constexpr int kColourMarkerTag = 2000;  // + colour 1..5
-  static constexpr int kTimerLayerTag = 10;
+  static constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
   // The level-clear banner's holder: above the stars (z 0) and the bonus panel (z 6), below the props' bears.
   static constexpr int kStageClearHolderZ = 7;
 
  private:
-  static int nowMode();
   bool boardInState(int status) const;
   void runPulse(eng::Button* button, const std::unique_ptr<eng::Action>& pulse);
   void makeBadge(eng::Button* button, int count, eng::Label*& label);
@@ -195,9 +195,6 @@ class LumoLayer : public LumoBaseLayer {
   void addTwinkles();
   void scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval);
 };
-
-// Reports a usage event to the platform; answers whether the platform took it.
-bool LumoReportUsage(int code);
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts
 // a fresh round, clears the mode's pass and fail records, adds the screen to the running scene at z-order

@@ -61,11 +61,13 @@ void LumoLayer::_MoveScore(float) {
   // The label starts 180 units below the star's cell centre (the board begins at y = 180).
   auto container = eng::Label::createWithSystemFont("", "DPCarved", 24);
   container->setAlignment(eng::TextAlign::Center);
-  container->setPosition(info.col * 72.f + 36.f, info.row * 72.f + 36.f);
+  const rules::Point cell = rules::cellCentre(info.row, info.col);
+  container->setPosition(cell.x, cell.y - static_cast<float>(rules::kBoardBottom));
   container->add(numberLabel("fonts/lumo_w.fnt", info.score), 1);
 
   const float f = widthFactor();
-  const eng::Vec2 by{f + 172.f - info.col * 72.f, 330.f * f + 156.f - info.row * 72.f};
+  constexpr float kCell = static_cast<float>(rules::kCellSize);
+  const eng::Vec2 by{f + 172.f - info.col * kCell, 330.f * f + 156.f - info.row * kCell};
   container->runAction(eng::act::spawn(
       eng::act::moveBy(0.5f, by),
       eng::act::sequence(eng::act::fadeOut(1.f),

@@ -39,9 +39,6 @@ std::unique_ptr<eng::Node> overlayPicture(const char* file) {
 
 }  // namespace
 
-// The platform bridge object reports it and sets the send flag the timer layer looks for.
-bool LumoReportUsage(int code) { return GB_ReportUsage(code); }
-
 // --- level start -------------------------------------------------------------------------------------
 
 void LumoLayer::StartGame() {
@@ -76,7 +73,7 @@ void LumoLayer::OnStart(float) {
   if (levelText) levelText->runAction(eng::act::blink(1.f, 3));
   eng::audio().playEffect("sounds/e_pop.mp3");
   for (const LevelEvent& e : kLevelEvents) {
-    if (e.level == level) LumoReportUsage(e.code);
+    if (e.level == level) GB_ReportUsage(e.code);
   }
   scheduleOnce("OnStart_Delay", [this](float dt) { OnStart_Delay(dt); }, 1.5);
 }
@@ -237,7 +234,7 @@ void LumoLayer::gotoCurLayer() {
 void LumoLayer::OnPause(eng::Node*) {
   eng::audio().playEffect("sounds/click.mp3");
   if (board) {
-    const int mode = nowMode();
+    const int mode = LumoDataMgr::nowMode();
     if (mode == LumoDataMgr::kModeClassic) {
       board->saveCurStars();
     } else if (mode == LumoDataMgr::kModeTime && timeMeter) {

@@ -6,6 +6,7 @@
 #include "Classes/Common/CommonFunc.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/ResultCommon.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/core/director.h"
 #include "engine/ui/button.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kGameScreenTag = 17;
+constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
 constexpr int kUsageSignIn = 3;
 constexpr int kDays = 7;
 const char* const kStamp = "ui_cat/lingfquguo.png";
@@ -139,7 +140,7 @@ void AwardLayer::onChestClicked(eng::Node* item) {
   data->setCurMoney(data->getCurMoney() + kLadder[streakIndex]);
   freshLayer();
   scheduleOnce(kCloseKey, [this](float) { CloseUI(nullptr); }, kCloseDelay);
-  lumo_results::reportUsage(kUsageSignIn);
+  GB_ReportUsage(kUsageSignIn);
 }
 
 void AwardLayer::freshLayer() {

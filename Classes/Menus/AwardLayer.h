@@ -1,6 +1,7 @@
 #pragma once
 // The seven-day sign-in calendar (tag 9999): one chest for today's reward on a ladder of consecutive days,
 // stamps on the days already collected.
+#include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 
 namespace eng {
@@ -20,7 +21,7 @@ class AwardLayer : public eng::Layer {
 
   // Coins of each step of the ladder, by ladder index.
   static constexpr int kLadder[7] = {10, 15, 25, 40, 60, 85, 150};
-  static constexpr int kTag = 9999;
+  static constexpr int kTag = lumo_scene::kDailyTag;
   static constexpr double kCloseDelay = 1.0;
 
   int getStreakIndex() const { return streakIndex; }

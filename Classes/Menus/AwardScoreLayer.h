@@ -2,6 +2,7 @@
 // The bonus panel over the game screen (tag 34, a child of the screen at z-order 6): shown when a passed
 // level beat its best score and while the leftovers are cleared, it shows the end-of-level bonus.
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Node;
@@ -11,8 +12,8 @@ class TextBMFont;
 
 class AwardScoreLayer : public LumoBaseLayer {
  public:
-  static constexpr int kTag = 34;
-  static constexpr int kZOrder = 6;
+  static constexpr int kTag = lumo_scene::kBonusPanelTag;
+  static constexpr int kZOrder = lumo_scene::kBonusPanelZ;
 
   bool init() override;
   // "Score" shows the bonus in decimal.

@@ -50,12 +50,6 @@ constexpr WobbleStep kWobble[5] = {
 
 eng::Scene* runningScene() { return eng::Director::instance().getRunningScene(); }
 
-int nowMode() { return eng::settings().getInt("nowMode", 0); }
-
-void storeMode(int mode) {
-  eng::settings().setInt("nowMode", mode);
-  eng::settings().flush();
-}
 
 void setVolumes(float v) {
   eng::audio().setMusicVolume(v);
@@ -402,7 +396,7 @@ void CenterLayer::onKeyReleased(eng::KeyCode key) {
 // --- starting and continuing games ------------------------------------------------------------------
 
 void CenterLayer::OnStartGame(eng::Node*) {
-  storeMode(LumoDataMgr::kModeClassic);
+  LumoDataMgr::setNowMode(LumoDataMgr::kModeClassic);
   if (!CheckCanResume()) {
     sureStartGame();
     return;
@@ -417,7 +411,7 @@ void CenterLayer::OnStartGame(eng::Node*) {
 }
 
 void CenterLayer::OnTimeGame(eng::Node*) {
-  storeMode(LumoDataMgr::kModeTime);
+  LumoDataMgr::setNowMode(LumoDataMgr::kModeTime);
   eng::audio().playEffect(kClick);
   getLumoDataMgr()->setCurEnergyTime(static_cast<int>(eng::wallClock().epochSeconds()));
   sureStartGame();
@@ -455,7 +449,7 @@ void CenterLayer::sureStartGame() {
   data->setSuccessScore(0);
   eng::Scene* scene = runningScene();
   if (!scene) return;
-  const int mode = nowMode();
+  const int mode = LumoDataMgr::nowMode();
   if (data->getIsLoading()) {
     startGameScreenNow(mode);
     return;
@@ -468,7 +462,7 @@ void CenterLayer::sureStartGame() {
 }
 
 void CenterLayer::OnContinue() {
-  storeMode(LumoDataMgr::kModeClassic);
+  LumoDataMgr::setNowMode(LumoDataMgr::kModeClassic);
   eng::audio().playEffect(kClick);
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getSuccessLv() > 0) {
@@ -549,7 +543,7 @@ void CenterLayer::SetMoney(int coins) { SetLabelNumber(coinText, coins); }
 void CenterLayer::RefreshHighScore() {
   SetLabelNumber(bestText, getLumoDataMgr()->getHistoryScore());
   // The best total is the current mode's, so its caption names the mode.
-  if (bestCaption) bestCaption->setString(nowMode() == LumoDataMgr::kModeTime ? "Best (Time)" : "Best (Classic)");
+  if (bestCaption) bestCaption->setString(LumoDataMgr::nowMode() == LumoDataMgr::kModeTime ? "Best (Time)" : "Best (Classic)");
 }
 
 void CenterLayer::SetUserId(std::string text) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -61,23 +62,23 @@ class CenterLayer : public LumoBaseLayer {
   bool isSettingsOpen() const { return settingsOpen; }
   eng::Node* getRoot() const { return root; }
 
-  static constexpr int kTag = 12;
-  static constexpr int kTimerLayerTag = 10;
-  static constexpr int kGameScreenTag = 17;
-  static constexpr int kGameScreenZ = 2;
-  static constexpr int kHelpTag = 39;
-  static constexpr int kHelpZ = 5;
-  static constexpr int kContinueTag = 42;
-  static constexpr int kContinueZ = 6;
-  static constexpr int kLoadingTag = 43;
-  static constexpr int kLoadingZ = 2;
-  static constexpr int kDailyTag = 60;
-  static constexpr int kDailyZ = 10;
-  static constexpr int kExitTag = 62;
-  static constexpr int kExitZ = 999;
-  static constexpr int kAwardTag = 9999;
-  static constexpr int kAwardZ = 10;      // from the calendar and wheel buttons
-  static constexpr int kSignInZ = 100;    // from the daily sequence
+  static constexpr int kTag = lumo_scene::kMainMenuTag;
+  static constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
+  static constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
+  static constexpr int kGameScreenZ = lumo_scene::kGameScreenZ;
+  static constexpr int kHelpTag = lumo_scene::kHelpTag;
+  static constexpr int kHelpZ = lumo_scene::kHelpZ;
+  static constexpr int kContinueTag = lumo_scene::kContinueTag;
+  static constexpr int kContinueZ = lumo_scene::kContinueZ;
+  static constexpr int kLoadingTag = lumo_scene::kLoadingTag;
+  static constexpr int kLoadingZ = lumo_scene::kLoadingZ;
+  static constexpr int kDailyTag = lumo_scene::kGiftTag;
+  static constexpr int kDailyZ = lumo_scene::kGiftZ;
+  static constexpr int kExitTag = lumo_scene::kExitTag;
+  static constexpr int kExitZ = lumo_scene::kExitZ;
+  static constexpr int kAwardTag = lumo_scene::kDailyTag;
+  static constexpr int kAwardZ = lumo_scene::kDailyZ;      // from the calendar and wheel buttons
+  static constexpr int kSignInZ = lumo_scene::kDailySequenceZ;    // from the daily sequence
 
  protected:
   // A subclass that is only a dialog over the menu (the continue dialog) builds none of the menu's

@@ -1,6 +1,7 @@
 #pragma once
 // The free-coin gift (tag 60, z-order 10 over the main menu): once a day, 10 coins behind one button.
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Button;
@@ -16,8 +17,8 @@ class DailyAwardLayer : public LumoBaseLayer {
   // "get": takes the gift; the coin flies to the menu's balance and the dialog goes at once.
   void OnGetAward(eng::Node* sender);
 
-  static constexpr int kTag = 60;
-  static constexpr int kZOrder = 10;
+  static constexpr int kTag = lumo_scene::kGiftTag;
+  static constexpr int kZOrder = lumo_scene::kGiftZ;
   static constexpr int kCoinGift = 10;
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // The quit confirmation over the main menu (tag 62, z-order 999).
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Button;
@@ -14,8 +15,8 @@ class ExitLayer : public LumoBaseLayer {
   void OnExit(eng::Node* sender);   // "exit": leaves the app through the platform
   void OnClose(eng::Node* sender);  // "close": back to the menu
 
-  static constexpr int kTag = 62;
-  static constexpr int kZOrder = 999;
+  static constexpr int kTag = lumo_scene::kExitTag;
+  static constexpr int kZOrder = lumo_scene::kExitZ;
 
  private:
   eng::Node* root = nullptr;

@@ -9,6 +9,7 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/PauseLayer.h"
 #include "Classes/Menus/ResultCommon.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
@@ -26,7 +27,7 @@ constexpr int kBearZ = -1;
 // Clearing the saved board means storing an empty board text. The saved board is the classic game's: a
 // time-mode level that fails leaves an interrupted classic game alone.
 void clearSavedBoard() {
-  if (eng::settings().getInt("nowMode", 0) != LumoDataMgr::kModeClassic) return;
+  if (LumoDataMgr::nowMode() != LumoDataMgr::kModeClassic) return;
   getLumoDataMgr()->saveCurStarsToFile("");
 }
 
@@ -152,7 +153,7 @@ void GameFailLayer::OnRetry(eng::Node*) {
   if (leaving) return;
   eng::audio().playEffect("sounds/e_click.mp3");
   lumo_results::hideAwardPanel();
-  LumoReportUsage(kReviveUsageEvent);
+  GB_ReportUsage(kReviveUsageEvent);
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getLifeItemCount() > 0) {
     stopMoveTimer();

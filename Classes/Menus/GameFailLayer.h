@@ -4,6 +4,7 @@
 // or gives the game up, keeping the fail record so the menu can offer to continue into it.
 #include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Board/ResultDialogs.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Button;
@@ -13,8 +14,8 @@ class TextBMFont;
 
 class GameFailLayer : public LumoBaseLayer, public LumoFailDialog {
  public:
-  static constexpr int kTag = 25;
-  static constexpr int kZOrder = 20;
+  static constexpr int kTag = lumo_scene::kFailDialogTag;
+  static constexpr int kZOrder = lumo_scene::kFailDialogZ;
   static constexpr int kCountdownStart = 7;
   static constexpr int kReviveCoins = 10;
   static constexpr int kReviveUsageEvent = 33;

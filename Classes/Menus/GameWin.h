@@ -6,6 +6,7 @@
 
 #include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Board/ResultDialogs.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Button;
@@ -15,8 +16,8 @@ class Text;
 
 class GameWin : public LumoBaseLayer, public LumoWinDialog {
  public:
-  static constexpr int kTag = 24;
-  static constexpr int kZOrder = 10;
+  static constexpr int kTag = lumo_scene::kWinDialogTag;
+  static constexpr int kZOrder = lumo_scene::kWinDialogZ;
   static constexpr int kMissionTextId = 16;  // configuration text formatted with the level
   static constexpr std::size_t kMissionMax = 31;  // characters the mission line may hold
 

@@ -1,6 +1,7 @@
 #pragma once
 // The help page (tag 39, z-order 5 over the main menu): one layout that explains the game, and "close".
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 
 namespace eng {
 class Button;
@@ -9,8 +10,8 @@ class Node;
 
 class HelpLayer : public LumoBaseLayer {
  public:
-  static constexpr int kTag = 39;
-  static constexpr int kZOrder = 5;
+  static constexpr int kTag = lumo_scene::kHelpTag;
+  static constexpr int kZOrder = lumo_scene::kHelpZ;
 
   bool init() override;
   void SwitchControl(bool on) override;

@@ -2,6 +2,7 @@
 // Asks, when the classic mode is started while an interrupted or unfinished game is on record, whether to
 // continue it, start a new game or cancel (tag 42, z-order 6, over the main menu). It is a main menu only by
 // descent: it builds none of the menu's interface and hears no keys.
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Menus/CenterLayer.h"
 
 namespace eng {
@@ -12,8 +13,8 @@ class Sprite;
 
 class IfContinue : public CenterLayer {
  public:
-  static constexpr int kTag = 42;
-  static constexpr int kZOrder = 6;
+  static constexpr int kTag = lumo_scene::kContinueTag;
+  static constexpr int kZOrder = lumo_scene::kContinueZ;
   // The layout sits this far below the centre of the visible area.
   static constexpr float kLayoutDrop = 50.f;
 

@@ -14,12 +14,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
-namespace {
-
-int nowMode() { return eng::settings().getInt("nowMode", 0); }
-
-}  // namespace
-
 bool PauseLayer::init() {
   if (!LumoBaseLayer::init()) return false;
   const eng::Director& director = eng::Director::instance();
@@ -118,7 +112,7 @@ void PauseLayer::OnOk(eng::Node*) {
 }
 
 void PauseLayer::OnCancel(eng::Node*) {
-  if (nowMode() == LumoDataMgr::kModeTime) {
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {
     // The on-screen meter reads the shared pause flag on every tick, so clearing it resumes that meter.
     TimeMeter* meter = msz_TimeMeter();
     meter->setPause(false);

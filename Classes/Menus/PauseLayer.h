@@ -2,6 +2,7 @@
 // The pause dialog of a running game (tag 40, z-order 100): keeps the game recoverable the moment it
 // opens, and offers to resume or to quit to the main menu. Nothing under it can be touched while it is open.
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 #include "engine/input/input.h"
 
 namespace eng {
@@ -12,8 +13,8 @@ class Text;
 
 class PauseLayer : public LumoBaseLayer {
  public:
-  static constexpr int kTag = 40;
-  static constexpr int kZOrder = 100;
+  static constexpr int kTag = lumo_scene::kPauseTag;
+  static constexpr int kZOrder = lumo_scene::kPauseZ;
   static constexpr int kTextPlaying = 145;  // words shown during a game
   static constexpr int kTextOverMenu = 146; // words shown when the main menu is also in the scene
 

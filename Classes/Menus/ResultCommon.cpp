@@ -8,8 +8,6 @@
 #include "engine/assets/sprite_frame_cache.h"
 #include "engine/platform/services.h"
 
-#include "Classes/SDK/GB_SDK_Interface.h"
-
 namespace lumo_results {
 
 LumoLayer* gameScreen() {
@@ -47,13 +45,5 @@ eng::Node* liveSceneChild(int tag) {
 }
 
 CenterLayer* liveMainMenu() { return dynamic_cast<CenterLayer*>(liveSceneChild(CenterLayer::kTag)); }
-
-void reportUsage(int code) {
-  if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
-    sdk->AddData(code);
-  } else {
-    GB_ReportUsage(code);
-  }
-}
 
 }  // namespace lumo_results

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the dialogs of the menus: the level results, the sign-in calendar, the wheel and
 // the free-coin gift.
+#include "Classes/Common/SceneTags.h"
 #include "engine/core/director.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
@@ -11,8 +12,8 @@ class CenterLayer;
 
 namespace lumo_results {
 
-constexpr int kGameScreenTag = 17;
-constexpr int kAwardPanelTag = 34;
+constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
+constexpr int kAwardPanelTag = lumo_scene::kBonusPanelTag;
 
 inline eng::Size visibleSize() { return eng::Director::instance().getVisibleSize(); }
 inline eng::Vec2 visibleOrigin() { return eng::Director::instance().getVisibleOrigin(); }
@@ -30,7 +31,5 @@ eng::NodePtr loopingLayout(const char* file);
 eng::Node* liveSceneChild(int tag);
 // The main menu (tag 12) while it is up and not leaving, or null.
 CenterLayer* liveMainMenu();
-// Reports a usage code through the platform interface, or straight to the platform before that is built.
-void reportUsage(int code);
 
 }  // namespace lumo_results

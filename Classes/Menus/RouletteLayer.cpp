@@ -8,6 +8,7 @@
 #include "Classes/Common/CommonFunc.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/Menus/ResultCommon.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kTimerLayerTag = 10;
+constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
 constexpr int kUsageSpin = 4;
 constexpr int kUsageFirstSpin = 28;
 const char* const kFirstRunKey = "FirstRunRouletter";
@@ -135,7 +136,7 @@ void RouletteLayer::buttonSwtich(bool on) {
 }
 
 void RouletteLayer::runRouletteLayer(eng::Node*) {
-  lumo_results::reportUsage(kUsageSpin);
+  GB_ReportUsage(kUsageSpin);
   LumoDataMgr* data = getLumoDataMgr();
   const int t = today();
   const int last = data->getLastRouletterDay();
@@ -144,7 +145,7 @@ void RouletteLayer::runRouletteLayer(eng::Node*) {
     data->setLastRouletterDay(t);
     eng::SettingsStore& store = eng::settings();
     if (!store.getBool(kFirstRunKey, false)) {
-      lumo_results::reportUsage(kUsageFirstSpin);
+      GB_ReportUsage(kUsageFirstSpin);
       store.setBool(kFirstRunKey, true);
     }
   } else if (t < last) {

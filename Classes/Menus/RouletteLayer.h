@@ -1,6 +1,7 @@
 #pragma once
 // The lucky wheel (tag 9999): one free spin a calendar day; the disk stops on one of eight weighted
 // sectors, each granting coins, props or both.
+#include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 
 namespace eng {
@@ -44,10 +45,10 @@ class RouletteLayer : public eng::Layer {
   static int DrawSector(int* jitter);
   static const _tagRoulettePrize& Prize(int sector);
 
-  static constexpr int kTag = 9999;
+  static constexpr int kTag = lumo_scene::kDailyTag;
   static constexpr int kInnerTag = 9998;
-  static constexpr int kTipTag = 35;
-  static constexpr int kTipZ = 100;
+  static constexpr int kTipTag = lumo_scene::kTipTag;
+  static constexpr int kTipZ = lumo_scene::kTipZ;
   static constexpr int kSectors = 8;
   static constexpr float kSectorDegrees = 45.f;
   static constexpr float kFullTurns = 1800.f;

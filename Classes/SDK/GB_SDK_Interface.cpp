@@ -1,6 +1,7 @@
 #include "Classes/SDK/GB_SDK_Interface.h"
 
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -9,21 +10,13 @@
 
 namespace {
 
-constexpr int kTimerLayerTag = 10;
-constexpr int kMainMenuTag = 12;
+constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
+constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 constexpr int kUserIdLabelText = 170;  // "ID: " in the string table
-
-// The platform answers whether it had the method only once the call is made; the flag is set as soon
-// as that is known, before anything else can look at it.
-bool reportUsage(int code) {
-  if (!eng::bridge().AddData(code)) return false;
-  getLumoDataMgr()->setIsSendData(true);
-  return true;
-}
 
 }  // namespace
 
-void GB_SDK_Interface::AddData(int code) { reportUsage(code); }
+void GB_SDK_Interface::AddData(int code) { GB_ReportUsage(code); }
 
 void GB_SDK_Interface::SendData() { eng::bridge().SendData(); }
 
@@ -36,8 +29,14 @@ bool GB_SDK_Interface::isYLF() {
   return ylfFlag;
 }
 
-// AddData keeps no state of its own, so the event goes the same way with or without the object.
-bool GB_ReportUsage(int code) { return reportUsage(code); }
+// AddData keeps no state of its own, so the event goes the same way with or without the object. The
+// platform answers whether it had the method only once the call is made; the flag is set as soon as that
+// is known, before anything else can look at it.
+bool GB_ReportUsage(int code) {
+  if (!eng::bridge().AddData(code)) return false;
+  getLumoDataMgr()->setIsSendData(true);
+  return true;
+}
 
 void GB_StartPauseBtn() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();

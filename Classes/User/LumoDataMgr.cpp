@@ -15,7 +15,7 @@ constexpr char kHistoryLevelScoreFormat[] = "historyLevelScore%d";
 // A damaged profile could claim billions of levels; no player gets anywhere near this many.
 constexpr int kMaxStoredLevels = 100000;
 
-int currentMode() { return eng::settings().getInt(kModeKey, 0); }
+int currentMode() { return LumoDataMgr::nowMode(); }
 
 void storeInt(const char* key, int value) {
   eng::SettingsStore& s = eng::settings();
@@ -43,6 +43,10 @@ struct ReduceLvRow {
 constexpr ReduceLvRow kReduceLvTable[] = {{0, 1}, {1, 4}, {2, 6}, {3, 8}, {4, 10}};
 
 }  // namespace
+
+int LumoDataMgr::nowMode() { return eng::settings().getInt(kModeKey, 0); }
+
+void LumoDataMgr::setNowMode(int mode) { storeInt(kModeKey, mode); }
 
 LumoDataMgr* getLumoDataMgr() {
   static LumoDataMgr instance;

@@ -11,8 +11,13 @@
 
 class LumoDataMgr {
  public:
+  // The game modes, as stored under "nowMode". This class is the one reader and writer of that key.
   static constexpr int kModeClassic = 71;
   static constexpr int kModeTime = 72;
+  // The mode stored before the current game started (0 when none was), read afresh on every call.
+  static int nowMode();
+  // Stores the mode of the game about to start (written through and flushed).
+  static void setNowMode(int mode);
 
   // Test hook: rebuilds the one instance from scratch against the settings store installed now, as a
   // fresh launch would. The game itself never calls it.

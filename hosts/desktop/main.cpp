@@ -142,7 +142,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
 Lumo* currentBoard() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (scene == nullptr) return nullptr;
-  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(17));
+  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
   return screen != nullptr ? screen->getBoard() : nullptr;
 }
 

@@ -24,7 +24,7 @@ class BoardTest : public GameFixture {
   BoardTest() : GameFixture({.start = {1798000000, 250000}, .bridge = false}) {}
 
   // A game screen in `mode` at `level` with its frame driver running but no level started.
-  LumoLayer* makeScreen(int mode = rules::kModeClassic, int level = 1) {
+  LumoLayer* makeScreen(int mode = LumoDataMgr::kModeClassic, int level = 1) {
     eng::settings().setInt("nowMode", mode);
     data()->setLevel(level);
     screen = scene()->add(eng::make<LumoLayer>(), LumoLayer::kZOrder, LumoLayer::kTag);
@@ -34,7 +34,7 @@ class BoardTest : public GameFixture {
   }
 
   // A screen whose board holds `text` (bottom row first) at rest and in play.
-  Lumo* boardWith(const std::string& text, int mode = rules::kModeClassic) {
+  Lumo* boardWith(const std::string& text, int mode = LumoDataMgr::kModeClassic) {
     makeScreen(mode);
     EXPECT_TRUE(board->placeStarsFromText(text));
     return board;

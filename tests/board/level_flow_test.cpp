@@ -216,7 +216,7 @@ TEST_F(LevelFlowTest, BoardStartOpensAndBecomesReadyAtItsFirstRest) {
 }
 
 TEST_F(LevelFlowTest, TimeModeClockStartsOnlyWhenTapsAreAccepted) {
-  makeScreen(rules::kModeTime);
+  makeScreen(LumoDataMgr::kModeTime);
   ASSERT_NE(screen->timeMeter, nullptr);
   getGameStringData()->Clear();
   ASSERT_TRUE(getGameStringData()->LoadFromBuffer(ConfFile::StartType, "<data><Param ID=\"1\" Weights=\"1\"/></data>"));

@@ -180,7 +180,7 @@ TEST_F(PlayTest, TimeModeRefillsFromAboveAndReseedsInWholeSeconds) {
   const std::string text = withCells(checkerText(), {{0, 0}, {1, 0}, {2, 0}, {2, 1}}, '3');
   // Removes the group of four on a fresh time-mode board and answers the refilled board.
   auto removeAndRead = [&] {
-    boardWith(text, rules::kModeTime);
+    boardWith(text, LumoDataMgr::kModeTime);
     tap(0, 0);
     EXPECT_TRUE(runUntil([&] { return board->pendingCount() == 0; }, 30));
     EXPECT_EQ(board->getLeftStarNum(), 100);  // full again at once
@@ -226,7 +226,7 @@ TEST_F(PlayTest, BonusCanLiftAShortScoreOverTheTarget) {
 }
 
 TEST_F(PlayTest, TimeModeLevelNeverEndsBeforeTheTimeIsOver) {
-  boardWith(withCells(checkerText(), {{0, 0}, {1, 0}}, '3'), rules::kModeTime);
+  boardWith(withCells(checkerText(), {{0, 0}, {1, 0}}, '3'), LumoDataMgr::kModeTime);
   EXPECT_FALSE(board->isLevelEnd());
   data()->setTimeIsOver(true);
   EXPECT_TRUE(board->isLevelEnd());

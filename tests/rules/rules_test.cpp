@@ -230,7 +230,7 @@ TEST(Rules, RefillCellsArePerColumnFromStackHeightToTop) {
 struct EndCase {
   const char* name;
   std::vector<std::string> board;
-  int mode;
+  rules::Mode mode;
   bool timeOver;
   bool ends;
 };
@@ -245,15 +245,15 @@ TEST_P(LevelEnd, Decides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LevelEnd,
-    ::testing::Values(EndCase{"ClassicOnlyDiagonalPairs", {"12", "21", "12"}, 71, false, true},
-                      EndCase{"ClassicEmptyBoard", {}, 71, false, true},
-                      EndCase{"ClassicVerticalPair", {"3", "3"}, 71, false, false},
-                      EndCase{"ClassicHorizontalPair", {".44"}, 71, false, false},
-                      EndCase{"ClassicPairAtTopRight", {"........55", "1212121212"}, 71, false, false},
-                      EndCase{"TimeModeGroupsLeftButTimeOver", {"11"}, 72, true, true},
-                      EndCase{"TimeModeNoGroupsNotOver", {"12"}, 72, false, false},
-                      EndCase{"TimeModeEmptyNotOver", {}, 72, false, false},
-                      EndCase{"UnknownModeAlwaysEnds", {"11"}, 0, false, true}),
+    ::testing::Values(EndCase{"ClassicOnlyDiagonalPairs", {"12", "21", "12"}, rules::Mode::Classic, false, true},
+                      EndCase{"ClassicEmptyBoard", {}, rules::Mode::Classic, false, true},
+                      EndCase{"ClassicVerticalPair", {"3", "3"}, rules::Mode::Classic, false, false},
+                      EndCase{"ClassicHorizontalPair", {".44"}, rules::Mode::Classic, false, false},
+                      EndCase{"ClassicPairAtTopRight", {"........55", "1212121212"}, rules::Mode::Classic, false, false},
+                      EndCase{"TimeModeGroupsLeftButTimeOver", {"11"}, rules::Mode::Time, true, true},
+                      EndCase{"TimeModeNoGroupsNotOver", {"12"}, rules::Mode::Time, false, false},
+                      EndCase{"TimeModeEmptyNotOver", {}, rules::Mode::Time, false, false},
+                      EndCase{"UnknownModeAlwaysEnds", {"11"}, rules::Mode::Other, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rules, CheckerboardHasNoGroupButManyStars) {

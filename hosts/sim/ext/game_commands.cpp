@@ -48,7 +48,8 @@ void cellCommand(sim::Context& c) {
   if (c.isMalformed()) return;
   if (row < 0 || row > 9 || col < 0 || col > 9) return c.error("cell: rows and columns are 0..9");
   if (!gameScreen()) return c.error("cell: there is no game screen");
-  sim::queueTap({col * 72.f + 36.f, row * 72.f + 216.f});
+  const rules::Point centre = rules::cellCentre(row, col);
+  sim::queueTap({centre.x, centre.y});
 }
 
 void setboardCommand(sim::Context& c) {
@@ -79,7 +80,7 @@ sim::Json boardField() {
 // Null until a mode has been chosen: the round values exist once per mode.
 sim::Json roundField() {
   // Always an object: with no mode stored the round values answer 0, as the game itself sees them.
-  const int mode = eng::settings().getInt("nowMode", 0);
+  const int mode = LumoDataMgr::nowMode();
   LumoDataMgr* data = getLumoDataMgr();
   sim::Json j;
   j["mode"] = mode;

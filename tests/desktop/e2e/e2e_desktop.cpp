@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Board/BoardRules.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -162,7 +164,10 @@ class Shot {
     wx = static_cast<int>(std::lround(x * width() / 720.0));
     wy = static_cast<int>(std::lround((1280.0 - y) * height() / 1280.0));
   }
-  void cellCentre(int row, int col, int& wx, int& wy) const { toWindow(col * 72 + 36, row * 72 + 216, wx, wy); }
+  void cellCentre(int row, int col, int& wx, int& wy) const {
+    const rules::Point c = rules::cellCentre(row, col);
+    toWindow(static_cast<int>(c.x), static_cast<int>(c.y), wx, wy);
+  }
   Rgb at(int x, int y) const {
     const auto* p = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + x * 4;
     return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
