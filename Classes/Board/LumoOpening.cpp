@@ -17,7 +17,7 @@ eng::Size visible() { return eng::Director::instance().getVisibleSize(); }
 
 // Start of a star that drops from above the screen.
 eng::Vec2 above(int row, int col, float dx) {
-  return centre(row, col) + eng::Vec2{dx, visible().height + 300.f};
+  return Lumo::centre(row, col) + eng::Vec2{dx, visible().height + 300.f};
 }
 
 }  // namespace
