@@ -8,6 +8,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Gen.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/Board/Star.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
@@ -15,6 +16,7 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/User/LumoDataMgr.h"
+#include "Classes/User/LumoStats.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
@@ -88,11 +90,13 @@ bool Lumo::init() {
     pattern = 0;
   }
   startOpening(pattern);
+  if (ReducedMotion()) layer->runOpeningAtOnce();
 
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.
   eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
 
   passNotified = false;
+  lumo_stats::levelStarted(getLumoDataMgr()->getLevel());
   layer->SwitchPauseBtn(false);
   layer->StartUpdateSchedule();
   setState(std::make_unique<GameInitState>(this));
@@ -200,6 +204,8 @@ void Lumo::EliminateStar(int, int) {
   }
   LumoDataMgr* data = getLumoDataMgr();
   const int n = static_cast<int>(selectedList.size());
+  undoCount = n;
+  undoBiggest = lumo_stats::groupRemoved(n);
   data->setCurScore(data->getCurScore() + data->getScoreByReduceNum(n));
   std::deque<int> increments;
   data->GetScores(n, increments);
@@ -253,13 +259,14 @@ void Lumo::onReduce(int kind) {
     }
   }
 
-  // Stars above a hole hop up and drop into it.
-  rules::applyFall(grid, [](Star* s, const rules::FallMove& m) {
-    s->destPos = {m.hop.x, m.hop.y};
+  // Stars above a hole hop up and drop into it (with reduced motion they go straight down).
+  const bool hop = !ReducedMotion();
+  rules::applyFall(grid, [hop](Star* s, const rules::FallMove& m) {
+    s->destPos = hop ? eng::Vec2{m.hop.x, m.hop.y} : centre(m.toRow, m.col);
     s->row = m.toRow;
     s->col = m.col;
     s->sourPos = centre(m.toRow, m.col);
-    s->returnFlag = true;
+    s->returnFlag = hop;
     s->canClick = false;
   });
   // Empty columns close up to the left.
@@ -443,6 +450,7 @@ void Lumo::LevelEndHandle() {
   const int left = getLeftStarNum();
   const int total = data->getCurScore() + data->getScoreByLeftNum(left);
   data->setCurScore(total);
+  lumo_stats::levelEnded(total - data->getLastScore(), total);
   if (data->getHistoryScore() < total) setHistoryScore(total);
   const int best = data->getHistoryLevelScoreByLevel(data->getLevel());
   if (best < total) setHistoryLevelScore(total);
@@ -642,7 +650,8 @@ void Lumo::releaseStars() {
 void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
   if (!layer) return;
   // A finished spark waits in the cache for the next one: play makes no new systems once warmed up.
-  eng::ParticleCache::instance().burst(*layer, kSparkFile, at, duration, z);
+  // With reduced motion every burst is one short puff.
+  eng::ParticleCache::instance().burst(*layer, kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
 }
 
 std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }
@@ -678,6 +687,7 @@ bool Lumo::UndoLastRemoval() {
   placeRestingStars(rules::decodeGrid(undoGrid));
   LumoDataMgr* data = getLumoDataMgr();
   data->setCurScore(undoScore);
+  lumo_stats::groupTakenBack(undoCount, undoBiggest);
   // The level-clear marker may show again once the target is reached anew.
   if (undoScore < data->getTargetScoreByLevel(data->getLevel())) passNotified = false;
   return true;

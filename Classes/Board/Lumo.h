@@ -215,6 +215,8 @@ class Lumo : public eng::Layer {
   bool undoValid = false;
   std::string undoGrid;
   int undoScore = 0;
+  int undoCount = 0;    // stars of the group
+  int undoBiggest = 0;  // the biggest group on record before it
   // States replaced since the last frame: any of them may still be running its own step (a step that
   // changes state twice leaves two), so all are freed together at the next frame.
   std::vector<std::unique_ptr<LumoState>> retiredStates;

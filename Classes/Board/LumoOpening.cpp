@@ -6,6 +6,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/Star.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "engine/actions/actions.h"
@@ -44,10 +45,12 @@ Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr m
   if (!layer || !rules::inBoard(row, col)) return nullptr;
   auto made = Star::create(colour, row, col);
   if (!made) return nullptr;
-  made->setPosition(start);
+  // With reduced motion the star appears in its cell; it draws its colour all the same.
+  const bool still = ReducedMotion();
+  made->setPosition(still ? centre(row, col) : start);
   made->setDestPos(centre(row, col));
   Star* star = layer->add(std::move(made));
-  if (motion) star->runAction(std::move(motion));
+  if (motion && !still) star->runAction(std::move(motion));
   grid[row][col] = star;
   return star;
 }

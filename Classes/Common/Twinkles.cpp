@@ -1,4 +1,5 @@
 #include "Classes/Common/Twinkles.h"
+#include "Classes/Common/Motion.h"
 
 #include <utility>
 #include <vector>
@@ -33,7 +34,7 @@ void AddTwinkles(eng::Node* parent, const std::array<eng::Vec2, 3>& at, int z, i
     std::vector<eng::ActionPtr> seq;
     for (const Step& s : kPatterns[i].steps) seq.push_back(eng::act::scaleTo(s.t, s.s));
     seq.push_back(eng::act::delay(kPatterns[i].wait));
-    star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
+    if (!ReducedMotion()) star->runAction(eng::act::repeatForever(eng::act::sequence(std::move(seq))));
     parent->addChild(std::move(star), z, tag);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/GameScreen/LumoHint.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/Menus/AwardScoreLayer.h"
@@ -164,7 +165,7 @@ void LumoLayer::loadLayout() {
   for (int i = 0; i < 3; ++i) {
     const std::string name = "starlight_" + std::to_string(i + 1);
     starlights[i] = hudRoot->findByName(name);
-    if (!starlights[i]) continue;
+    if (!starlights[i] || ReducedMotion()) continue;
     starlights[i]->runAction(eng::act::repeatForever(eng::act::sequence(
         eng::act::scaleTo(2.f, kPulse[i][0]), eng::act::scaleTo(2.f, kPulse[i][1]))));
   }

@@ -105,6 +105,8 @@ class LumoLayer : public LumoBaseLayer {
   void _UnInitColBound();
   void _InitRowBound();
   void _UnInitRowBound();
+  // With reduced motion: runs the whole opening pattern at once (every star placed in its cell).
+  void runOpeningAtOnce();
 
   // --- props --------------------------------------------------------------------------------------
   void OnUsebreak(eng::Node* sender);
@@ -194,6 +196,9 @@ class LumoLayer : public LumoBaseLayer {
   void loadLayout();
   void addTwinkles();
   void scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval);
+  // The opening pattern's step timer, once one was started.
+  const char* openingKey = nullptr;
+  void (Lumo::*openingStep)() = nullptr;
 };
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts

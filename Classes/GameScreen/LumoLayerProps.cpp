@@ -2,6 +2,7 @@
 // animations that go with them. What a prop does to the stars, and charging it, is the board's part.
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -178,7 +179,7 @@ void LumoLayer::runUseChangeAction() {
     figureLine->gotoFrameAndPlay(0, false);
     figureLine->setTimeSpeed(1.2f);
     figureLine->setLastFrameCallFunc([this] {
-      if (!brushFigure) return;
+      if (!brushFigure || ReducedMotion()) return;
       brushFigure->runAction(eng::act::repeatForever(eng::act::sequence(
           eng::act::moveTo(0.5f, {300.f, 685.f}), eng::act::moveTo(1.f, {300.f, 675.f}),
           eng::act::moveTo(0.5f, {300.f, 680.f}))));

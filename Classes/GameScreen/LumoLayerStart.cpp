@@ -137,7 +137,18 @@ void LumoLayer::RemoveReady(eng::Node* node) {
 // --- opening-pattern timers --------------------------------------------------------------------------
 
 void LumoLayer::scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval) {
+  openingKey = key;
+  openingStep = step;
   schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval);
+}
+
+void LumoLayer::runOpeningAtOnce() {
+  if (!board || !openingKey) return;
+  // The steps the timer would run, now and in the same order, so the same colours are drawn.
+  for (int i = 0; i < 1000 && isScheduled(openingKey) && board->getLeftStarNum() < 100; ++i) {
+    (board.get()->*openingStep)();
+  }
+  unschedule(openingKey);
 }
 
 void LumoLayer::_StartInitStarOneByOne() {

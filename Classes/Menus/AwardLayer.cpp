@@ -8,7 +8,9 @@
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
+#include "Classes/User/LumoStats.h"
 #include "engine/core/director.h"
+#include "engine/platform/services.h"
 #include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
 
@@ -133,6 +135,8 @@ void AwardLayer::onChestClicked(eng::Node* item) {
   LumoDataMgr* data = getLumoDataMgr();
   data->SetDayAwawd(signDay);
   data->SetDayAwawd1(streakIndex);
+  const eng::CalendarTime today = eng::wallClock().localTime();
+  lumo_stats::signedIn(today.year, today.yday);
   if (item && panel) {
     // The chest stands in a menu at the panel's origin, so its position is a panel position.
     addStamp(panel, item->getPosition());

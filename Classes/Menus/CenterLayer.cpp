@@ -9,7 +9,9 @@
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/HudText.h"
 #include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/Menus/HelpLayer.h"
+#include "Classes/Menus/StatsLayer.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/Common/Twinkles.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -73,6 +75,11 @@ void showAndFadeIn(eng::Node* n) {
   n->runAction(eng::act::fadeIn(0.3f));
 }
 
+// The motion switch shows the wave while motion is full and the flat line while it is reduced.
+void showMotionState(eng::Button* b) {
+  if (b) b->loadTextures(ReducedMotion() ? "ui_cat/btn_motion_off.png" : "ui_cat/btn_motion_on.png");
+}
+
 void hideAndFadeOut(eng::Node* n) {
   if (!n) return;
   n->setVisible(false);
@@ -130,6 +137,9 @@ void CenterLayer::InitUI() {
     soundOffButton = button("btn_help3", &CenterLayer::OnMusic);
     moreButton = button("more", &CenterLayer::MoreCallback);
     aboutButton = button("about", nullptr);  // kept hidden; its tap does nothing
+    statsButton = button("stats", &CenterLayer::OnStats);
+    motionButton = button("motion", &CenterLayer::OnMotion);
+    showMotionState(motionButton);
     bear = button("center_bear", &CenterLayer::removeBear);
     bearStar = bear ? bear->findByName("star") : nullptr;
     startTitle = root->findByName("start_title");
@@ -151,25 +161,27 @@ void CenterLayer::InitUI() {
     servers[1] = root->findByName("Server2");
 
     using namespace eng::act;
-    if (balloons[0]) {
+    // With reduced motion the menu's decorations stay still.
+    const bool still = ReducedMotion();
+    if (balloons[0] && !still) {
       balloons[0]->runAction(repeatForever(sequence(rotateBy(1.f, 5.f), rotateBy(2.f, -10.f), rotateBy(1.f, 5.f))));
     }
-    if (balloons[1]) {
+    if (balloons[1] && !still) {
       balloons[1]->runAction(repeatForever(sequence(rotateBy(1.f, -5.f), rotateBy(2.f, 10.f), rotateBy(1.f, -5.f))));
     }
     for (eng::Node* b : bubbles) {
-      if (!b) continue;
+      if (!b || still) continue;
       b->runAction(repeatForever(sequence(scaleTo(1.5f, 1.05f, 0.95f), scaleTo(0.3f, 0.9f, 1.1f), scaleTo(0.3f, 1.f, 1.f),
                                           scaleTo(0.3f, 0.95f, 1.05f))));
     }
     for (int i = 0; i < 2; ++i) {
-      if (!smallBears[i]) continue;
+      if (!smallBears[i] || still) continue;
       const float dx = i == 0 ? 150.f : -150.f;
       smallBears[i]->runAction(repeatForever(
           sequence(delay(2.f), moveBy(0.1f, {dx, 0.f}), delay(2.f), moveBy(0.1f, {-dx, 0.f}), delay(3.f))));
     }
     for (eng::Node* g : glows) {
-      if (g) g->runAction(repeatForever(sequence(scaleTo(1.5f, 1.5f), scaleTo(1.5f, 1.f))));
+      if (g && !still) g->runAction(repeatForever(sequence(scaleTo(1.5f, 1.5f), scaleTo(1.5f, 1.f))));
     }
   }
   loadUI();
@@ -195,7 +207,7 @@ void CenterLayer::onEnter() {
   SetLabelNumber(bestText, data->getHistoryScore());
   SetLabelNumber(coinText, data->getCurMoney());
 
-  startWobbles();
+  if (!ReducedMotion()) startWobbles();
   Update();
 
   setVolumes(data->getBackgroundMusic() != 0 ? 1.f : 0.f);
@@ -245,7 +257,7 @@ void CenterLayer::startWobbles() {
 
 void CenterLayer::SwitchControl(bool on) {
   for (eng::Button* b : {setButton, classicButton, timeButton, awardButton, rotateButton, soundOnButton, helpButton,
-                         aboutButton, moreButton}) {
+                         aboutButton, moreButton, statsButton, motionButton}) {
     setEnabled(b, on);
   }
   if (soundOffButton && soundOffButton->isVisible()) soundOffButton->setEnabled(on);
@@ -271,12 +283,16 @@ void CenterLayer::hideButton() {
     b->setVisible(false);
   }
   for (eng::Node* n : {balloons[0], balloons[1], bubbles[0], bubbles[1], vine}) hideAndFadeOut(n);
-  for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, aboutButton, moreButton}) hideAndFadeOut(b);
+  for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, aboutButton, moreButton, statsButton,
+                         motionButton}) {
+    hideAndFadeOut(b);
+  }
   if (soundOnButton) soundOnButton->setVisible(false);
   if (soundOffButton) soundOffButton->setVisible(false);
   if (eng::Button* shown = soundOn ? soundOnButton : soundOffButton) shown->runAction(eng::act::fadeOut(0.3f));
 
   using namespace eng::act;
+  if (ReducedMotion()) return;  // the intro bear stands still
   if (bear) {
     bear->stopActionByTag(kBobTag);
     if (eng::Action* a = bear->runAction(repeatForever(sequence(moveBy(1.2f, {0.f, 10.f}), moveBy(1.2f, {0.f, -10.f})))))
@@ -304,7 +320,9 @@ void CenterLayer::removeBear(eng::Node*) {
       b->runAction(sequence(scaleTo(0.2f, 1.2f), scaleTo(0.1f, 0.9f), scaleTo(0.1f, 1.f)));
     }
     for (eng::Node* n : {balloons[0], balloons[1], vine, bubbles[0], bubbles[1]}) showAndFadeIn(n);
-    for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, moreButton}) showAndFadeIn(b);
+    for (eng::Button* b : {rotateButton, awardButton, helpButton, setButton, moreButton, statsButton, motionButton}) {
+      showAndFadeIn(b);
+    }
     showAndFadeIn(data->getBackgroundMusic() == 1 ? soundOnButton : soundOffButton);
     if (startTitle) startTitle->runAction(fadeOut(0.3f));
     eng::Button* gone = bear;
@@ -327,6 +345,7 @@ void CenterLayer::OnSet(eng::Node*) {
   const Fan fan[] = {
       {soundOnButton, {0.f, 110.f}, 0.2f}, {soundOffButton, {0.f, 110.f}, 0.2f}, {helpButton, {0.f, 220.f}, 0.3f},
       {moreButton, {-110.f, 0.f}, 0.2f},   {aboutButton, {-220.f, 0.f}, 0.3f},
+      {motionButton, {-110.f, 110.f}, 0.25f},
   };
   const eng::Vec2 home = setButton->getPosition();
   for (const Fan& f : fan) {
@@ -362,6 +381,23 @@ void CenterLayer::OnHelp(eng::Node*) {
   HelpLayer* page = scene->add(std::move(help), kHelpZ, kHelpTag);
   page->SetOutLayer(this);
   SwitchControl(false);
+}
+
+void CenterLayer::OnStats(eng::Node*) {
+  eng::audio().playEffect(kClickPop);
+  eng::Scene* scene = runningScene();
+  if (!scene || scene->getChildByTag(StatsLayer::kTag)) return;
+  auto stats = eng::make<StatsLayer>();
+  if (!stats) return;
+  StatsLayer* page = scene->add(std::move(stats), StatsLayer::kZOrder, StatsLayer::kTag);
+  page->SetOutLayer(this);
+  SwitchControl(false);
+}
+
+void CenterLayer::OnMotion(eng::Node*) {
+  eng::audio().playEffect(kClickPop);
+  SetReducedMotion(!ReducedMotion());
+  showMotionState(motionButton);
 }
 
 void CenterLayer::MoreCallback(eng::Node*) {

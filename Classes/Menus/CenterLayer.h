@@ -51,6 +51,10 @@ class CenterLayer : public LumoBaseLayer {
   void OnSet(eng::Node* sender);
   void OnMusic(eng::Node* sender);
   void OnHelp(eng::Node* sender);
+  // The statistics page (tag 45) over the menu.
+  void OnStats(eng::Node* sender);
+  // The reduced-motion switch in the settings fan: flips the stored bool "reduced_motion".
+  void OnMotion(eng::Node* sender);
   void MoreCallback(eng::Node* sender);
   void select_award(eng::Node* sender);
   void select_rotate(eng::Node* sender);
@@ -98,6 +102,8 @@ class CenterLayer : public LumoBaseLayer {
   eng::Button* soundOffButton = nullptr;  // "btn_help3"
   eng::Button* moreButton = nullptr;      // "more"
   eng::Button* aboutButton = nullptr;     // "about"
+  eng::Button* statsButton = nullptr;     // "stats"
+  eng::Button* motionButton = nullptr;    // "motion", in the settings fan
   eng::Button* bear = nullptr;            // "center_bear"
   eng::Node* bearStar = nullptr;          // "star" under the bear
   eng::Node* startTitle = nullptr;        // "start_title"

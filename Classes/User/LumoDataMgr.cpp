@@ -1,4 +1,5 @@
 #include "Classes/User/LumoDataMgr.h"
+#include "Classes/User/LumoStats.h"
 
 #include <climits>
 #include <cstdint>
@@ -53,7 +54,10 @@ LumoDataMgr* getLumoDataMgr() {
   return &instance;
 }
 
-void LumoDataMgr::ResetForTests() { getLumoDataMgr()->Init(); }
+void LumoDataMgr::ResetForTests() {
+  getLumoDataMgr()->Init();
+  lumo_stats::markNewRound(false);
+}
 
 LumoDataMgr::LumoDataMgr() { Init(); }
 
@@ -163,6 +167,7 @@ void LumoDataMgr::clearData() {
   if (mode != kModeClassic && mode != kModeTime) return;
   set(m_curScore, 0);
   set(m_level, 1);
+  lumo_stats::markNewRound();  // the next level start begins a new game
   if (mode == kModeClassic) m_strCurStars.clear();
 }
 

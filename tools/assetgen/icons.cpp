@@ -73,6 +73,38 @@ void brushIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg, Rgb
   cairo_restore(cr);
 }
 
+void barsIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
+  cairo_save(cr);
+  const double w = s * 0.2, base = cy + s * 0.36;
+  const double heights[3] = {0.35, 0.55, 0.78};
+  for (int i = 0; i < 3; ++i) {
+    const double x = cx - s * 0.36 + i * s * 0.27;
+    cairo_rectangle(cr, x, base - s * heights[i], w, s * heights[i]);
+    setColor(cr, kInk);
+    cairo_set_line_width(cr, s * 0.06);
+    cairo_stroke_preserve(cr);
+    setColor(cr, c);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void motionIcon(cairo_t* cr, double cx, double cy, double s, Rgb c, bool full) {
+  cairo_save(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  const double x0 = cx - s * 0.4, x1 = cx + s * 0.4, amp = full ? s * 0.22 : 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0, cy);
+    cairo_curve_to(cr, cx - s * 0.2, cy - amp * 2, cx - s * 0.1, cy - amp * 2, cx, cy);
+    cairo_curve_to(cr, cx + s * 0.1, cy + amp * 2, cx + s * 0.2, cy + amp * 2, x1, cy);
+    cairo_set_line_width(cr, pass == 0 ? s * 0.16 : s * 0.1);
+    setColor(cr, pass == 0 ? kInk : c);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
 void undoIcon(cairo_t* cr, double cx, double cy, double s, Rgb c) {
   const double r = s * 0.26, lw = s * 0.12;
   cairo_save(cr);

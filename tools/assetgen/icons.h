@@ -9,6 +9,9 @@ void hammerIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg = -
 void brushIcon(cairo_t* cr, double cx, double cy, double s, double angleDeg = 35, Rgb paint = hex(0xFF5FA2));
 void resetIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);
 void pauseIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);
+void barsIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);  // three rising bars on a base line
+// A wave with motion lines (full) or a flat line (reduced).
+void motionIcon(cairo_t* cr, double cx, double cy, double s, Rgb c, bool full);
 void undoIcon(cairo_t* cr, double cx, double cy, double s, Rgb c);  // a hooked arrow turning back left
 void speakerIcon(cairo_t* cr, double cx, double cy, double s, Rgb c, bool on);
 void giftIcon(cairo_t* cr, double cx, double cy, double s);

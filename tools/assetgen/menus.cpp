@@ -62,6 +62,9 @@ void iconButton(Output& out, const std::string& name, Rgb base, int kind) {
     case 4: giftIcon(cr, cx, cy + 2, s); break;
     case 5: calendarIcon(cr, cx, cy + 2, s); break;
     case 7: gearIcon(cr, cx, cy, s, hex(0xFFFFFF)); break;
+    case 8: barsIcon(cr, cx, cy, s, hex(0xFFFFFF)); break;
+    case 9: motionIcon(cr, cx, cy, s, hex(0xFFFFFF), true); break;
+    case 10: motionIcon(cr, cx, cy, s, hex(0xFFFFFF), false); break;
     default: wheelIcon(cr, cx, cy + 2, s); break;
   }
   out.png(name, c);
@@ -104,6 +107,10 @@ void makeMenus(Output& out) {
   iconButton(out, "ui_cat/btn_help.png", hex(0x5B6BE8), 2);
   iconButton(out, "ui_cat/btn_more.png", hex(0x9A5BF2), 3);
   iconButton(out, "ui_cat/btn_set.png", hex(0x6A4FD0), 7);
+  iconButton(out, "ui_cat/btn_stats.png", hex(0x2E9BD6), 8);
+  // The motion switch: full motion, and reduced (the wave flattened).
+  iconButton(out, "ui_cat/btn_motion_on.png", hex(0x3FB8A8), 9);
+  iconButton(out, "ui_cat/btn_motion_off.png", hex(0x7A8094), 10);
   menuButton(out, "ui_cat/btn_newgame", "New game", hex(0x3DBE5A), 0);
   menuButton(out, "ui_cat/btn_resume", "Resume", hex(0xF0A12E), 2);
   {  // a soap bubble: a clear disc with a light rim and a glint

@@ -1,0 +1,110 @@
+#include "Classes/User/LumoStats.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/platform/services.h"
+
+namespace lumo_stats {
+namespace {
+
+constexpr int kClassic = 71;
+constexpr int kTime = 72;
+
+bool newRound = false;  // set when a round is reset, spent by the next level start
+
+int nowMode() { return eng::settings().getInt("nowMode", 0); }
+
+// The key of a per-mode value in mode `mode`, empty for a mode without statistics.
+std::string key(const char* name, int mode) {
+  if (mode == kClassic) return std::string("stats_") + name;
+  if (mode == kTime) return std::string("stats_") + name + "_time";
+  return {};
+}
+
+int get(const std::string& k) { return k.empty() ? 0 : eng::settings().getInt(k, 0); }
+
+// Written through and flushed, like every stored value.
+void put(const std::string& k, int v) {
+  if (k.empty()) return;
+  eng::settings().setInt(k, v);
+  eng::settings().flush();
+}
+
+void add(const char* name, int mode, int by) { put(key(name, mode), get(key(name, mode)) + by); }
+
+void raise(const char* name, int mode, int v) {
+  const std::string k = key(name, mode);
+  if (!k.empty() && get(k) < v) put(k, v);
+}
+
+// A day number in which consecutive local calendar days differ by 1, across year ends too.
+int dayNumber(int year, int yday) {
+  const int y = year - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + yday;
+}
+
+}  // namespace
+
+ModeStats load(int mode) {
+  ModeStats s;
+  s.games = get(key("games", mode));
+  s.bestLevel = get(key("best_level", mode));
+  s.bestTotal = get(key("best_total", mode));
+  s.bestLevelScore = get(key("best_level_score", mode));
+  s.biggestGroup = get(key("biggest_group", mode));
+  s.starsRemoved = get(key("stars_removed", mode));
+  s.levels = get(key("levels", mode));
+  s.levelPoints = get(key("level_points", mode));
+  return s;
+}
+
+int longestSignInStreak() { return eng::settings().getInt("stats_longest_signin", 0); }
+
+void markNewRound(bool on) { newRound = on; }
+
+void levelStarted(int level) {
+  const int mode = nowMode();
+  if (newRound) {
+    newRound = false;
+    add("games", mode, 1);
+  }
+  raise("best_level", mode, level);
+}
+
+int groupRemoved(int n) {
+  const int mode = nowMode();
+  const int before = get(key("biggest_group", mode));
+  add("stars_removed", mode, n);
+  raise("biggest_group", mode, n);
+  return before;
+}
+
+void groupTakenBack(int n, int biggestBefore) {
+  const int mode = nowMode();
+  put(key("stars_removed", mode), std::max(0, get(key("stars_removed", mode)) - n));
+  put(key("biggest_group", mode), biggestBefore);
+}
+
+void levelEnded(int points, int total) {
+  const int mode = nowMode();
+  add("levels", mode, 1);
+  add("level_points", mode, std::max(0, points));
+  raise("best_level_score", mode, points);
+  raise("best_total", mode, total);
+}
+
+void signedIn(int year, int yday) {
+  eng::SettingsStore& s = eng::settings();
+  const int today = dayNumber(year, yday);
+  const int last = s.getInt("stats_signin_day", 0);
+  int run = s.getInt("stats_signin_run", 0);
+  if (last == today && run > 0) return;
+  run = (last == today - 1 && run > 0) ? run + 1 : 1;
+  s.setInt("stats_signin_day", today);
+  s.setInt("stats_signin_run", run);
+  if (s.getInt("stats_longest_signin", 0) < run) s.setInt("stats_longest_signin", run);
+  s.flush();
+}
+
+}  // namespace lumo_stats
