@@ -72,11 +72,6 @@ Lumo::~Lumo() {
   releaseStars();
 }
 
-void Lumo::onEnter() {
-  // The effects' frames come from the engine's one sprite-frame cache, which the timer layer fills.
-  eng::Layer::onEnter();
-}
-
 bool Lumo::init() {
   if (!layer) return false;
   eng::audio().playEffect("sounds/taststart.mp3");
@@ -100,7 +95,7 @@ bool Lumo::init() {
   layer->SwitchPauseBtn(false);
   layer->StartUpdateSchedule();
   setState(std::make_unique<GameInitState>(this));
-  schedule("StartTimeLeft", [this](float dt) { StartTimeLeft(dt); }, 0.1);
+  layer->StartTimeLeftSchedule();
   return true;
 }
 
@@ -427,7 +422,7 @@ bool Lumo::isInitFinish() const {
 
 void Lumo::StartTimeLeft(float) {
   if (!CheckCanClick()) return;
-  unschedule("StartTimeLeft");
+  if (layer) layer->StopTimeLeftSchedule();
   if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
   if (layer && layer->timeMeter) {

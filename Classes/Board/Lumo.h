@@ -24,15 +24,17 @@ struct SelectStar {
   Star* star = nullptr;  // not owned
 };
 
-class Lumo : public eng::Layer {
+class Lumo {
  public:
   static int m_nSpeed;  // star speed in px/s per axis
 
   explicit Lumo(LumoLayer* layer);
-  ~Lumo() override;
-  void onEnter() override;
-  // The board start: plays the start sound, begins an opening pattern, starts the level timers.
-  bool init() override;
+  ~Lumo();
+  Lumo(const Lumo&) = delete;
+  Lumo& operator=(const Lumo&) = delete;
+  // The board start: plays the start sound, begins an opening pattern, has the screen start the level
+  // timers (the board is no node of the tree: its steps run on the screen's timers).
+  bool init();
 
   // --- taps, groups, removal ----------------------------------------------------------------------
   void onClick(eng::Vec2 point);

@@ -30,6 +30,7 @@ namespace {
 
 const char* const kRemovalStepKey = "removalStep";
 const char* const kControlKey = "controlReenable";
+const char* const kTimeLeftKey = "StartTimeLeft";
 const char* const kTimeOverKey = "timeOver";
 
 void setNumber(eng::Label* label, int value) { SetLabelNumber(label, value); }
@@ -255,8 +256,6 @@ void LumoLayer::onEnter() {
 
   SwitchControl(false);
 
-  if (board) board->onEnter();
-
   auto pulse = [] {
     eng::ActionPtr grow = eng::act::scaleBy(0.7f, 1.1f);
     eng::ActionPtr back = grow->reverse();
@@ -299,7 +298,6 @@ void LumoLayer::onEnter() {
 }
 
 void LumoLayer::onExit() {
-  if (board) board->onExit();
   // The screen's result dialogs go with it (a quit from the pause dialog would otherwise leave a
   // counting fail dialog over the main menu). A dialog that already left is not looked at again.
   if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
@@ -336,6 +334,14 @@ void LumoLayer::onKeyReleased(eng::KeyCode key) {
     timer->StartPauseBtn();
   }
 }
+
+void LumoLayer::StartTimeLeftSchedule() {
+  schedule(kTimeLeftKey, [this](float dt) {
+    if (board) board->StartTimeLeft(dt);
+  }, 0.1);
+}
+
+void LumoLayer::StopTimeLeftSchedule() { unschedule(kTimeLeftKey); }
 
 void LumoLayer::StartUpdateSchedule() {
   schedule(kControlKey,

@@ -57,6 +57,9 @@ class LumoLayer : public LumoBaseLayer {
   bool SaveSnapshotIfInPlay();
   LumoState* GetCurStaus() const;
   void StartUpdateSchedule();
+  // The board's wait for the first moment play is possible (every 0.1 s until then).
+  void StartTimeLeftSchedule();
+  void StopTimeLeftSchedule();
 
   // --- score flight -------------------------------------------------------------------------------
   void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores);
