@@ -18,6 +18,8 @@ constexpr std::size_t kTextCacheSize = 256;
 // As the software renderer: pictures not drawn for this many frames are freed.
 constexpr std::uint64_t kTextureIdleFrames = 1200;
 constexpr std::uint64_t kSweepEvery = 300;
+constexpr int kAtlasMaxSide = 512;  // with the frame of edge pixels
+constexpr std::size_t kMaxPages = 4;  // 16 MB each; beyond that the pages start anew
 
 // highp where the fragment stage has it: mediump (10 bits) cannot address single texels of a large atlas.
 const char* const kVertexShader = R"(
@@ -69,7 +71,8 @@ std::uint8_t unit(float v) { return static_cast<std::uint8_t>(std::lround(std::c
 
 }  // namespace
 
-Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design) : rasterizer_(text), design_(design) {
+Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design, int atlasSize)
+    : rasterizer_(text), design_(design), atlasLimit_(std::max(64, atlasSize)) {
   vertices_.reserve(kMaxQuads * 4);
   textKey_.reserve(128);
 }
@@ -135,21 +138,15 @@ bool Gles2Renderer::ensureGl() {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuads * 4 * sizeof(Vertex)), nullptr,
                GL_STREAM_DRAW);
-  static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
-  white_ = upload(1, 1, kWhite);
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  atlasSize_ = std::min(atlasLimit_, std::max(64, static_cast<int>(maxSize)));
   return true;
 }
 
-unsigned Gles2Renderer::upload(int width, int height, const std::uint8_t* straight) {
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  scratch_.resize(n);
-  for (std::size_t i = 0; i < n; i += 4) {
-    const unsigned a = straight[i + 3];
-    scratch_[i] = static_cast<std::uint8_t>((straight[i] * a + 127) / 255);
-    scratch_[i + 1] = static_cast<std::uint8_t>((straight[i + 1] * a + 127) / 255);
-    scratch_[i + 2] = static_cast<std::uint8_t>((straight[i + 2] * a + 127) / 255);
-    scratch_[i + 3] = static_cast<std::uint8_t>(a);
-  }
+namespace {
+
+GLuint newTexture(int width, int height, const void* pixels) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -159,9 +156,105 @@ unsigned Gles2Renderer::upload(int width, int height, const std::uint8_t* straig
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
-  batchTexture_ = 0;  // the binding changed under the open batch (which was flushed before this)
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   return id;
+}
+
+}  // namespace
+
+// Premultiplied pixels into scratch_, framed by `pad` copies of the edge pixels on every side.
+void Gles2Renderer::premultiply(int width, int height, const std::uint8_t* straight, int pad) {
+  const int pw = width + 2 * pad, ph = height + 2 * pad;
+  scratch_.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4);
+  for (int y = 0; y < ph; ++y) {
+    const int sy = std::clamp(y - pad, 0, height - 1);
+    for (int x = 0; x < pw; ++x) {
+      const int sx = std::clamp(x - pad, 0, width - 1);
+      const std::uint8_t* in = straight + (static_cast<std::size_t>(sy) * width + sx) * 4;
+      std::uint8_t* out = scratch_.data() + (static_cast<std::size_t>(y) * pw + x) * 4;
+      const unsigned a = in[3];
+      out[0] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
+      out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
+      out[2] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
+      out[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+}
+
+// Shelves: a picture goes on the first shelf it fits (not much lower than the shelf), else on a new one.
+bool Gles2Renderer::allocate(AtlasPage& page, int width, int height, int& x, int& y) {
+  for (Shelf& shelf : page.shelves) {
+    if (height <= shelf.height && height * 4 >= shelf.height * 3 && shelf.x + width <= atlasSize_) {
+      x = shelf.x;
+      y = shelf.y;
+      shelf.x += width;
+      return true;
+    }
+  }
+  if (page.nextY + height > atlasSize_ || width > atlasSize_) return false;
+  page.shelves.push_back(Shelf{page.nextY, height, width});
+  x = 0;
+  y = page.nextY;
+  page.nextY += height;
+  return true;
+}
+
+Gles2Renderer::Placement Gles2Renderer::place(int width, int height, const std::uint8_t* straight) {
+  flush();  // the binding changes under the open batch
+  batchTexture_ = 0;
+  Placement at;
+  const int pw = width + 2, ph = height + 2;
+  if (pw > std::min(kAtlasMaxSide, atlasSize_) || ph > std::min(kAtlasMaxSide, atlasSize_)) {
+    premultiply(width, height, straight, 0);
+    at.texture = newTexture(width, height, scratch_.data());
+    at.invW = 1.f / static_cast<float>(width);
+    at.invH = 1.f / static_cast<float>(height);
+    at.own = true;
+    return at;
+  }
+  int x = 0, y = 0;
+  AtlasPage* page = nullptr;
+  for (AtlasPage& p : pages_) {
+    if (allocate(p, pw, ph, x, y)) {
+      page = &p;
+      break;
+    }
+  }
+  if (page == nullptr) {
+    if (pages_.size() >= kMaxPages) resetAtlas();
+    pages_.push_back(AtlasPage{newTexture(atlasSize_, atlasSize_, nullptr), {}, 0});
+    page = &pages_.back();
+    allocate(*page, pw, ph, x, y);
+  }
+  premultiply(width, height, straight, 1);
+  glBindTexture(GL_TEXTURE_2D, page->texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  at.texture = page->texture;
+  at.ox = static_cast<float>(x + 1);
+  at.oy = static_cast<float>(y + 1);
+  at.invW = at.invH = 1.f / static_cast<float>(atlasSize_);
+  return at;
+}
+
+// Every page is full: all that lives on them is forgotten and uploaded again when next drawn.
+void Gles2Renderer::resetAtlas() {
+  flush();
+  for (AtlasPage& p : pages_) glDeleteTextures(1, &p.texture);
+  pages_.clear();
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    it = it->second.at.own ? std::next(it) : textures_.erase(it);
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->at.texture != 0 && !it->at.own) {
+      textIndex_.erase(std::string_view(it->key));
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  white_ = Placement{};
+  batchTexture_ = 0;
 }
 
 void Gles2Renderer::beginFrame(Color3B clear) {
@@ -248,15 +341,14 @@ Gles2Renderer::GpuTexture* Gles2Renderer::textureFor(const Texture& texture) {
   if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     return nullptr;
   }
-  flush();
-  const unsigned id = upload(w, h, px.data());
-  if (id == 0) {
+  const Placement at = place(w, h, px.data());
+  if (at.texture == 0) {
     logf(LogLevel::Error, "GL ES: cannot upload picture %s", texture.getPath().c_str());
     return nullptr;
   }
   ++current_.textureUploads;
   ++totalUploads_;
-  return &textures_.emplace(texture.getId(), GpuTexture{id, frames_}).first->second;
+  return &textures_.emplace(texture.getId(), GpuTexture{at, frames_}).first->second;
 }
 
 void Gles2Renderer::drawImage(const Texture& texture, const Rect& source, const Affine& world, Size quad,
@@ -264,14 +356,21 @@ void Gles2Renderer::drawImage(const Texture& texture, const Rect& source, const 
   if (!inFrame_ || opacity <= 0.f || quad.width == 0.f || quad.height == 0.f) return;
   GpuTexture* t = textureFor(texture);
   if (t == nullptr) return;
-  const float tw = static_cast<float>(texture.getWidth()), th = static_cast<float>(texture.getHeight());
-  pushQuad(t->id, source.origin.x / tw, source.origin.y / th, (source.origin.x + source.size.width) / tw,
-           (source.origin.y + source.size.height) / th, world, quad, color, opacity);
+  const Placement& at = t->at;
+  pushQuad(at.texture, (at.ox + source.origin.x) * at.invW, (at.oy + source.origin.y) * at.invH,
+           (at.ox + source.origin.x + source.size.width) * at.invW,
+           (at.oy + source.origin.y + source.size.height) * at.invH, world, quad, color, opacity);
 }
 
 void Gles2Renderer::fillRect(const Affine& world, Size quad, Color3B color, float opacity) {
-  // The middle of the white texel: every sample is exactly white.
-  pushQuad(white_, 0.5f, 0.5f, 0.5f, 0.5f, world, quad, color, opacity);
+  if (!inFrame_) return;
+  if (white_.texture == 0) {  // the pages started anew
+    static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
+    white_ = place(1, 1, kWhite);
+  }
+  // The middle of the white texel (framed by white): every sample is exactly white.
+  const float u = (white_.ox + 0.5f) * white_.invW, v = (white_.oy + 0.5f) * white_.invH;
+  pushQuad(white_.texture, u, v, u, v, world, quad, color, opacity);
 }
 
 void Gles2Renderer::makeTextKey(std::string_view utf8, std::string_view font, int size) {
@@ -305,9 +404,9 @@ Gles2Renderer::CachedText* Gles2Renderer::findText(std::string_view utf8, std::s
   if (texts_.size() >= kTextCacheSize) {
     CachedText& last = texts_.back();
     textIndex_.erase(std::string_view(last.key));
-    if (last.texture != 0) {
-      if (last.texture == batchTexture_) flush();
-      glDeleteTextures(1, &last.texture);
+    if (last.at.own) {
+      if (last.at.texture == batchTexture_) flush();
+      glDeleteTextures(1, &last.at.texture);
     }
     texts_.pop_back();
   }
@@ -322,14 +421,15 @@ void Gles2Renderer::drawText(std::string_view utf8, std::string_view font, float
   const int px = std::max(1, static_cast<int>(std::lround(size)));
   CachedText* t = findText(utf8, font, px);
   if (t == nullptr || t->width == 0 || t->height == 0) return;
-  if (t->texture == 0) {
+  if (t->at.texture == 0) {
     if (t->rgba.empty()) return;
-    flush();
-    t->texture = upload(t->width, t->height, t->rgba.data());
+    t->at = place(t->width, t->height, t->rgba.data());  // may start the pages anew: t is not on them yet
     std::vector<std::uint8_t>().swap(t->rgba);
     ++current_.textUploads;
   }
-  pushQuad(t->texture, 0.f, 0.f, 1.f, 1.f, world,
+  const Placement& at = t->at;
+  pushQuad(at.texture, at.ox * at.invW, at.oy * at.invH, (at.ox + static_cast<float>(t->width)) * at.invW,
+           (at.oy + static_cast<float>(t->height)) * at.invH, world,
            Size(static_cast<float>(t->width), static_cast<float>(t->height)), color, opacity);
 }
 
@@ -343,7 +443,8 @@ Size Gles2Renderer::measureText(std::string_view utf8, std::string_view font, fl
 void Gles2Renderer::sweepTextures() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frames_ - it->second.lastUsed > kTextureIdleFrames) {
-      glDeleteTextures(1, &it->second.id);
+      // A region of a page is not reused: the page's space comes back when the pages start anew.
+      if (it->second.at.own) glDeleteTextures(1, &it->second.at.texture);
       it = textures_.erase(it);
     } else {
       ++it;
@@ -354,7 +455,9 @@ void Gles2Renderer::sweepTextures() {
 void Gles2Renderer::forgetGl() {
   vertices_.clear();
   batchTexture_ = 0;
-  program_ = vbo_ = ibo_ = white_ = 0;
+  program_ = vbo_ = ibo_ = 0;
+  white_ = Placement{};
+  pages_.clear();
   glFailed_ = false;
   textures_.clear();
   // Texts are made again from the host on their next use (their pixels were freed after the upload).
@@ -370,11 +473,13 @@ void Gles2Renderer::releaseGl() {
     forgetGl();
     return;
   }
-  for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
-  for (CachedText& t : texts_) {
-    if (t.texture != 0) glDeleteTextures(1, &t.texture);
+  for (auto& [id, t] : textures_) {
+    if (t.at.own) glDeleteTextures(1, &t.at.texture);
   }
-  if (white_ != 0) glDeleteTextures(1, &white_);
+  for (CachedText& t : texts_) {
+    if (t.at.own) glDeleteTextures(1, &t.at.texture);
+  }
+  for (AtlasPage& p : pages_) glDeleteTextures(1, &p.texture);
   if (vbo_ != 0) glDeleteBuffers(1, &vbo_);
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
   if (program_ != 0) glDeleteProgram(program_);

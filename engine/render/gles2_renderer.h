@@ -7,10 +7,12 @@
 //   independently (exact fit), through the viewport.
 // - Pictures are uploaded once per eng::Texture id, with premultiplied alpha, and drawn with
 //   (ONE, ONE_MINUS_SRC_ALPHA): the same result as straight-alpha blending, without dark fringes where
-//   linear filtering meets transparent pixels. A picture not drawn for a while is freed (its eng::Texture
-//   may be gone for good).
-// - Quads are batched: one draw call per run of quads on the same texture (there is one blend function).
-//   Solid rectangles draw from a 1 x 1 white texture.
+//   linear filtering meets transparent pixels. Pictures and texts up to 510 pixels a side share atlas
+//   pages (2048 x 2048, each picture framed by a copy of its edge pixels, so filtering at its border
+//   samples as a texture of its own would); larger ones get a texture each. A picture not drawn for a
+//   while is forgotten (its eng::Texture may be gone for good); when the pages are full they start anew.
+// - Quads are batched: one draw call per run of quads on the same texture (there is one blend function), so
+//   everything on the atlas pages draws in a few calls. Solid rectangles draw from a white texel on a page.
 // - Tint and opacity ride in the vertex colour (rgb * opacity, opacity): premultiplied as well.
 // - Text is rasterized once per (text, font, size) by the host's TextRasterizer, in white, and tinted per
 //   draw like a picture.
@@ -41,7 +43,9 @@ class Gles2Renderer : public Renderer {
 
   // `text` (not owned, may be null: text is then measured by estimate and not drawn). No GL call is made
   // here: the context may become current only later.
-  explicit Gles2Renderer(TextRasterizer* text, Size design = {720.f, 1280.f});
+  // `atlasSize` caps the side of the atlas pages (the context's limit caps it too); smaller pages suit
+  // small-memory devices.
+  explicit Gles2Renderer(TextRasterizer* text, Size design = {720.f, 1280.f}, int atlasSize = 2048);
   ~Gles2Renderer() override;
   Gles2Renderer(const Gles2Renderer&) = delete;
   Gles2Renderer& operator=(const Gles2Renderer&) = delete;
@@ -77,13 +81,28 @@ class Gles2Renderer : public Renderer {
   std::uint64_t totalTextureUploads() const { return totalUploads_; }
 
  private:
+  // Where a picture lives on the GPU: a texture of its own, or a region of an atlas page.
+  struct Placement {
+    unsigned texture = 0;      // 0: not uploaded
+    float ox = 0.f, oy = 0.f;  // texel offset of the picture's top-left corner
+    float invW = 1.f, invH = 1.f;  // 1 / the texture's size
+    bool own = false;          // its own texture (deleted with it)
+  };
   struct GpuTexture {
-    unsigned id = 0;
+    Placement at;
     std::uint64_t lastUsed = 0;  // frame number
+  };
+  struct Shelf {
+    int y, height, x;
+  };
+  struct AtlasPage {
+    unsigned texture = 0;
+    std::vector<Shelf> shelves;
+    int nextY = 0;
   };
   struct CachedText {
     std::string key;
-    unsigned texture = 0;  // 0 until uploaded (or for a text without pixels)
+    Placement at;  // not uploaded until drawn (and never for a text without pixels)
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // straight pixels waiting for their upload, then freed
   };
@@ -95,7 +114,11 @@ class Gles2Renderer : public Renderer {
   };
 
   bool ensureGl();
-  unsigned upload(int width, int height, const std::uint8_t* straightRgba);
+  // Uploads straight RGBA pixels (premultiplied on the way) to an atlas page or a texture of their own.
+  Placement place(int width, int height, const std::uint8_t* straightRgba);
+  bool allocate(AtlasPage& page, int width, int height, int& x, int& y);
+  void resetAtlas();
+  void premultiply(int width, int height, const std::uint8_t* straight, int pad);
   GpuTexture* textureFor(const Texture& texture);
   CachedText* findText(std::string_view utf8, std::string_view font, int size);
   void makeTextKey(std::string_view utf8, std::string_view font, int size);
@@ -112,7 +135,11 @@ class Gles2Renderer : public Renderer {
   bool inFrame_ = false;
 
   // GL objects (0 when not made in the current context).
-  unsigned program_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
+  unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
+  Placement white_;
+  int atlasLimit_;
+  int atlasSize_ = 2048;
+  std::vector<AtlasPage> pages_;
   int locScale_ = -1, locSampler_ = -1;
   int attrPos_ = 0, attrUv_ = 1, attrColor_ = 2;
   bool glFailed_ = false;  // the program could not be built: draw nothing, say so once

@@ -234,41 +234,87 @@ TEST_F(GlPixelTest, BoardInPlayAndThePauseDialogOverItMatch) {
   EXPECT_LT(d.loud, kSceneLoud);
 }
 
-// The renderer's own bookkeeping: pictures go up once, quads batch by texture, and a lost context brings
-// everything back (the same pixels after the re-upload).
+// The renderer's own bookkeeping: pictures go up once, quads batch by texture (small pictures, texts and
+// solid rectangles share an atlas page; a large picture has a texture of its own and breaks the run), and a
+// lost context brings everything back (the same pixels after the re-upload).
 TEST_F(GlPixelTest, UploadsOnceBatchesByTextureAndSurvivesALostContext) {
   Targets& t = targets();
-  eng::Texture a = gradient(16, 16), b = gradient(8, 8);
+  eng::Texture a = gradient(16, 16), b = gradient(8, 8), wide = gradient(600, 40);
   auto frame = [&](std::vector<std::uint8_t>& px) {
     t.gl.beginFrame({10, 10, 10});
     for (int i = 0; i < 3; ++i) t.gl.drawImage(a, eng::Rect(0, 0, 16, 16), placed(50.f + 60 * i, 100, 0, 3, 3), {16, 16}, {255, 255, 255}, 1.f);
     t.gl.drawImage(b, eng::Rect(0, 0, 8, 8), placed(50, 300, 10, 5, 5), {8, 8}, {255, 255, 255}, 1.f);
     t.gl.drawImage(b, eng::Rect(0, 0, 8, 8), placed(150, 300, 0, 5, 5), {8, 8}, {255, 0, 0}, 0.5f);
-    t.gl.drawImage(a, eng::Rect(0, 0, 16, 16), placed(250, 300, 0, 3, 3), {16, 16}, {255, 255, 255}, 1.f);
     t.gl.fillRect(placed(0, 600, 0), {720, 20}, {0, 255, 0}, 1.f);
-    t.gl.fillRect(placed(0, 700, 0), {720, 20}, {0, 0, 255}, 0.5f);
     t.gl.drawText("batch", "", 30, placed(300, 800, 0), {255, 255, 255}, 1.f);
+    t.gl.drawImage(wide, eng::Rect(0, 0, 600, 40), placed(60, 1000, 0), {600, 40}, {255, 255, 255}, 1.f);
+    t.gl.drawImage(a, eng::Rect(0, 0, 16, 16), placed(250, 300, 0, 3, 3), {16, 16}, {255, 255, 255}, 1.f);
+    t.gl.fillRect(placed(0, 700, 0), {720, 20}, {0, 0, 255}, 0.5f);
     t.gl.endFrame();
     ASSERT_TRUE(t.gl.readPixels(px));
   };
   std::vector<std::uint8_t> first, second, after;
+  auto largestDifference = [](const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y) {
+    int most = x.size() == y.size() ? 0 : 255;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) most = std::max(most, std::abs(x[i] - y[i]));
+    return most;
+  };
   frame(first);
-  EXPECT_EQ(t.gl.lastFrame().textureUploads, 2);
+  EXPECT_EQ(t.gl.lastFrame().textureUploads, 3);
   EXPECT_EQ(t.gl.lastFrame().textUploads, 1);
-  // Runs: a x3, b x2, a, two solid rectangles, the text.
-  EXPECT_EQ(t.gl.lastFrame().drawCalls, 5);
-  EXPECT_EQ(t.gl.lastFrame().quads, 9);
   frame(second);
   EXPECT_EQ(t.gl.lastFrame().textureUploads, 0);
   EXPECT_EQ(t.gl.lastFrame().textUploads, 0);
+  // Runs of a steady frame (an upload ends a run): everything on the page, the wide picture, the page.
+  EXPECT_EQ(t.gl.lastFrame().drawCalls, 3);
+  EXPECT_EQ(t.gl.lastFrame().quads, 10);
   EXPECT_EQ(first, second);
 
   ASSERT_TRUE(t.egl.recreate()) << t.egl.error();
   t.gl.contextLost();
   frame(after);
-  EXPECT_EQ(t.gl.lastFrame().textureUploads, 2);
+  EXPECT_EQ(t.gl.lastFrame().textureUploads, 3);
   EXPECT_EQ(t.gl.lastFrame().textUploads, 1);
-  EXPECT_EQ(first, after);
+  // On fresh pages the pictures may sit elsewhere, which moves the filter's weights by a rounding step.
+  EXPECT_LE(largestDifference(first, after), 2);
+}
+
+// Pages that fill up start anew in the middle of a frame: what was on them is uploaded again when next
+// drawn, and the frame still shows every picture (as a renderer with room to spare draws it).
+TEST_F(GlPixelTest, FullAtlasPagesStartAnewAndStillDrawEverything) {
+  Targets& t = targets();
+  eng::Gles2Renderer tight(&t.text, {720.f, 1280.f}, 64);  // 64 x 64 pages: four framed 20 x 20 pictures each
+  tight.setSurfaceSize(kW, kH);
+  std::vector<eng::Texture> pictures;
+  for (int i = 0; i < 40; ++i) {
+    std::vector<std::uint8_t> px;
+    for (int p = 0; p < 20 * 20; ++p) {
+      px.insert(px.end(), {static_cast<std::uint8_t>(i * 6), static_cast<std::uint8_t>(255 - i * 6),
+                           static_cast<std::uint8_t>(p % 20 * 12), 255});
+    }
+    pictures.emplace_back("p", 20, 20, std::move(px));
+  }
+  auto frame = [&](eng::Gles2Renderer& r, std::vector<std::uint8_t>& px) {
+    r.beginFrame({0, 0, 0});
+    for (int i = 0; i < 40; ++i) {
+      r.drawImage(pictures[i], eng::Rect(0, 0, 20, 20), placed(20.f + (i % 8) * 85, 100.f + (i / 8) * 85, 0, 3, 3),
+                  {20, 20}, {255, 255, 255}, 1.f);
+      if (i % 10 == 0) r.fillRect(placed(0, 900.f + i * 5, 0), {720, 4}, {255, 255, 0}, 1.f);
+    }
+    r.endFrame();
+    ASSERT_TRUE(r.readPixels(px));
+  };
+  std::vector<std::uint8_t> roomy, cramped, again;
+  frame(t.gl, roomy);
+  frame(tight, cramped);
+  frame(tight, again);
+  EXPECT_GT(tight.lastFrame().textureUploads, 0) << "40 pictures cannot stay on four pages of four";
+  for (const auto* shot : {&cramped, &again}) {
+    int most = 0;
+    for (std::size_t i = 0; i < roomy.size(); ++i) most = std::max(most, std::abs(roomy[i] - (*shot)[i]));
+    EXPECT_LE(most, 2);
+  }
+  tight.releaseGl();
 }
 
 }  // namespace
