@@ -285,19 +285,19 @@ TEST_F(GlPixelTest, FullAtlasPagesStartAnewAndStillDrawEverything) {
   Targets& t = targets();
   eng::Gles2Renderer tight(&t.text, {720.f, 1280.f}, 64);  // 64 x 64 pages: four framed 20 x 20 pictures each
   tight.setSurfaceSize(kW, kH);
-  std::vector<eng::Texture> pictures;
+  std::vector<std::unique_ptr<eng::Texture>> pictures;
   for (int i = 0; i < 40; ++i) {
     std::vector<std::uint8_t> px;
     for (int p = 0; p < 20 * 20; ++p) {
       px.insert(px.end(), {static_cast<std::uint8_t>(i * 6), static_cast<std::uint8_t>(255 - i * 6),
                            static_cast<std::uint8_t>(p % 20 * 12), 255});
     }
-    pictures.emplace_back("p", 20, 20, std::move(px));
+    pictures.push_back(std::make_unique<eng::Texture>("p", 20, 20, std::move(px)));
   }
   auto frame = [&](eng::Gles2Renderer& r, std::vector<std::uint8_t>& px) {
     r.beginFrame({0, 0, 0});
     for (int i = 0; i < 40; ++i) {
-      r.drawImage(pictures[i], eng::Rect(0, 0, 20, 20), placed(20.f + (i % 8) * 85, 100.f + (i / 8) * 85, 0, 3, 3),
+      r.drawImage(*pictures[i], eng::Rect(0, 0, 20, 20), placed(20.f + (i % 8) * 85, 100.f + (i / 8) * 85, 0, 3, 3),
                   {20, 20}, {255, 255, 255}, 1.f);
       if (i % 10 == 0) r.fillRect(placed(0, 900.f + i * 5, 0), {720, 4}, {255, 255, 0}, 1.f);
     }
