@@ -248,10 +248,7 @@ void Lumo::onReduce(int kind) {
       data->setCurMoney(data->getCurMoney() - 5);
       if (layer) layer->ShowCoin(data->getCurMoney());
     }
-    if (layer && layer->tipText) {
-      layer->tipText->setVisible(false);
-      layer->tipText->setString("");
-    }
+    if (layer) layer->HideTip();
   }
 
   // Stars above a hole hop up and drop into it (with reduced motion they go straight down).
@@ -425,11 +422,7 @@ void Lumo::StartTimeLeft(float) {
   if (layer) layer->StopTimeLeftSchedule();
   if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
-  if (layer && layer->timeMeter) {
-    layer->timeMeter->setIsInGame(true);
-    layer->timeMeter->setPause(false);
-    layer->timeMeter->setIsInGame(true);
-  }
+  if (layer) layer->StartCountdown();
   eng::settings().setBool(TimeMeter::kPauseKey, false);
   eng::settings().flush();
 }
@@ -517,13 +510,7 @@ void Lumo::NotifyPassLv() {
 }
 
 void Lumo::PassGameLv() {
-  if (!layer || !layer->stageClear) return;
-  eng::Node* marker = layer->stageClear;
-  marker->setVisible(true);
-  const eng::Vec2 home = marker->getPosition();
-  marker->setLocalZOrder(5);
-  marker->setPosition(0.f, 250.f);
-  marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
+  if (layer) layer->ShowStageClear();
 }
 
 bool Lumo::burstLeftover(int r, int c) {

@@ -23,9 +23,7 @@ constexpr int kBlastActionTag = 0x4241;  // the explosion timeline on the screen
 constexpr int kBrushEffectTag = 501;
 
 void clearTip(LumoLayer* layer) {
-  if (!layer || !layer->tipText) return;
-  layer->tipText->setVisible(false);
-  layer->tipText->setString("");
+  if (layer) layer->HideTip();
 }
 
 }  // namespace
@@ -166,10 +164,7 @@ void Lumo::onClick_ChangeColor(eng::Vec2 point) {
   const rules::Cell cell = rules::cellAt(point.x, point.y);
   const int c = GetChangeColor(point);
   if (c > 0) {
-    if (layer && layer->tipText) {
-      layer->tipText->setString(getGameStringData()->GetData(143));
-      layer->tipText->setVisible(true);
-    }
+    if (layer) layer->ShowTip(getGameStringData()->GetData(143));
     state->colourChosen = true;
     brushColour = c;
   }

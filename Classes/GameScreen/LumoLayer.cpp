@@ -335,6 +335,35 @@ void LumoLayer::onKeyReleased(eng::KeyCode key) {
   }
 }
 
+void LumoLayer::ShowTip(const std::string& text) {
+  if (!tipText) return;
+  tipText->setString(text);
+  tipText->setVisible(true);
+}
+
+void LumoLayer::HideTip() {
+  if (!tipText) return;
+  tipText->setVisible(false);
+  tipText->setString("");
+}
+
+void LumoLayer::StartCountdown() {
+  if (!timeMeter) return;
+  timeMeter->setIsInGame(true);
+  timeMeter->setPause(false);
+  timeMeter->setIsInGame(true);
+}
+
+void LumoLayer::ShowStageClear() {
+  if (!stageClear) return;
+  eng::Node* marker = stageClear;
+  marker->setVisible(true);
+  const eng::Vec2 home = marker->getPosition();
+  marker->setLocalZOrder(5);
+  marker->setPosition(0.f, 250.f);
+  marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
+}
+
 void LumoLayer::StartTimeLeftSchedule() {
   schedule(kTimeLeftKey, [this](float dt) {
     if (board) board->StartTimeLeft(dt);

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Common/Records.h"
@@ -60,6 +61,15 @@ class LumoLayer : public LumoBaseLayer {
   // The board's wait for the first moment play is possible (every 0.1 s until then).
   void StartTimeLeftSchedule();
   void StopTimeLeftSchedule();
+
+  // --- what the board shows on the screen ------------------------------------------------------------
+  // The tip line under the HUD: shown with a text, or hidden and emptied.
+  void ShowTip(const std::string& text);
+  void HideTip();
+  // The time mode's bar starts counting (the first moment play is possible).
+  void StartCountdown();
+  // The level-clear marker blinks at the board's foot and slides back to its place.
+  void ShowStageClear();
 
   // --- score flight -------------------------------------------------------------------------------
   void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores);
