@@ -27,15 +27,22 @@ std::shared_ptr<Texture> Texture::decodedOnDemand(std::string path, int width, i
 
 const std::vector<std::uint8_t>& Texture::pixels() const {
   if (!decoded_.load(std::memory_order_acquire)) {
-    std::call_once(decodeOnce_, [this] {
+    std::lock_guard<std::mutex> lock(decodeMutex_);
+    if (!decoded_.load(std::memory_order_relaxed)) {
       int w = 0, h = 0;
       std::vector<std::uint8_t> rgba;
       if (decodePng(png_.data(), png_.size(), w, h, rgba) && w == width_ && h == height_) rgba_ = std::move(rgba);
-      std::vector<std::uint8_t>().swap(png_);
       decoded_.store(true, std::memory_order_release);
-    });
+    }
   }
   return rgba_;
+}
+
+void Texture::releasePixels() const {
+  std::lock_guard<std::mutex> lock(decodeMutex_);
+  if (png_.empty() || !decoded_.load(std::memory_order_relaxed)) return;
+  std::vector<std::uint8_t>().swap(rgba_);
+  decoded_.store(false, std::memory_order_release);
 }
 
 bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }

@@ -23,6 +23,11 @@ class Texture {
   // Safe from any thread.
   const std::vector<std::uint8_t>& pixels() const;
   bool isDecoded() const;
+  // For a renderer that has made its own copy: a picture decoded on demand drops its pixels (it keeps
+  // its encoded bytes and decodes again if they are asked for, e.g. after a lost context), so each
+  // picture is held once. Other pictures keep theirs. Main thread; not while a reference from pixels()
+  // is in use.
+  void releasePixels() const;
   // Unique for the life of the process (renderers key their own copies by it).
   std::uint64_t getId() const { return id_; }
 
@@ -32,8 +37,8 @@ class Texture {
   int height_;
   mutable std::vector<std::uint8_t> rgba_;
   std::uint64_t id_;
-  mutable std::vector<std::uint8_t> png_;  // the encoded picture until it is decoded
-  mutable std::once_flag decodeOnce_;
+  mutable std::vector<std::uint8_t> png_;  // the encoded picture, for pictures decoded on demand
+  mutable std::mutex decodeMutex_;
   mutable std::atomic<bool> decoded_{true};
 };
 

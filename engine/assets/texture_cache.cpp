@@ -18,10 +18,20 @@ namespace eng {
 
 namespace {
 
-// Set by hosts without a renderer: pictures are then only read for their size.
+// Set by hosts: pictures loaded on the main thread are then only read for their size, and decoded by
+// whatever draws them first. (The worker still decodes what it is given: that is off the main thread.)
 std::atomic<bool> gOnDemand{false};
 
-std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path) {
+std::shared_ptr<Texture> fromBytes(const std::string& name, std::vector<std::uint8_t> bytes, bool lazy) {
+  if (lazy) {
+    int w = 0, h = 0;
+    if (!readPngSize(bytes.data(), bytes.size(), w, h)) return nullptr;
+    return Texture::decodedOnDemand(name, w, h, std::move(bytes));
+  }
+  return decodePngTexture(name, bytes.data(), bytes.size());
+}
+
+std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path, bool lazy) {
   if (path.empty()) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
@@ -30,12 +40,7 @@ std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& 
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
-  if (gOnDemand.load(std::memory_order_relaxed)) {
-    int w = 0, h = 0;
-    if (!readPngSize(bytes.data(), bytes.size(), w, h)) return nullptr;
-    return Texture::decodedOnDemand(name, w, h, std::move(bytes));
-  }
-  return decodePngTexture(name, bytes.data(), bytes.size());
+  return fromBytes(name, std::move(bytes), lazy);
 }
 
 struct Job {
@@ -45,11 +50,20 @@ struct Job {
   std::string bytes;  // read through the host's resource reader, on the main thread (then no path)
 };
 
-std::shared_ptr<Texture> decodeJob(const Job& job) {
+// `onMainThread`: the load happens on the main thread, where decoding on demand applies. On the worker
+// the picture is decoded at once, but in the on-demand mode it keeps its bytes as well, so a renderer
+// can still drop the pixels once it has its own copy.
+std::shared_ptr<Texture> decodeJob(const Job& job, bool onMainThread) {
+  const bool onDemand = gOnDemand.load(std::memory_order_relaxed);
+  std::shared_ptr<Texture> t;
   if (job.path.empty()) {
-    return decodePngTexture(job.name, reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size());
+    const auto* b = reinterpret_cast<const std::uint8_t*>(job.bytes.data());
+    t = fromBytes(job.name, std::vector<std::uint8_t>(b, b + job.bytes.size()), onDemand);
+  } else {
+    t = decodeFile(job.name, job.path, onDemand);
   }
-  return decodeFile(job.name, job.path);
+  if (t && onDemand && !onMainThread) (void)t->pixels();
+  return t;
 }
 
 // Where a picture comes from: the host's reader (its bytes, read now) or the folder (a path to read later).
@@ -91,7 +105,7 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->jobs.pop_front();
     shared->busy = true;
     lock.unlock();
-    std::shared_ptr<Texture> texture = decodeJob(job);
+    std::shared_ptr<Texture> texture = decodeJob(job, false);
     lock.lock();
     shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
     shared->busy = false;
@@ -171,7 +185,7 @@ struct TextureCache::Impl {
       jobs.swap(deterministicJobs);
       for (auto& job : jobs) {
         if (job.generation != generation) continue;
-        Result r{job.generation, job.name, decodeJob(job)};
+        Result r{job.generation, job.name, decodeJob(job, true)};
         deliver(r);
       }
     }
@@ -213,7 +227,7 @@ std::shared_ptr<Texture> TextureCache::addImage(std::string_view name) {
   auto it = impl_->textures.find(name);
   if (it != impl_->textures.end()) return it->second;
   Job job{0, std::string(name), {}, {}};
-  std::shared_ptr<Texture> texture = locate(name, job.path, job.bytes) ? decodeJob(job) : nullptr;
+  std::shared_ptr<Texture> texture = locate(name, job.path, job.bytes) ? decodeJob(job, true) : nullptr;
   if (!texture) {
     logf(LogLevel::Warning, "texture: cannot load %.*s (missing or not a PNG picture); check the resource.",
          static_cast<int>(name.size()), name.data());

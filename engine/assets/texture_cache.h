@@ -43,9 +43,11 @@ class TextureCache {
 
   void setAsyncMode(AsyncMode mode);
   AsyncMode getAsyncMode() const;
-  // On: a load reads the picture's size only and its pixels are decoded when something first draws it
-  // (a host without a renderer, such as the headless runner, then decodes nothing). A picture whose body
-  // turns out damaged then draws as nothing. Off (the default): decoded when loaded.
+  // On: a load on the main thread (synchronous, or asynchronous in the deterministic mode) reads the
+  // picture's size only and its pixels are decoded when something first draws it (a host without a
+  // renderer, such as the headless runner, then decodes nothing); the worker still decodes what it is
+  // given. A picture whose body turns out damaged then draws as nothing. Off (the default): decoded when
+  // loaded.
   void setDecodeOnDemand(bool on);
   bool getDecodeOnDemand() const;
   // Asynchronous requests whose completion has not run yet.

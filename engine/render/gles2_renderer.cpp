@@ -346,6 +346,7 @@ Gles2Renderer::GpuTexture* Gles2Renderer::textureFor(const Texture& texture) {
     logf(LogLevel::Error, "GL ES: cannot upload picture %s", texture.getPath().c_str());
     return nullptr;
   }
+  texture.releasePixels();  // the GPU holds it now; a picture that can decode again drops its CPU copy
   ++current_.textureUploads;
   ++totalUploads_;
   return &textures_.emplace(texture.getId(), GpuTexture{at, frames_}).first->second;

@@ -10,6 +10,7 @@
 // shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
 // The window draws through GL ES 2; --software (or a machine without GL ES 2) uses the SDL renderer.
 #include <SDL.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/input/input.h"
@@ -349,6 +351,9 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures' pixels are large blocks freed once a renderer has its copy: a fixed threshold keeps them in
+  // their own mappings, so freeing one gives its memory back instead of leaving it in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Options opts;
   if (!parseArgs(argc, argv, opts)) {
     usage();
@@ -397,6 +402,9 @@ int main(int argc, char** argv) {
     eng::installAudio(&audio);
     eng::installAlert(&alert);
     eng::installBridge(&bridge);
+    // Only what is drawn is decoded (a screen's pictures that stay hidden cost nothing), and the
+    // loading screen's pictures are still decoded on the loader's thread.
+    eng::TextureCache::instance().setDecodeOnDemand(true);
 
     eng::Director& director = eng::Director::instance();
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);

@@ -145,6 +145,7 @@ SdlRenderer::CachedTexture* SdlRenderer::textureFor(const eng::Texture& texture)
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   bool opaque = true;
   for (std::size_t i = 3; i < static_cast<std::size_t>(w) * h * 4 && opaque; i += 4) opaque = px[i] == 255;
+  texture.releasePixels();  // SDL holds its own copy now
   return &textures_.emplace(texture.getId(), CachedTexture{t, frames_, opaque, true}).first->second;
 }
 

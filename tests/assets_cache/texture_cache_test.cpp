@@ -117,6 +117,9 @@ TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
   EXPECT_FALSE(t->isDecoded());
   EXPECT_EQ(t->pixels(), pattern(7, 5, 40));
   EXPECT_TRUE(t->isDecoded());
+  t->releasePixels();  // a renderer has its copy: the picture is held once, and decodes again if asked
+  EXPECT_FALSE(t->isDecoded());
+  EXPECT_EQ(t->pixels(), pattern(7, 5, 40));
   EXPECT_EQ(cache.addImage("text.png"), nullptr);  // no picture at all: refused at once, as before
   auto cut = cache.addImage("cut.png");  // a damaged body is only found when drawn: it draws as nothing
   ASSERT_NE(cut, nullptr);
@@ -130,7 +133,21 @@ TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
   ASSERT_NE(async, nullptr);
   EXPECT_FALSE(async->isDecoded());
   EXPECT_EQ(async->pixels(), pattern(30, 30, 1));
-  cache.setDecodeOnDemand(false);
+
+  cache.removeAll();  // the worker decodes at once, and keeps the bytes to decode again
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+  async = nullptr;
+  cache.addImageAsync("whole.png", [&](std::shared_ptr<eng::Texture> got) { async = std::move(got); });
+  ASSERT_TRUE(stepUntil([&] { return async != nullptr; }));
+  EXPECT_TRUE(async->isDecoded());
+  async->releasePixels();
+  EXPECT_EQ(async->pixels(), pattern(30, 30, 1));
+
+  cache.setDecodeOnDemand(false);  // decoded at load: a release keeps the pixels, nothing could remake them
+  auto eager = cache.addImage("stars/red.png");
+  eager->releasePixels();
+  EXPECT_TRUE(eager->isDecoded());
+  EXPECT_EQ(eager->pixels(), pattern(7, 5, 40));
 }
 
 TEST_F(TextureCacheTest, AsyncCompletionsRunOnTheMainThreadInsideTheFrameStep) {
