@@ -104,26 +104,37 @@ void BM_DrawStarScene(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawStarScene)->Unit(benchmark::kMillisecond);
 
-void BM_DrawGameScreen(benchmark::State& state) {
-  Fixture f;
+// A classic game screen started in a fresh scene, its opening settled (up to 20 s of frames).
+LumoLayer* settledGameScreen() {
   getGameStringData()->LoadConf();
   eng::Director& d = eng::Director::instance();
   d.runWithScene(eng::make<eng::Scene>());
   LumoLayer* screen = ShowGameScreen(71);
-  if (screen == nullptr) {
-    state.SkipWithError("no game screen");
-    return;
-  }
-  // Up to 20 s of frames for the opening to settle.
+  if (screen == nullptr) return nullptr;
   for (int i = 0; i < 1200; ++i) {
     d.step(1.0 / 60.0);
     if (screen->getBoard() != nullptr && screen->getBoard()->CheckCanClick()) break;
   }
+  return screen;
+}
+
+// The timed part: drawing the scene as it stands.
+void drawFrames(benchmark::State& state) {
+  eng::Director& d = eng::Director::instance();
   for (auto _ : state) {
     d.drawScene();
     benchmark::ClobberMemory();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DrawGameScreen(benchmark::State& state) {
+  Fixture f;
+  if (settledGameScreen() == nullptr) {
+    state.SkipWithError("no game screen");
+    return;
+  }
+  drawFrames(state);
 }
 BENCHMARK(BM_DrawGameScreen)->Unit(benchmark::kMillisecond);
 
@@ -131,16 +142,13 @@ BENCHMARK(BM_DrawGameScreen)->Unit(benchmark::kMillisecond);
 // turned, translucent light and the full-screen shade) is up.
 void BM_DrawLevelEnd(benchmark::State& state) {
   Fixture f;
-  getGameStringData()->LoadConf();
-  eng::Director& d = eng::Director::instance();
-  d.runWithScene(eng::make<eng::Scene>());
-  LumoLayer* screen = ShowGameScreen(71);
+  LumoLayer* screen = settledGameScreen();
   if (screen == nullptr) {
     state.SkipWithError("no game screen");
     return;
   }
+  eng::Director& d = eng::Director::instance();
   Lumo* board = screen->getBoard();
-  for (int i = 0; i < 1200 && !board->CheckCanClick(); ++i) d.step(1.0 / 60.0);
   std::string blocks;
   for (int r = 0; r < 10; ++r) blocks += "1111122222";
   board->placeStarsFromText(blocks);
@@ -159,11 +167,7 @@ void BM_DrawLevelEnd(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 30; ++i) d.step(1.0 / 60.0);  // the light turning, every picture uploaded
-  for (auto _ : state) {
-    d.drawScene();
-    benchmark::ClobberMemory();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  drawFrames(state);
 }
 BENCHMARK(BM_DrawLevelEnd)->Unit(benchmark::kMillisecond);
 
