@@ -254,6 +254,9 @@ class SqliteStore : public MapStore {
  public:
   SqliteStore(sqlite3* db, std::string path, Log* log)
       : db_(db), path_(std::move(path)), log_(log), checkpointer_(path_) {}
+  // A profile that only has to outlive a killed process (one the runner deletes at its end) skips every
+  // sync: no checkpointer, and the commits are handed to the system just the same.
+  void setProcessOnly() { processOnly_ = true; }
   ~SqliteStore() override {
     checkpointer_.stop();  // its connection closes first, so that ours is the last and removes the log
     sqlite3_finalize(upsert_);
@@ -270,7 +273,9 @@ class SqliteStore : public MapStore {
 
   // Sets are committed already and the checkpointer has been told; nothing waits for a disk here.
   void flush() override {}
-  void sync() override { checkpointer_.now(); }
+  void sync() override {
+    if (!processOnly_) checkpointer_.now();
+  }
 
  protected:
   void persist(std::string_view key, const SettingValue& value) override {
@@ -298,7 +303,7 @@ class SqliteStore : public MapStore {
       failing_ = true;
     } else {
       failing_ = false;
-      checkpointer_.changed();
+      if (!processOnly_) checkpointer_.changed();
     }
   }
 
@@ -308,6 +313,7 @@ class SqliteStore : public MapStore {
   std::string path_;
   Log* log_;
   bool failing_ = false;
+  bool processOnly_ = false;
   Checkpointer checkpointer_;
 };
 
@@ -424,7 +430,9 @@ OpenResult checkBeforeUse(sqlite3* db, std::string& why) {
   return code == SQLITE_OK ? OpenResult::Damaged : classify(code);
 }
 
-OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsStore>& out, std::string& why) {
+OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durability,
+                   std::unique_ptr<SettingsStore>& out, std::string& why) {
+  const bool processOnly = durability == ProfileDurability::ProcessOnly;
   if (std::string cut = truncationOf(path); !cut.empty()) {
     why = cut;
     return OpenResult::Damaged;
@@ -449,7 +457,9 @@ OpenResult tryOpen(const std::string& path, Log* log, std::unique_ptr<SettingsSt
     return r;
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
-  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL") ||
+  if (processOnly) store->setProcessOnly();
+  if (!exec(db, "PRAGMA journal_mode=WAL") ||
+      !exec(db, processOnly ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL") ||
       !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
                 "value)") ||
       !store->prepare() || !store->load()) {
@@ -547,7 +557,8 @@ std::string moveAsideDamaged(const std::string& path, int* error) {
   return {};
 }
 
-std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log) {
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log,
+                                                       ProfileDurability durability) {
   if (isFolder(path)) {
     warn(log, "settings: the profile %s is a folder, not a file; this run keeps its settings in memory only. "
               "Move the folder away, or choose another profile file.",
@@ -556,7 +567,7 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, 
   }
   std::unique_ptr<SettingsStore> store;
   std::string why;
-  OpenResult r = tryOpen(path, log, store, why);
+  OpenResult r = tryOpen(path, log, durability, store, why);
   if (r == OpenResult::Ok) return store;
   if (r == OpenResult::Unwritable && fileExists(path)) {
     ValueMap values;
@@ -590,7 +601,7 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, 
               "fresh settings. Copy it back over %s to retry, or delete it once it is not needed.",
          path.c_str(), why.c_str(), aside.c_str(), path.c_str());
     std::string again;
-    if (tryOpen(path, log, store, again) == OpenResult::Ok) return store;
+    if (tryOpen(path, log, durability, store, again) == OpenResult::Ok) return store;
     why = again;
   }
   warn(log, "settings: cannot open the profile %s (%s); this run keeps its settings in memory only. Check "

@@ -48,7 +48,11 @@ std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 // written is read, the log says once that changes will not be kept, and the store keeps them in memory.
 // Anything else that cannot be opened (a folder in the profile's place, a missing folder) gives a store in
 // memory and one log line; nothing is moved.
-std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log);
+// PowerLoss: every returned set survives a kill at once and a power cut within a second (the default).
+// ProcessOnly: only the kill (a scratch profile deleted after the run); nothing waits for a disk.
+enum class ProfileDurability { PowerLoss, ProcessOnly };
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::string& path, Log* log,
+                                                       ProfileDurability durability = ProfileDurability::PowerLoss);
 
 // The desktop profile: $XDG_DATA_HOME/lumo/profile.db, or ~/.local/share/lumo/profile.db when that variable
 // is unset or not absolute. Creates the folders; answers empty when no home folder is known.

@@ -16,6 +16,7 @@
 #include <typeinfo>
 
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/input/input.h"
@@ -560,13 +561,18 @@ void setUp(const Options& opts) {
   }
 
   eng::FileUtils::instance().setResourceRoot(p.options.resourceDir);
+  // The runner draws only when a screenshot asks: pictures are read for their size and decoded when drawn.
+  eng::TextureCache::instance().setDecodeOnDemand(true);
   p.clock.set(eng::SystemClock().now());
   eng::installClock(&p.clock);
   eng::installAudio(&p.audio);
   eng::installLog(&p.log);
   eng::installAlert(&p.alert);
   eng::installBridge(&p.bridge);
-  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log);
+  // The runner's own scratch profile is deleted at its end: it need only outlive the kills a script makes.
+  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
+                                         p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
+                                                                    : eng::ProfileDurability::PowerLoss);
   if (!p.store) p.store = eng::makeMemorySettingsStore();
   eng::installSettings(p.store.get());
 

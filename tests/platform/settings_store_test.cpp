@@ -155,7 +155,7 @@ TEST(SettingsStore, ReadsNeverTouchTheDiskAfterTheFirstLoad) {
 // A child writes in a loop and reports each set after it returned; it is killed at a random moment. Every
 // reported value must be read back afterwards, the file must pass the integrity check, and nothing may be
 // moved aside.
-TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
+void everyReturnedSetSurvivesAKill(eng::ProfileDurability durability) {
   TempDir dir;
   std::string path = dir.file("profile.db");
   constexpr int kKeys = 24;
@@ -183,7 +183,7 @@ TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
     if (child == 0) {
       close(fds[0]);
       eng::RecordingLog quiet;
-      auto store = eng::openSqliteSettingsStore(path, &quiet);
+      auto store = eng::openSqliteSettingsStore(path, &quiet, durability);
       for (long n = start;; ++n) {
         int k = static_cast<int>(n % kKeys);
         put(*store, keyOf(k), valueOf(k, n));
@@ -237,6 +237,15 @@ TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
+  everyReturnedSetSurvivesAKill(eng::ProfileDurability::PowerLoss);
+}
+
+// The runner's scratch profile skips the syncs, never the hand-over of a commit to the system.
+TEST(SettingsStoreDurability, EveryReturnedSetOfAScratchProfileSurvivesAKill) {
+  everyReturnedSetSurvivesAKill(eng::ProfileDurability::ProcessOnly);
 }
 
 // A set survives a kill as soon as it returns (above); it reaches the database file itself, synced, within

@@ -72,13 +72,10 @@ void bridgeCommand(sim::Context& c) {
 const bool kStore = sim::registerCommand("store", storeCommand);
 const bool kBridge = sim::registerCommand("bridge", bridgeCommand);
 
-// Background picture loads complete inside the frame step in the runner, so the frame a completion arrives
-// on never depends on the machine's speed; the runner draws nothing unless a screenshot asks for it, so
-// pictures are only read for their size and decoded when drawn. Pictures and atlases are forgotten before
-// the Director goes.
+// Background picture loads decode inside the frame step in the runner, so the frame a completion arrives
+// on never depends on the machine's speed; pictures and atlases are forgotten before the Director goes.
 const bool kStartup = sim::registerStartupHook([] {
   eng::TextureCache::instance().setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
-  eng::TextureCache::instance().setDecodeOnDemand(true);
 });
 const bool kShutdown = sim::registerShutdownHook([] {
   eng::SpriteFrameCache::instance().removeAll();
