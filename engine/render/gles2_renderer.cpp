@@ -50,17 +50,25 @@ void main() {
 }
 )";
 
+// Whether the shader compiled or the program linked; otherwise the driver's reason goes to the log.
+bool succeeded(GLuint object, bool isProgram) {
+  GLint ok = GL_FALSE;
+  if (isProgram) glGetProgramiv(object, GL_LINK_STATUS, &ok);
+  else glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return true;
+  char info[512] = {};
+  if (isProgram) glGetProgramInfoLog(object, sizeof info, nullptr, info);
+  else glGetShaderInfoLog(object, sizeof info, nullptr, info);
+  logf(LogLevel::Error, "GL ES: %s: %s", isProgram ? "program does not link" : "shader does not compile", info);
+  return false;
+}
+
 GLuint compile(GLenum type, const char* source) {
   GLuint shader = glCreateShader(type);
   if (shader == 0) return 0;
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char info[512] = {};
-    glGetShaderInfoLog(shader, sizeof info, nullptr, info);
-    logf(LogLevel::Error, "GL ES: shader does not compile: %s", info);
+  if (!succeeded(shader, false)) {
     glDeleteShader(shader);
     return 0;
   }
@@ -101,12 +109,7 @@ bool Gles2Renderer::ensureGl() {
     glBindAttribLocation(program, static_cast<GLuint>(attrUv_), "a_uv");
     glBindAttribLocation(program, static_cast<GLuint>(attrColor_), "a_color");
     glLinkProgram(program);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-      char info[512] = {};
-      glGetProgramInfoLog(program, sizeof info, nullptr, info);
-      logf(LogLevel::Error, "GL ES: program does not link: %s", info);
+    if (!succeeded(program, true)) {
       glDeleteProgram(program);
       program = 0;
     }
