@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/assets/file_utils.h"
+#include "engine/core/float_chars.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int ParseConfNumber(const char* text) {
     }
   }
   double value = 0.0;
-  const auto result = std::from_chars(start, p, value, std::chars_format::general);
+  const auto result = eng::fromCharsFloat(start, p, value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large for a double means far outside the int range; too small means 0.
     if (intDigits + exponent > 0) return negative ? INT_MIN : INT_MAX;

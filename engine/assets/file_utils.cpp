@@ -72,4 +72,25 @@ std::vector<std::uint8_t> FileUtils::getBytes(std::string_view name) const {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
+std::string resolveSoundFile(std::string_view name) {
+  if (name.find('\\') != std::string_view::npos) return {};
+  FileUtils& files = FileUtils::instance();
+  std::string path = files.fullPath(name);
+  if (!path.empty()) return path;
+  std::size_t slash = name.find_last_of('/');
+  std::size_t dot = name.find_last_of('.');
+  std::string_view stem = (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
+                              ? name.substr(0, dot)
+                              : name;
+  std::string_view ext = name.substr(stem.size());
+  for (std::string_view other : {".wav", ".ogg", ".mp3", ".flac"}) {
+    if (other == ext) continue;
+    std::string candidate(stem);
+    candidate.append(other);
+    path = files.fullPath(candidate);
+    if (!path.empty()) return path;
+  }
+  return {};
+}
+
 }  // namespace eng

@@ -40,4 +40,9 @@ class FileUtils {
   ResourceReader* reader_ = nullptr;
 };
 
+// Full path of the file that serves the sound `name`, or empty when there is none inside the root. A name
+// whose file is missing is served by a file of the same stem in another format (.wav, .ogg, .mp3, .flac, in
+// that order), so "sounds/x.mp3" plays "sounds/x.wav"; a name with a backslash or ".." component is refused.
+std::string resolveSoundFile(std::string_view name);
+
 }  // namespace eng

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/float_chars.h"
+
 namespace eng::kv {
 
 struct Field {
@@ -91,7 +93,7 @@ inline bool toInt(std::string_view s, long long& v) {
 inline bool toFloat(std::string_view s, float& v) {
   if (s.empty()) return false;
   if (s.front() == '+') s.remove_prefix(1);
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto r = fromCharsFloat(s.data(), s.data() + s.size(), v);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
   return v == v && v - v == 0.f;  // finite only
 }

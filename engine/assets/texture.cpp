@@ -1,7 +1,9 @@
 #include "engine/assets/texture.h"
 
 #include <fcntl.h>
+#if LUMO_HAVE_LIBPNG
 #include <png.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +14,10 @@ namespace eng {
 
 namespace {
 std::atomic<std::uint64_t> nextTextureId{1};
+std::atomic<PictureDecoder> hostDecoder{nullptr};
 }
+
+void installPictureDecoder(PictureDecoder decoder) { hostDecoder = decoder; }
 
 Texture::Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba)
     : path_(std::move(path)), width_(width), height_(height), rgba_(std::move(rgba)), id_(nextTextureId++) {}
@@ -47,6 +52,7 @@ void Texture::releasePixels() const {
 
 bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }
 
+#if LUMO_HAVE_LIBPNG
 bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
   png_image image;
@@ -93,13 +99,24 @@ bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& heig
   return true;
 }
 
+#else
+// Built without libpng (the web page): pictures come only from the host's decoder.
+bool readPngSize(const std::uint8_t*, std::size_t, int&, int&) { return false; }
+bool decodePng(const std::uint8_t*, std::size_t, int&, int&, std::vector<std::uint8_t>&) { return false; }
+bool encodePng(int, int, const std::uint8_t*, std::vector<std::uint8_t>&) { return false; }
+#endif
+
 std::shared_ptr<Texture> decodePngTexture(std::string path, const std::uint8_t* data, std::size_t size) {
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgba;
-  if (!decodePng(data, size, w, h, rgba)) return nullptr;
+  PictureDecoder host = hostDecoder;
+  bool decoded = host != nullptr && host(path, data, size, w, h, rgba) && w > 0 && h > 0 &&
+                 rgba.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+  if (!decoded && !decodePng(data, size, w, h, rgba)) return nullptr;
   return std::make_shared<Texture>(std::move(path), w, h, std::move(rgba));
 }
 
+#if LUMO_HAVE_LIBPNG
 bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std::uint8_t>& out) {
   if (width <= 0 || height <= 0 || !rgba) return false;
   png_image image;
@@ -115,6 +132,7 @@ bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std:
   out.resize(size);
   return true;
 }
+#endif
 
 bool writePngFile(const std::string& filePath, int width, int height, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> bytes;

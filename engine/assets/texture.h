@@ -51,6 +51,12 @@ inline constexpr std::uint64_t kMaxTexturePixels = 8192ull * 8192ull;
 bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
 // Null when the bytes do not decode.
 std::shared_ptr<Texture> decodePngTexture(std::string path, const std::uint8_t* data, std::size_t size);
+// A host that has pictures decoded elsewhere (the web page: by the browser, as its files load) installs a
+// decoder; it is asked first with the resource name and the file's bytes and answers false when it cannot
+// decode them, and the built-in PNG decoder (when the build has one) is tried next. Null removes it.
+using PictureDecoder = bool (*)(const std::string& name, const std::uint8_t* data, std::size_t size, int& width,
+                                int& height, std::vector<std::uint8_t>& rgba);
+void installPictureDecoder(PictureDecoder decoder);
 // Encodes straight RGBA8 rows (top row first) as PNG.
 bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std::uint8_t>& out);
 // Writes a PNG file whole: a temporary file beside it, fsync, rename over the old one, fsync of the folder.

@@ -13,43 +13,9 @@ namespace lumo {
 
 namespace {
 
-// A name that could leave the resource root is refused before the file system is asked.
-bool safeName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
 
 }  // namespace
-
-std::string resolveSoundFile(std::string_view name) {
-  if (!safeName(name)) return {};
-  eng::FileUtils& files = eng::FileUtils::instance();
-  std::string path = files.fullPath(name);
-  if (!path.empty()) return path;
-  std::size_t slash = name.find_last_of('/');
-  std::size_t dot = name.find_last_of('.');
-  std::string_view stem = (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
-                              ? name.substr(0, dot)
-                              : name;
-  std::string_view ext = name.substr(stem.size());
-  for (std::string_view other : {".wav", ".ogg", ".mp3", ".flac"}) {
-    if (other == ext) continue;
-    std::string candidate(stem);
-    candidate.append(other);
-    path = files.fullPath(candidate);
-    if (!path.empty()) return path;
-  }
-  return {};
-}
 
 SdlAudio::SdlAudio() {
   if ((SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) == 0) {

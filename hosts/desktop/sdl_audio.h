@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/file_utils.h"
 #include "engine/platform/audio.h"
 
 struct Mix_Chunk;
@@ -16,8 +17,7 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace lumo {
 
-// Full path of the file that serves the sound `name`, or empty when there is none inside the root.
-std::string resolveSoundFile(std::string_view name);
+using eng::resolveSoundFile;
 
 class SdlAudio : public eng::Audio {
  public:

@@ -150,6 +150,46 @@ TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
   EXPECT_EQ(eager->pixels(), pattern(7, 5, 40));
 }
 
+// A host's decoder (the web page's browser) is asked first, by resource name; when it declines or answers a
+// picture whose size does not match its pixels, the built-in decoder reads the file.
+bool hostDecoder(const std::string& name, const std::uint8_t*, std::size_t, int& w, int& h,
+                 std::vector<std::uint8_t>& rgba) {
+  if (name == "host.png") {
+    w = 2;
+    h = 1;
+    rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    return true;
+  }
+  if (name == "short.png") {
+    w = 4;
+    h = 4;
+    rgba = {1, 2, 3, 4};  // fewer bytes than 4 x 4 pixels
+    return true;
+  }
+  return false;
+}
+
+TEST_F(TextureCacheTest, AnInstalledPictureDecoderIsAskedFirstAndTheFileDecoderBacksItUp) {
+  writePicture("host.png", 3, 3, 7);
+  writePicture("short.png", 3, 2, 8);
+  writePicture("file.png", 5, 4, 9);
+  eng::installPictureDecoder(hostDecoder);
+  auto& cache = eng::TextureCache::instance();
+  auto host = cache.addImage("host.png");
+  auto shortOne = cache.addImage("short.png");
+  auto file = cache.addImage("file.png");
+  eng::installPictureDecoder(nullptr);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->getWidth(), 2);
+  EXPECT_EQ(host->pixels(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  ASSERT_NE(shortOne, nullptr);
+  EXPECT_EQ(shortOne->pixels(), pattern(3, 2, 8));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->pixels(), pattern(5, 4, 9));
+  cache.removeAll();
+  EXPECT_EQ(cache.addImage("host.png")->pixels(), pattern(3, 3, 7)) << "removing the decoder restores the file's own";
+}
+
 TEST_F(TextureCacheTest, AsyncCompletionsRunOnTheMainThreadInsideTheFrameStep) {
   auto& cache = eng::TextureCache::instance();
   constexpr int kPictures = 60;
