@@ -159,6 +159,50 @@ void syncDirectoryOf(const std::string& path) {
   }
 }
 
+// The checkpointer's own connection to the profile, or null.
+sqlite3* openCheckpointConnection(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // A fresh connection knows the log only once it has read the database's header.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  return db;
+}
+
+#if LUMO_NO_THREADS
+// A build without threads (the web page, whose files live in memory and are copied to browser storage)
+// checkpoints inline on its own connection after every change: no disk to wait for, and the log stays
+// short for the copy the page keeps.
+class Checkpointer {
+ public:
+  explicit Checkpointer(std::string path) : path_(std::move(path)) {}
+  ~Checkpointer() { stop(); }
+  void changed() { checkpoint(); }
+  void now() { checkpoint(); }
+  void stop() {
+    stopped_ = true;
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  void checkpoint() {
+    if (stopped_) return;
+    if (db_ == nullptr && !broken_) {
+      db_ = openCheckpointConnection(path_);
+      broken_ = db_ == nullptr;
+    }
+    if (db_ != nullptr) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  bool stopped_ = false, broken_ = false;
+};
+#else
 // Folds the log into the database and syncs both, on a thread of its own with its own connection: about
 // half a second after a change (so that a change survives a power cut within a second, while the frame
 // that made it never waits for a disk), and at once when asked (background, exit).
@@ -201,15 +245,7 @@ class Checkpointer {
   }
 
   void run() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      db = nullptr;
-    } else {
-      sqlite3_busy_timeout(db, 2000);
-      // A fresh connection knows the log only once it has read the database's header.
-      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    }
+    sqlite3* db = openCheckpointConnection(path_);
     std::unique_lock<std::mutex> lock(mutex_);
     broken_ = db == nullptr;
     finished_.notify_all();
@@ -242,6 +278,7 @@ class Checkpointer {
   bool dirty_ = false, urgent_ = false, stopping_ = false, broken_ = false;
   std::uint64_t requested_ = 0, done_ = 0;
 };
+#endif
 
 // SQLite's persistent store. Journal choice: WAL with synchronous=NORMAL. Every set is one autocommit
 // transaction; its commit appends the changed page to the log with write() before sqlite3_step returns,

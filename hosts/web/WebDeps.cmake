@@ -17,5 +17,7 @@ lumo_web_library(PkgConfig::TINYXML libtinyxml.a)
 lumo_web_library(lumo_web_md5 libmd.a)
 set_target_properties(lumo_web_md5 PROPERTIES INTERFACE_COMPILE_DEFINITIONS LUMO_MD5_LIBMD=1)
 set(LUMO_MD5_LIBS lumo_web_md5)
-# One thread in the page: no shared memory, so no cross-origin isolation is needed to serve it.
+# One thread in the page: no shared memory, so no cross-origin isolation is needed to serve it. Code that
+# would start a thread of its own does its work inline when LUMO_NO_THREADS is set.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
+set_target_properties(Threads::Threads PROPERTIES INTERFACE_COMPILE_DEFINITIONS LUMO_NO_THREADS=1)

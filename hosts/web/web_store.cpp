@@ -25,4 +25,9 @@ void PersistingStore::flush() {
   persist_();
 }
 
+void PersistingStore::sync() {
+  inner_->sync();
+  persist_();
+}
+
 }  // namespace lumo::web

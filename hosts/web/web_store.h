@@ -23,6 +23,7 @@ class PersistingStore : public eng::SettingsStore {
   void setBool(std::string_view key, bool value) override;
   void setText(std::string_view key, std::string_view value) override;
   void flush() override;
+  void sync() override;
   std::vector<eng::SettingEntry> entries() const override { return inner_->entries(); }
 
  private:
