@@ -1,5 +1,7 @@
 #include "Classes/App/TimerLayer.h"
 
+#include "Classes/App/KeyNav.h"
+
 #include "Classes/App/StartupAtlases.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Menus/ExitLayer.h"
@@ -20,6 +22,9 @@ const char* const kPauseTimer = "TimerLayer.pause";
 void TimerLayer::onEnter() {
   eng::Layer::onEnter();
   LoadStartupAtlases();
+  if (!keyNav) {
+    if (auto nav = eng::make<KeyNav>()) keyNav = addChild(std::move(nav));
+  }
   schedule(kSendTimer, [this](float) { SendUsageData(); }, kSendInterval);
 }
 

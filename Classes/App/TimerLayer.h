@@ -29,4 +29,6 @@ class TimerLayer : public eng::Layer, public LumoPauseDispatcher {
  private:
   void SendUsageData();
   void DispatchPause();
+
+  eng::Node* keyNav = nullptr;  // keyboard focus over buttons (KeyNav)
 };

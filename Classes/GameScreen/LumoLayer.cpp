@@ -2,10 +2,13 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/HudText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "Classes/App/KeyNav.h"
+#include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Common/Motion.h"
@@ -327,7 +330,10 @@ bool LumoLayer::onTouchBegan(const eng::Touch& touch) {
 void LumoLayer::onTouchEnded(const eng::Touch& touch) { (void)touch.getLocation(); }
 
 void LumoLayer::onKeyReleased(eng::KeyCode key) {
-  if (key != eng::KeyCode::Back) return;
+  if (key != eng::KeyCode::Back) {
+    onPlayKey(key);
+    return;
+  }
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return;
   if (auto* timer = dynamic_cast<LumoPauseDispatcher*>(scene->getChildByTag(kTimerLayerTag))) {
@@ -371,6 +377,57 @@ void LumoLayer::StartTimeLeftSchedule() {
 }
 
 void LumoLayer::StopTimeLeftSchedule() { unschedule(kTimeLeftKey); }
+
+void LumoLayer::onPlayKey(eng::KeyCode key) {
+  using K = eng::KeyCode;
+  int dr = 0, dc = 0;
+  switch (key) {
+    case K::Left: case K::A: dc = -1; break;
+    case K::Right: case K::D: dc = 1; break;
+    case K::Up: case K::W: dr = 1; break;
+    case K::Down: case K::S: dr = -1; break;
+    case K::Enter: case K::Space:
+      // A focused button takes Enter (KeyNav); otherwise it taps the cell under the cursor, as a touch.
+      if (!cursor || !cursor->isVisible() || KeyNav::focusedButton() || !touchOn) return;
+      {
+        const rules::Point p = rules::cellCentre(cursorRow, cursorCol);
+        eng::InputDispatcher& in = eng::Director::instance().input();
+        in.queueTouch(eng::TouchPhase::Began, {p.x, p.y});
+        in.queueTouch(eng::TouchPhase::Ended, {p.x, p.y});
+      }
+      return;
+    case K::H: KeyNav::pressLikeATap(usableButton(hintButton)); return;
+    case K::U: KeyNav::pressLikeATap(usableButton(undoButton)); return;
+    case K::P: KeyNav::pressLikeATap(usableButton(pauseButton)); return;
+    case K::M: {
+      LumoDataMgr* data = getLumoDataMgr();
+      const bool on = data->getBackgroundMusic() == 0;
+      data->setBackgroundMusic(on ? 1 : 0);
+      eng::audio().setMusicVolume(on ? 1.f : 0.f);
+      eng::audio().setEffectsVolume(on ? 1.f : 0.f);
+      return;
+    }
+    default:
+      return;
+  }
+  if (!touchOn) return;
+  // The cursor shows once a key is used; it starts on the bottom-left cell.
+  if (!cursor) {
+    auto made = eng::Sprite::create("ui_cat/key_cursor.png");
+    if (!made) return;
+    cursor = add(std::move(made), kCursorZ);
+  } else if (cursor->isVisible()) {
+    cursorRow = std::clamp(cursorRow + dr, 0, 9);
+    cursorCol = std::clamp(cursorCol + dc, 0, 9);
+  }
+  const rules::Point p = rules::cellCentre(cursorRow, cursorCol);
+  cursor->setPosition(p.x, p.y);
+  cursor->setVisible(true);
+}
+
+eng::Button* LumoLayer::usableButton(eng::Button* b) {
+  return b && b->isVisibleInTree() && b->isEnabled() ? b : nullptr;
+}
 
 void LumoLayer::StartUpdateSchedule() {
   schedule(kControlKey,

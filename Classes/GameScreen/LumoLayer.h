@@ -42,6 +42,9 @@ class LumoLayer : public LumoBaseLayer {
   bool onTouchBegan(const eng::Touch& touch) override;
   void onTouchEnded(const eng::Touch& touch) override;
   void onKeyReleased(eng::KeyCode key);
+  // Keyboard play: arrows or WASD move a cursor over the board (shown once a key is used), Enter or Space
+  // taps its cell, H asks for a hint, U undoes, P pauses, M switches the sound.
+  void onPlayKey(eng::KeyCode key);
 
   // --- display events and HUD ---------------------------------------------------------------------
   void onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra);
@@ -155,6 +158,10 @@ class LumoLayer : public LumoBaseLayer {
   eng::Button* brushButton = nullptr;
   eng::Button* pauseButton = nullptr;
   eng::Button* undoButton = nullptr;
+  eng::Node* cursor = nullptr;  // the keyboard cursor over the board, made on the first key
+  int cursorRow = 0;
+  int cursorCol = 0;
+  static constexpr int kCursorZ = 900;
   std::array<eng::Button*, 5> colourButtons{};
   std::array<eng::Node*, 5> colourMarkers{};
   eng::TextBMFont* levelText = nullptr;
@@ -203,6 +210,7 @@ class LumoLayer : public LumoBaseLayer {
 
  private:
   bool boardInState(int status) const;
+  static eng::Button* usableButton(eng::Button* b);
   void runPulse(eng::Button* button, const std::unique_ptr<eng::Action>& pulse);
   void makeBadge(eng::Button* button, int count, eng::Label*& label);
   void makePassTexts();

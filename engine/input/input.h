@@ -36,7 +36,8 @@ struct TouchListener {
   std::function<void(const Touch&)> onCancelled;
 };
 
-enum class KeyCode { Back, Menu, Other };
+// Back and Menu are the phone's keys; the rest come from a keyboard (the desktop, the web page).
+enum class KeyCode { Back, Menu, Other, Left, Right, Up, Down, Enter, Space, Tab, H, U, M, P, W, A, S, D };
 
 struct KeyListener {
   std::function<void(KeyCode)> onPressed;

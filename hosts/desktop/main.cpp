@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -265,8 +266,12 @@ class Host {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (e.key.repeat == 0 && isBackKey(e.key.keysym.sym))
+          if (e.key.repeat != 0) break;
+          if (isBackKey(e.key.keysym.sym)) {
             director.input().queueKey(eng::KeyCode::Back, e.type == SDL_KEYDOWN);
+          } else if (std::optional<eng::KeyCode> k = playKey(e.key.keysym.sym)) {
+            director.input().queueKey(*k, e.type == SDL_KEYDOWN);
+          }
           break;
         case SDL_WINDOWEVENT:
           onWindowEvent(e.window);
@@ -284,6 +289,28 @@ class Host {
   }
 
   static bool isBackKey(SDL_Keycode k) { return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK; }
+  // The keys of keyboard play (the game decides what each does).
+  static std::optional<eng::KeyCode> playKey(SDL_Keycode k) {
+    using K = eng::KeyCode;
+    switch (k) {
+      case SDLK_LEFT: return K::Left;
+      case SDLK_RIGHT: return K::Right;
+      case SDLK_UP: return K::Up;
+      case SDLK_DOWN: return K::Down;
+      case SDLK_RETURN: case SDLK_KP_ENTER: return K::Enter;
+      case SDLK_SPACE: return K::Space;
+      case SDLK_TAB: return K::Tab;
+      case SDLK_h: return K::H;
+      case SDLK_u: return K::U;
+      case SDLK_m: return K::M;
+      case SDLK_p: return K::P;
+      case SDLK_w: return K::W;
+      case SDLK_a: return K::A;
+      case SDLK_s: return K::S;
+      case SDLK_d: return K::D;
+      default: return std::nullopt;
+    }
+  }
 
   void touch(eng::TouchPhase phase, int x, int y) {
     eng::Director& director = eng::Director::instance();

@@ -228,10 +228,17 @@ void installBuiltins() {
   };
   b["key"] = [](Context& c) {
     if (!needArgs(c, 1)) return;
-    if (c.arg(0) != "back") return c.malformed("the only key is back");
+    using K = eng::KeyCode;
+    static const std::map<std::string, K, std::less<>> keys{
+        {"back", K::Back},   {"escape", K::Back}, {"left", K::Left}, {"right", K::Right}, {"up", K::Up},
+        {"down", K::Down},   {"enter", K::Enter}, {"space", K::Space}, {"tab", K::Tab},   {"h", K::H},
+        {"u", K::U},         {"m", K::M},         {"p", K::P},       {"w", K::W},       {"a", K::A},
+        {"s", K::S},         {"d", K::D}};
+    auto it = keys.find(c.arg(0));
+    if (it == keys.end()) return c.malformed("unknown key (back, escape, left, right, up, down, enter, space, tab, h, u, m, p, w, a, s, d)");
     eng::InputDispatcher& in = eng::Director::instance().input();
-    in.queueKey(eng::KeyCode::Back, true);
-    in.queueKey(eng::KeyCode::Back, false);
+    in.queueKey(it->second, true);
+    in.queueKey(it->second, false);
   };
   b["background"] = [](Context& c) {
     if (needArgs(c, 0)) setLifecycle(true);

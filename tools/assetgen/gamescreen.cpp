@@ -148,6 +148,18 @@ void smallPictures(Output& out) {
     pauseIcon(c.cr(), 45, p ? 48 : 42, 44, hex(0xFFFFFF));
     out.png(p ? "ui_cat/btn_paused_p.png" : "ui_cat/btn_paused.png", c);
   }
+  {  // the keyboard cursor over a cell (and the focus ring over a button): a bright ring with a dark rim
+    Canvas c(80, 80);
+    cairo_t* cr = c.cr();
+    cairo_arc(cr, 40, 40, 34, 0, 2 * M_PI);
+    cairo_set_line_width(cr, 9);
+    setColor(cr, hex(0x1A1030), 0.8);
+    cairo_stroke_preserve(cr);
+    cairo_set_line_width(cr, 5);
+    setColor(cr, hex(0xFFF27A));
+    cairo_stroke(cr);
+    out.png("ui_cat/key_cursor.png", c);
+  }
   for (int p = 0; p < 2; ++p) {  // the undo button, smaller than the props: it is not one of them
     Canvas c(72, 72);
     roundButton(c.cr(), 36, 35, 68, hex(0x4FA3E0), p == 1);

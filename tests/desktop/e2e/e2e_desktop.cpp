@@ -1,6 +1,7 @@
 // End to end: the desktop game in a window on a private X server. It waits for the board, finds two
 // neighbouring cells that show the same star, clicks one with the X test extension (xdotool) and checks
-// that the board on screen changes and that the game quits cleanly.
+// that the board on screen changes, drives a second tap with the keyboard alone (arrows and Enter), and
+// that the game quits cleanly.
 //
 //   e2e_desktop LUMO_BINARY RESOURCE_DIR
 //
@@ -298,22 +299,27 @@ int main(int argc, char** argv) {
   if (window.empty()) return fail("no window named My Game");
 
   // The two neighbouring cells whose pictures agree best; both must show a star.
-  double best = 1e9;
-  int row = -1, col = -1;
-  for (int r = 0; r < 10; ++r) {
-    for (int c = 0; c < 10; ++c) {
-      if (before.cellSpread(r, c) < 30) continue;
-      for (auto [nr, nc] : {std::pair{r + 1, c}, std::pair{r, c + 1}}) {
-        if (nr > 9 || nc > 9 || before.cellSpread(nr, nc) < 30) continue;
-        double d = before.cellDistance(r, c, before, nr, nc);
-        if (d < best) {
-          best = d;
-          row = r;
-          col = c;
+  auto findPair = [](const Shot& shot, int& row, int& col) {
+    double best = 1e9;
+    row = col = -1;
+    for (int r = 0; r < 10; ++r) {
+      for (int c = 0; c < 10; ++c) {
+        if (shot.cellSpread(r, c) < 30) continue;
+        for (auto [nr, nc] : {std::pair{r + 1, c}, std::pair{r, c + 1}}) {
+          if (nr > 9 || nc > 9 || shot.cellSpread(nr, nc) < 30) continue;
+          double d = shot.cellDistance(r, c, shot, nr, nc);
+          if (d < best) {
+            best = d;
+            row = r;
+            col = c;
+          }
         }
       }
     }
-  }
+    return best;
+  };
+  int row = -1, col = -1;
+  const double best = findPair(before, row, col);
   if (row < 0 || best > 8.0) return fail("no two neighbouring cells show the same star");
   std::printf("e2e: tapping cell (%d, %d), patch distance %.2f\n", row, col, best);
 
@@ -337,6 +343,21 @@ int main(int argc, char** argv) {
   std::printf("e2e: %d cells changed on screen\n", changed);
   if (before.cellDistance(row, col, after, row, col) <= 8.0) return fail("the tapped cell looks the same");
   if (changed < 2) return fail("fewer than two cells changed");
+
+  // Keys only: the first arrow shows the cursor on the bottom-left cell, the arrows bring it to a pair,
+  // Enter taps it.
+  {
+    int krow = -1, kcol = -1;
+    if (findPair(after, krow, kcol) > 8.0 || krow < 0) return fail("no pair left for the keyboard");
+    std::vector<std::string> keys = {xdotool, "key", "--window", window, "--delay", "30", "Right"};
+    for (int i = 0; i < krow; ++i) keys.push_back("Up");
+    for (int i = 0; i < kcol; ++i) keys.push_back("Right");
+    keys.push_back("Return");
+    std::printf("e2e: keys to cell (%d, %d)\n", krow, kcol);
+    capture(keys, {display});
+    if (!game.waitFor("board busy", 5.0)) return fail("Enter on the cursor's cell did not start a removal");
+    if (!game.waitFor("board ready", 20.0)) return fail("the board did not come to rest after the key tap");
+  }
 
   // SIGTERM reaches SDL as a quit request: the game must wind down by itself.
   kill(s.game, SIGTERM);
