@@ -1,15 +1,8 @@
 #pragma once
 // Base of the main menu, the game screen and every dialog.
+#include "Classes/Common/SceneRoles.h"
 #include "engine/core/node.h"
 #include "engine/input/input.h"
-
-// The timer layer's pause entry (tag 10 in the running scene): the back key, the pause button and the
-// platform's pause request all open the pause dialog through it.
-class LumoPauseDispatcher {
- public:
-  virtual ~LumoPauseDispatcher() = default;
-  virtual void StartPauseBtn() = 0;
-};
 
 class LumoBaseLayer : public eng::Layer {
  public:

@@ -14,7 +14,7 @@ class Text;
 class TextBMFont;
 }  // namespace eng
 
-class CenterLayer : public LumoBaseLayer {
+class CenterLayer : public LumoBaseLayer, public LumoUserIdView {
  public:
   CenterLayer();
   ~CenterLayer() override;
@@ -37,7 +37,7 @@ class CenterLayer : public LumoBaseLayer {
   void ShowCoin();
   void SetMoney(int coins);
   void RefreshHighScore();
-  void SetUserId(std::string text);
+  void SetUserId(std::string text) override;
   void ClearUserInfo();
 
   // --- daily sequence -----------------------------------------------------------------------------

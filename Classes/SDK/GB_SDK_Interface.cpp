@@ -1,9 +1,8 @@
 #include "Classes/SDK/GB_SDK_Interface.h"
 
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/SceneRoles.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/Menus/CenterLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
@@ -51,8 +50,9 @@ void GB_returnUserId(const std::string& id) {
   data->setUserId(id);
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return;
-  auto* menu = dynamic_cast<CenterLayer*>(scene->getChildByTag(kMainMenuTag));
-  if (!menu || menu->isDoomed()) return;
+  eng::Node* node = scene->getChildByTag(kMainMenuTag);
+  auto* menu = dynamic_cast<LumoUserIdView*>(node);
+  if (!menu || node->isDoomed()) return;
   menu->SetUserId(getGameStringData()->GetData(kUserIdLabelText) + id);
   data->setUserId(id);
 }
