@@ -110,12 +110,16 @@ void LumoDataMgr::LoadStored() {
   m_historyScore.time = s.getInt("historyTotalScoreTime", 0);
   m_historyMaxLevel.time = s.getInt("historyMaxLevelTime", 1);
 
-  // The classic best level doubles as the length of the per-level list.
+  // The classic best level gives the length of the per-level list, but bests are also stored for levels
+  // beyond it (a level's best can rise without a new best total, and the time mode shares the list), so
+  // every further stored level is loaded too: otherwise a lower score would later overwrite it.
   const int count = s.getInt("historyMaxLevel", 1);
   m_historyMaxLevel.classic = count;
   const int stored = count < kMaxStoredLevels ? count : kMaxStoredLevels;
-  for (int i = 1; i <= stored; ++i) {
-    m_historyLevelScores.push_back(s.getInt(levelScoreKey(i), 0));
+  int level = 1;
+  for (; level <= stored; ++level) m_historyLevelScores.push_back(s.getInt(levelScoreKey(level), 0));
+  for (; level <= kMaxStoredLevels && s.has(levelScoreKey(level)); ++level) {
+    m_historyLevelScores.push_back(s.getInt(levelScoreKey(level), 0));
   }
 }
 

@@ -51,6 +51,14 @@ class Profile : public ::testing::Test {
     mgr = getLumoDataMgr();
   }
 
+  // An empty profile file, as on a first launch.
+  void freshProfile() {
+    eng::installSettings(nullptr);
+    store_.reset();
+    removeFiles();
+    restart();
+  }
+
   // What a second, independent reader of the file sees.
   std::unique_ptr<eng::SettingsStore> reader() { return eng::openSqliteSettingsStore(path_.string(), &log_); }
 
@@ -441,23 +449,54 @@ TEST_F(LevelRecords, LevelsBelowOneChangeNothing) {
   EXPECT_FALSE(store_->has("historyLevelScore-1"));
 }
 
-TEST_F(LevelRecords, TheListLengthIsTheStoredBestLevel) {
-  // A new classic best stores the current level, which is also how many per-level bests load next time.
+TEST_F(LevelRecords, EveryStoredLevelBestLoadsWhateverTheStoredCount) {
+  // The stored best level is only where the list starts: a level's best can rise without a new best total
+  // (or in the time mode, which shares the list), so bests beyond it load too and are never overwritten
+  // by a lower score later.
+  struct Case {
+    const char* name;
+    int count;  // "historyMaxLevel"; absent when 0
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"count below the stored levels", 2, {100, 900, 300, 0}},
+      {"count absent", 0, {100, 900, 300, 0}},
+      {"count negative", -7, {100, 900, 300, 0}},
+      {"count above the stored levels", 5, {100, 900, 300, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshProfile();
+    if (c.count != 0) store_->setInt("historyMaxLevel", c.count);
+    store_->setInt("historyLevelScore1", 100);
+    store_->setInt("historyLevelScore2", 900);
+    store_->setInt("historyLevelScore3", 300);
+    restart();
+    EXPECT_EQ(levels(4), c.expected);
+    // The next level appends after the last loaded one instead of being refused as a gap.
+    log_.take();
+    mgr->setHistoryLevelScore(4, 40);
+    EXPECT_EQ(reader()->getInt("historyLevelScore4", -1), 40);
+    EXPECT_TRUE(log_.take().empty());
+  }
+
+  // A new classic best at level 2 stores 2 as the best level; level 3's best still comes back.
+  freshProfile();
+  store_->setInt("historyMaxLevel", 3);
+  store_->setInt("historyLevelScore1", 100);
+  store_->setInt("historyLevelScore2", 900);
+  store_->setInt("historyLevelScore3", 300);
+  restart();
   setMode(71);
   mgr->setLevel(2);
   mgr->setHistoryScore(5000);
   restart();
-  EXPECT_THAT(levels(3), ElementsAre(100, 900, 0));
+  EXPECT_THAT(levels(3), ElementsAre(100, 900, 300));
 
   // A damaged count neither hangs the start nor loses the first levels.
   store_->setInt("historyMaxLevel", INT_MAX);
   restart();
   EXPECT_EQ(mgr->getHistoryLevelScoreByLevel(1), 100);
-  store_->setInt("historyMaxLevel", -7);
-  restart();
-  EXPECT_EQ(mgr->getHistoryLevelScoreByLevel(1), 0);
-  mgr->setHistoryLevelScore(1, 10);  // an empty list takes level 1 next
-  EXPECT_EQ(mgr->getHistoryLevelScoreByLevel(1), 10);
 }
 
 // ---- the once-a-day marker ----
