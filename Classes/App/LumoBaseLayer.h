@@ -14,6 +14,9 @@ class LumoBaseLayer : public eng::Layer {
   virtual void onTouchCancelled(const eng::Touch&) {}
   // Enables or disables the layer's own buttons; nothing in the base.
   virtual void SwitchControl(bool) {}
+  // A dialog over this layer is closing and gives the controls back; a layer that can hold several
+  // dialogs at once keeps them disabled while another one stays.
+  virtual void ReleaseControl(const eng::Node* /*closing*/) { SwitchControl(true); }
   // A dialog remembers the layer that opened it.
   void SetOutLayer(LumoBaseLayer* outer) { outLayer_ = outer; }
   LumoBaseLayer* GetOutLayer() const { return outLayer_; }

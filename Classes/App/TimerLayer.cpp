@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
+constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
+constexpr int kLoadingTag = lumo_scene::kLoadingTag;
 const char* const kSendTimer = "TimerLayer.sendData";
 const char* const kPauseTimer = "TimerLayer.pause";
 
@@ -57,11 +59,17 @@ void TimerLayer::DispatchPause() {
     return;
   }
   if (!menuNode) {
+    // Only a game screen is paused: over the start logo (or between two screens) there is no game, and
+    // a pause dialog there would later sit over the main menu.
+    if (!scene->getChildByTag(kGameScreenTag)) return;
     auto dialog = eng::make<PauseLayer>();
     if (!dialog) return;
     scene->add(std::move(dialog), PauseLayer::kZOrder, PauseLayer::kTag)->ShowWords(0);
     return;
   }
+  // The exit dialog belongs to the menu; while the loading screen runs the menu is on its way out and the
+  // game screen would start under the dialog.
+  if (scene->getChildByTag(kLoadingTag)) return;
   if (scene->getChildByTag(ExitLayer::kTag)) return;
   auto dialog = eng::make<ExitLayer>();
   if (!dialog) return;

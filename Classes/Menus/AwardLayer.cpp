@@ -133,6 +133,12 @@ void AwardLayer::onChestClicked(eng::Node* item) {
     box->setEnabled(false);
   }
   LumoDataMgr* data = getLumoDataMgr();
+  // The day is checked again: another calendar may have collected this day's reward since this one was
+  // built, and a day pays once.
+  if (data->GetDayAwawd() == signDay) {
+    CloseUI(nullptr);
+    return;
+  }
   data->SetDayAwawd(signDay);
   data->SetDayAwawd1(streakIndex);
   const eng::CalendarTime today = eng::wallClock().localTime();
@@ -158,7 +164,7 @@ void AwardLayer::freshLayer() {
 void AwardLayer::CloseUI(eng::Node*) {
   unschedule(kCloseKey);
   if (CenterLayer* menu = lumo_results::liveMainMenu()) {
-    menu->SwitchControl(true);
+    menu->ReleaseControl(this);
     menu->ShowCoin();
   }
   removeFromParent();

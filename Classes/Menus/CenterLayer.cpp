@@ -215,13 +215,42 @@ void CenterLayer::onEnter() {
 
 void CenterLayer::onExit() {
   LumoBaseLayer::onExit();
-  // Dialogs and screens that were given this menu as their outer layer must not reach it once it is gone.
-  if (eng::Scene* scene = runningScene()) {
-    for (eng::Node* child : scene->getChildren()) {
+  eng::Scene* scene = runningScene();
+  if (!scene) return;
+  // The dialogs that only make sense over this menu (help, continue, gift, exit) go with it, as if
+  // closed: left over a game screen they would ask about a menu that no longer exists. Not while the
+  // whole scene is being taken down. The calendar and the wheel stay: a spin under way still pays.
+  if (scene->isRunning()) {
+    const std::vector<eng::Node*> children = scene->getChildren();  // copy: removing changes the list
+    for (eng::Node* child : children) {
+      const int tag = child->getTag();
+      if (tag != kHelpTag && tag != kContinueTag && tag != kDailyTag && tag != kExitTag) continue;
       auto* layer = dynamic_cast<LumoBaseLayer*>(child);
-      if (layer && layer->GetOutLayer() == this) layer->SetOutLayer(nullptr);
+      if (layer && layer->GetOutLayer() == this) child->removeFromParent();
     }
   }
+  // Dialogs and screens that were given this menu as their outer layer must not reach it once it is gone.
+  for (eng::Node* child : scene->getChildren()) {
+    auto* layer = dynamic_cast<LumoBaseLayer*>(child);
+    if (layer && layer->GetOutLayer() == this) layer->SetOutLayer(nullptr);
+  }
+}
+
+bool CenterLayer::HasOpenDialog(const eng::Node* except) const {
+  eng::Scene* scene = runningScene();
+  if (!scene) return false;
+  for (const eng::Node* child : scene->getChildren()) {
+    if (child == except || child->isDoomed()) continue;
+    const int tag = child->getTag();
+    if (tag == kHelpTag || tag == kContinueTag || tag == kDailyTag || tag == kExitTag || tag == kAwardTag) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CenterLayer::ReleaseControl(const eng::Node* closing) {
+  if (!HasOpenDialog(closing)) SwitchControl(true);
 }
 
 void CenterLayer::startWobbles() {
@@ -408,10 +437,24 @@ void CenterLayer::MoreCallback(eng::Node*) {
   }
 }
 
+namespace {
+
+// One calendar at a time: a second one would offer the same day's chest again.
+bool calendarOpen(eng::Scene* scene) {
+  for (const eng::Node* child : scene->getChildren()) {
+    if (!child->isDoomed() && dynamic_cast<const AwardLayer*>(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CenterLayer::select_award(eng::Node*) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
-  if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
+  if (!calendarOpen(scene)) {
+    if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kAwardZ, kAwardTag);
+  }
   GB_ReportUsage(26);
 }
 
@@ -625,13 +668,19 @@ void CenterLayer::PopGiftHandle(float) {
 void CenterLayer::showSignLayer(float) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
+  if (calendarOpen(scene)) return;
   if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kSignInZ, kAwardTag);
 }
 
-void CenterLayer::AddFreeCoinCallback(eng::Node* coin) {
-  if (coin) coin->removeFromParent();
+void CenterLayer::GrantFreeCoins() {
   LumoDataMgr* data = getLumoDataMgr();
   data->setCurMoney(data->getCurMoney() + 10);
+  ShowCoin();
+}
+
+void CenterLayer::AddFreeCoinCallback(eng::Node* coin) {
+  // The coins were granted when the gift was taken; the flight is only its picture.
+  if (coin) coin->removeFromParent();
   ShowCoin();
   if (!signedInToday()) scheduleSignIn();
 }

@@ -43,7 +43,17 @@ class CenterLayer : public LumoBaseLayer, public LumoUserIdView {
   // --- daily sequence -----------------------------------------------------------------------------
   void PopGiftHandle(float dt = 0.f);
   void showSignLayer(float dt = 0.f);
+  // The free-coin gift's 10 coins, granted (and shown) the moment the gift is taken.
+  void GrantFreeCoins();
+  // The gift's coin has landed on the balance: it goes, and the calendar follows if not signed in today.
   void AddFreeCoinCallback(eng::Node* coin);
+
+  // --- dialogs over the menu ----------------------------------------------------------------------
+  // A dialog over the menu is closing: the menu's buttons come back unless another of its dialogs is
+  // still open (closing one of two must not make the other one's menu live beneath it).
+  void ReleaseControl(const eng::Node* closing) override;
+  // A dialog of the menu (help, continue, gift, exit, calendar or wheel) other than `except` is open.
+  bool HasOpenDialog(const eng::Node* except = nullptr) const;
 
   // --- bear intro and button handlers -------------------------------------------------------------
   void hideButton();

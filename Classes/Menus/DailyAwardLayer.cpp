@@ -1,4 +1,4 @@
-// The free-coin gift: one "get" button; the coin flies to the menu's balance, which grants it.
+// The free-coin gift: one "get" button grants the coins; a coin then flies to the menu's balance.
 #include "Classes/Menus/DailyAwardLayer.h"
 
 #include <vector>
@@ -53,11 +53,22 @@ void DailyAwardLayer::SwitchControl(bool on) {
 }
 
 void DailyAwardLayer::OnGetAward(eng::Node*) {
-  getLumoDataMgr()->SetShowDaily(true);
-  if (outLayer_) outLayer_->SwitchControl(true);
+  LumoDataMgr* data = getLumoDataMgr();
+  // One gift a day, however many got on screen.
+  const bool alreadyTaken = data->IsShowDaily();
+  data->SetShowDaily(true);
+  if (outLayer_) outLayer_->ReleaseControl(this);
 
-  // The coin belongs to the menu: it keeps flying after this dialog has gone, and the menu grants it.
-  if (CenterLayer* menu = lumo_results::liveMainMenu()) {
+  // The coins are granted now, with the day's marker: a game started or the app ended before the coin
+  // lands must not lose them.
+  CenterLayer* menu = lumo_results::liveMainMenu();
+  if (menu && !alreadyTaken) {
+    menu->GrantFreeCoins();
+  } else if (!alreadyTaken) {
+    data->setCurMoney(data->getCurMoney() + kCoinGift);
+  }
+  // The coin belongs to the menu and keeps flying after this dialog has gone.
+  if (menu) {
     if (auto coin = eng::Sprite::create("ui_cat/icon_coin_1.png")) {
       coin->setPosition(kCoinStart);
       coin->runAction(eng::act::sequence(

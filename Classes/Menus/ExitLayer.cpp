@@ -34,7 +34,7 @@ void ExitLayer::OnExit(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
   if (LumoBaseLayer* outer = outLayer_) {
     outLayer_ = nullptr;
-    outer->SwitchControl(true);
+    outer->ReleaseControl(this);
   }
   if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
     sdk->FinishGame();
@@ -47,7 +47,7 @@ void ExitLayer::OnClose(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
   if (LumoBaseLayer* outer = outLayer_) {
     outLayer_ = nullptr;
-    outer->SwitchControl(true);
+    outer->ReleaseControl(this);
   }
   removeFromParent();
 }

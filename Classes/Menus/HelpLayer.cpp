@@ -35,7 +35,7 @@ void HelpLayer::OnClose(eng::Node*) {
   if (!eng::Director::instance().getRunningScene()) return;
   if (LumoBaseLayer* outer = outLayer_) {
     outLayer_ = nullptr;
-    outer->SwitchControl(true);
+    outer->ReleaseControl(this);
   }
   removeFromParent();
 }

@@ -1,6 +1,7 @@
 // The continue dialog over the main menu: continue the game on record, start a new one, or cancel.
 #include "Classes/Menus/IfContinue.h"
 
+#include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/layout.h"
 #include "engine/core/director.h"
@@ -56,13 +57,18 @@ void IfContinue::SwitchControl(bool on) {
   if (cancelButton) cancelButton->setEnabled(on);
 }
 
-void IfContinue::SetOutLayer(CenterLayer* outer) {
-  menu = outer;
-  LumoBaseLayer::SetOutLayer(outer);
+void IfContinue::SetOutLayer(CenterLayer* outer) { LumoBaseLayer::SetOutLayer(outer); }
+
+CenterLayer* IfContinue::GetMenu() const {
+  // The menu clears its dialogs' outer layer when it leaves; the look-up by tag makes sure it is the menu
+  // that is up now.
+  CenterLayer* menu = lumo_results::liveMainMenu();
+  return menu && outLayer_ == menu ? menu : nullptr;
 }
 
 void IfContinue::onContinueGame(eng::Node*) {
   eng::audio().playEffect(kClickSound);
+  CenterLayer* menu = GetMenu();
   if (!eng::Director::instance().getRunningScene() || !menu) return;
   menu->OnContinue();
   removeFromParent();
@@ -70,6 +76,7 @@ void IfContinue::onContinueGame(eng::Node*) {
 
 void IfContinue::onStart2(eng::Node*) {
   eng::audio().playEffect(kClickSound);
+  CenterLayer* menu = GetMenu();
   if (!eng::Director::instance().getRunningScene() || !menu) return;
   getLumoDataMgr()->clearData();
   menu->sureStartGame();
@@ -77,7 +84,8 @@ void IfContinue::onStart2(eng::Node*) {
 }
 
 void IfContinue::onCancle(eng::Node*) {
+  CenterLayer* menu = GetMenu();
   if (!eng::Director::instance().getRunningScene() || !menu) return;
-  menu->SwitchControl(true);
+  menu->ReleaseControl(this);
   removeFromParent();
 }

@@ -24,7 +24,9 @@ class IfContinue : public CenterLayer {
   void SwitchControl(bool on) override;
 
   void SetOutLayer(CenterLayer* menu);
-  CenterLayer* GetMenu() const { return menu; }
+  // The menu that opened the dialog while it is still in the scene, else null: the dialog keeps no
+  // pointer of its own that could outlive the menu.
+  CenterLayer* GetMenu() const;
 
   void onContinueGame(eng::Node* sender = nullptr);  // "ContinueGame"
   void onStart2(eng::Node* sender = nullptr);        // "NewGame"
@@ -33,7 +35,6 @@ class IfContinue : public CenterLayer {
   eng::Node* getDialogRoot() const { return dialogRoot; }
 
  private:
-  CenterLayer* menu = nullptr;  // the menu that opened the dialog
   eng::Sprite* backdrop = nullptr;
   eng::Node* dialogRoot = nullptr;
   eng::Button* continueButton = nullptr;

@@ -222,7 +222,7 @@ void RouletteLayer::FreshLayers() {
 
 void RouletteLayer::closeRouletteUI(eng::Node*) {
   if (CenterLayer* m = lumo_results::liveMainMenu()) {
-    m->SwitchControl(true);
+    m->ReleaseControl(this);
     m->ShowCoin();
   }
   removeFromParent();

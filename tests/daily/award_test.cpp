@@ -218,7 +218,7 @@ class GiftTest : public DailyTest {
   }
 };
 
-TEST_F(GiftTest, CoinFliesToTheBalanceAndGrantsTen) {
+TEST_F(GiftTest, GrantsTenAtOnceAndTheCoinFliesToTheBalance) {
   ProbeMenu* menu = addMenu();
   data()->SetDayAwawd(today());  // signed in already: no calendar follows
   DailyAwardLayer* gift = openGift(menu);
@@ -231,6 +231,7 @@ TEST_F(GiftTest, CoinFliesToTheBalanceAndGrantsTen) {
 
   tap(get);
   EXPECT_TRUE(data()->IsShowDaily());
+  EXPECT_EQ(data()->getCurMoney(), 10) << "granted when the gift is taken";
   EXPECT_TRUE(menu->enabled);
   EXPECT_EQ(scene()->getChildByTag(DailyAwardLayer::kTag), nullptr) << "the gift goes at once";
   eng::Sprite* coin = flyingCoin(menu);
@@ -238,12 +239,11 @@ TEST_F(GiftTest, CoinFliesToTheBalanceAndGrantsTen) {
   EXPECT_EQ(coin->getLocalZOrder(), 10);
 
   advance(0.4);
-  EXPECT_EQ(data()->getCurMoney(), 0) << "granted when the coin arrives";
   ASSERT_EQ(flyingCoin(menu), coin);
   EXPECT_GT(coin->getPositionX(), 360.f);
   EXPECT_LT(coin->getPositionX(), 640.f);
   advance(0.15);
-  EXPECT_EQ(data()->getCurMoney(), 10);
+  EXPECT_EQ(data()->getCurMoney(), 10) << "the landing is only a picture";
   EXPECT_EQ(flyingCoin(menu), nullptr);
   advance(0.5);
   EXPECT_EQ(scene()->getChildByTag(AwardLayer::kTag), nullptr) << "already signed in: no calendar";

@@ -38,8 +38,9 @@ TEST_F(ContinueTest, BuildsOnlyItsOwnDialogBelowTheCentre) {
 }
 
 TEST_F(ContinueTest, HearsNoKeysAndRunsNoDailySequence) {
-  // Alone in the scene (no menu at tag 12): if the dialog heard the back key as the menu does, the
+  // No menu at tag 12, a stand-in game at tag 17: if the dialog heard the back key as the menu does, the
   // dispatcher would open a pause dialog; if it ran the menu's entry, the daily gift would open.
+  scene()->addChild(std::make_unique<eng::Layer>(), 2, 17);
   scene()->add(eng::make<IfContinue>(), IfContinue::kZOrder, IfContinue::kTag);
   frame();
   queueBackKey();

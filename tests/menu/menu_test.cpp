@@ -338,9 +338,12 @@ TEST_F(DailyTest, NothingOpensWhenBothAreDoneToday) {
   EXPECT_TRUE(button("set") == nullptr || button("set")->isEnabled());
 }
 
-TEST_F(DailyTest, FreeCoinsAddTenAndShowThem) {
+TEST_F(DailyTest, FreeCoinsAddTenAndShowThemAndTheLandingOnlyRemovesTheCoin) {
   data()->setCurMoney(35);
   CenterLayer* m = openRevealedMenu();
+  m->GrantFreeCoins();
+  EXPECT_EQ(data()->getCurMoney(), 45);
+  EXPECT_EQ(dynamic_cast<eng::Label*>(child("shuzhi"))->getString(), "45");
   auto coin = std::make_unique<eng::Node>();
   eng::Node* flying = m->add(std::move(coin));
   m->AddFreeCoinCallback(flying);

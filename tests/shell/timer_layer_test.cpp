@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kMenuTag = 12;
+constexpr int kGameTag = 17;
 
 std::string wordsOf(PauseLayer* dialog) {
   auto* words = dialog && dialog->getRoot() ? dialog->getRoot()->findAs<eng::Text>("Text_1") : nullptr;
@@ -25,6 +26,8 @@ class DispatcherTest : public ShellTest {
   }
 
   FakeMenu* addMenu() { return scene()->add(eng::make<FakeMenu>(), 0, kMenuTag); }
+  // A stand-in for the game screen at tag 17: the dispatcher pauses only a game.
+  eng::Node* addGame() { return scene()->addChild(std::make_unique<eng::Layer>(), 2, kGameTag); }
   PauseLayer* openPause(int words) {
     PauseLayer* dialog = scene()->add(eng::make<PauseLayer>(), PauseLayer::kZOrder, PauseLayer::kTag);
     dialog->ShowWords(words);
@@ -37,6 +40,7 @@ class DispatcherTest : public ShellTest {
 }  // namespace
 
 TEST_F(DispatcherTest, RequestsWithinATenthOfASecondOpenOnePauseDialog) {
+  addGame();
   timer->StartPauseBtn();
   frames(3);
   timer->StartPauseBtn();  // merged into the pending one: the dialog still comes 0.1 s after the first
@@ -103,6 +107,36 @@ TEST_F(DispatcherTest, BackOnTheMainMenuOpensTheExitDialogOnce) {
   EXPECT_EQ(tagged(PauseLayer::kTag), nullptr);
 }
 
+TEST_F(DispatcherTest, PausesOnlyAGameAndOffersTheExitOnlyOverAMenuThatStays) {
+  struct Case {
+    const char* name;
+    bool menu, loading, game;
+    bool pauseDialog, exitDialog;
+  };
+  const Case cases[] = {
+      {"nothing but the timer layer (the logo)", false, false, false, false, false},
+      {"a game", false, false, true, true, false},
+      {"the main menu", true, false, false, false, true},
+      {"the main menu under the loading screen", true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<eng::Node*> added;
+    if (c.menu) added.push_back(addMenu());
+    if (c.loading) added.push_back(scene()->addChild(std::make_unique<eng::Layer>(), 2, 43));
+    if (c.game) added.push_back(addGame());
+    timer->StartPauseBtn();
+    advance(0.2);
+    EXPECT_EQ(tagged(PauseLayer::kTag) != nullptr, c.pauseDialog);
+    EXPECT_EQ(tagged(ExitLayer::kTag) != nullptr, c.exitDialog);
+    for (int tag : {PauseLayer::kTag, ExitLayer::kTag}) {
+      if (eng::Node* d = tagged(tag)) d->removeFromParent();
+    }
+    for (eng::Node* n : added) n->removeFromParent();
+    frame();
+  }
+}
+
 TEST_F(DispatcherTest, TheRequestIsDecidedWhenTheTimerFiresNotWhenItIsMade) {
   timer->StartPauseBtn();
   FakeMenu* menu = addMenu();  // the menu arrives within the 0.1 s
@@ -114,9 +148,10 @@ TEST_F(DispatcherTest, TheRequestIsDecidedWhenTheTimerFiresNotWhenItIsMade) {
 
 TEST_F(DispatcherTest, PlatformPauseReachesTheDispatcherOnlyWhenTheSceneHoldsTheTimerLayer) {
   GB_InstallPlatformHandlers();
+  eng::Node* game = addGame();
   eng::PlatformRequests::instance().postPause();
   advance(0.2);
-  EXPECT_NE(tagged(PauseLayer::kTag), nullptr);
+  ASSERT_NE(tagged(PauseLayer::kTag), nullptr);
 
   // Without the timer layer, and without any scene, the request is dropped.
   tagged(PauseLayer::kTag)->removeFromParent();
@@ -124,7 +159,8 @@ TEST_F(DispatcherTest, PlatformPauseReachesTheDispatcherOnlyWhenTheSceneHoldsThe
   frame();
   eng::PlatformRequests::instance().postPause();
   advance(0.5);
-  EXPECT_EQ(scene()->getChildrenCount(), 0u);
+  EXPECT_EQ(scene()->getChildrenCount(), 1u);
+  EXPECT_EQ(tagged(kGameTag), game);
   eng::Director::instance().reset();
   GB_StartPauseBtn();
   EXPECT_EQ(scene(), nullptr);
