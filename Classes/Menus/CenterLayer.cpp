@@ -194,6 +194,9 @@ void CenterLayer::loadUI() {
 void CenterLayer::onEnter() {
   LumoBaseLayer::onEnter();
   if (!buildMenu_) return;
+  // A pause dialog opened in the last moments of a game (a pause request while the fail dialog slides
+  // out) has no game to pause once the menu is up.
+  if (eng::Scene* scene = runningScene()) scene->removeChildByTag(kPauseTag);
   LumoDataMgr* data = getLumoDataMgr();
 
   ClearUserInfo();
@@ -217,16 +220,15 @@ void CenterLayer::onExit() {
   LumoBaseLayer::onExit();
   eng::Scene* scene = runningScene();
   if (!scene) return;
-  // The dialogs that only make sense over this menu (help, continue, gift, exit) go with it, as if
-  // closed: left over a game screen they would ask about a menu that no longer exists. Not while the
-  // whole scene is being taken down. The calendar and the wheel stay: a spin under way still pays.
+  // The dialogs that only exist over the menu (help, continue, gift, exit) go with it, as if closed:
+  // left over a game screen they would ask about a menu that no longer exists (the exit dialog forgets
+  // the menu once "exit" is pressed, and the app may take a moment to end). Not while the whole scene is
+  // being taken down. The calendar and the wheel stay: a spin under way still pays.
   if (scene->isRunning()) {
     const std::vector<eng::Node*> children = scene->getChildren();  // copy: removing changes the list
     for (eng::Node* child : children) {
       const int tag = child->getTag();
-      if (tag != kHelpTag && tag != kContinueTag && tag != kDailyTag && tag != kExitTag) continue;
-      auto* layer = dynamic_cast<LumoBaseLayer*>(child);
-      if (layer && layer->GetOutLayer() == this) child->removeFromParent();
+      if (tag == kHelpTag || tag == kContinueTag || tag == kDailyTag || tag == kExitTag) child->removeFromParent();
     }
   }
   // Dialogs and screens that were given this menu as their outer layer must not reach it once it is gone.
@@ -654,6 +656,9 @@ void CenterLayer::scheduleSignIn() {
 void CenterLayer::PopGiftHandle(float) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
+  // A game is being loaded: the menu is on its way out, and what opened now would be left over the game.
+  // The next menu offers it.
+  if (scene->getChildByTag(kLoadingTag)) return;
   if (!getLumoDataMgr()->IsShowDaily()) {
     auto gift = eng::make<DailyAwardLayer>();
     if (!gift) return;
@@ -667,7 +672,7 @@ void CenterLayer::PopGiftHandle(float) {
 
 void CenterLayer::showSignLayer(float) {
   eng::Scene* scene = runningScene();
-  if (!scene) return;
+  if (!scene || scene->getChildByTag(kLoadingTag)) return;
   if (calendarOpen(scene)) return;
   if (auto layer = eng::make<AwardLayer>()) scene->add(std::move(layer), kSignInZ, kAwardTag);
 }

@@ -89,6 +89,7 @@ class CenterLayer : public LumoBaseLayer, public LumoUserIdView {
   static constexpr int kDailyTag = lumo_scene::kGiftTag;
   static constexpr int kDailyZ = lumo_scene::kGiftZ;
   static constexpr int kExitTag = lumo_scene::kExitTag;
+  static constexpr int kPauseTag = lumo_scene::kPauseTag;
   static constexpr int kExitZ = lumo_scene::kExitZ;
   static constexpr int kAwardTag = lumo_scene::kDailyTag;
   static constexpr int kAwardZ = lumo_scene::kDailyZ;      // from the calendar and wheel buttons

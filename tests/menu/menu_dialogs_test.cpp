@@ -344,3 +344,42 @@ TEST_F(MenuDialogsTest, APauseRequestOverTheLogoOrAMenuOpensNoPauseDialog) {
     TearDown();
   }
 }
+
+TEST_F(MenuDialogsTest, NothingOfTheDailySequenceOpensOverTheFirstLoadingScreen) {
+  // The classic button within the menu's first second: the gift and the calendar would open over the
+  // loading screen and stay over the game once the menu is gone.
+  giftNotTakenToday();
+  notSignedInToday();
+  openRevealedMenu();
+  tap(button("jingdianmoshi"));
+  ASSERT_NE(loading(), nullptr);
+  advance(1.5);
+  EXPECT_EQ(tagged(DailyAwardLayer::kTag), nullptr);
+  EXPECT_EQ(calendars(), 0);
+  ASSERT_TRUE(runUntil([&] { return game() != nullptr; }, 240));
+  advance(1.0);
+  EXPECT_EQ(calendars(), 0);
+  EXPECT_EQ(tagged(DailyAwardLayer::kTag), nullptr);
+  EXPECT_FALSE(data()->IsShowDaily()) << "the gift is still today's, offered by the next menu";
+}
+
+TEST_F(MenuDialogsTest, AMenuComingUpLeavesNoPauseDialogAndGoingTakesAForgottenExitDialog) {
+  // A pause request in the last tenth of a second of a game (the fail dialog sliding out to the menu) opens
+  // a pause dialog that the menu then finds over itself.
+  scene()->add(eng::make<PauseLayer>(), PauseLayer::kZOrder, PauseLayer::kTag);
+  openRevealedMenu();
+  EXPECT_EQ(tagged(PauseLayer::kTag), nullptr);
+
+  // "exit" forgets the menu before asking the platform to end the app; if the app lives on a moment and a
+  // game starts, the dialog must not stay over it.
+  backKey();
+  advance(0.2);
+  auto* exit = dynamic_cast<ExitLayer*>(tagged(ExitLayer::kTag));
+  ASSERT_NE(exit, nullptr);
+  exit->OnExit(nullptr);
+  EXPECT_TRUE(bridgeSaw("FinishGame"));
+  data()->setIsLoading(true);
+  tap(button("shijianmoshi"));
+  ASSERT_NE(game(), nullptr);
+  EXPECT_EQ(tagged(ExitLayer::kTag), nullptr);
+}
