@@ -44,6 +44,7 @@ struct Registry {
   std::vector<StartupHook> startup;
   std::vector<ShutdownHook> shutdown;
   std::vector<LifecycleHook> lifecycle;
+  std::vector<RelaunchHook> relaunch;
 };
 
 // Built on first use, so static registration objects in any file may use it.
@@ -61,6 +62,7 @@ struct Platform {
   std::unique_ptr<eng::SettingsStore> store;
   Options options;
   std::string tempDir;
+  std::uint64_t framesBeforeRelaunch = 0;  // frames of the runs ended by `restart`
 };
 
 Platform& platform() {
@@ -295,8 +297,8 @@ void installBuiltins() {
 
 void installBuiltinFields() {
   if (!registry().builtinFields.empty()) return;
-  addBuiltinField("t", kOrderT, [] { return number2(eng::Director::instance().getFrameCount() * kFrame); });
-  addBuiltinField("frame", kOrderFrame, [] { return Json(eng::Director::instance().getFrameCount()); });
+  addBuiltinField("t", kOrderT, [] { return number2(static_cast<double>(totalFrames()) * kFrame); });
+  addBuiltinField("frame", kOrderFrame, [] { return Json(totalFrames()); });
   addBuiltinField("clock", kOrderClock, [] { return Json(formatClock()); });
   addBuiltinField("scene", kOrderScene, sceneField);
   addBuiltinField("board", kOrderBoard, [] { return Json(); });
@@ -457,6 +459,11 @@ bool registerLifecycleHook(LifecycleHook h) {
   return true;
 }
 
+bool registerRelaunchHook(RelaunchHook h) {
+  registry().relaunch.push_back(std::move(h));
+  return true;
+}
+
 // --- state and helpers ------------------------------------------------------------------------------
 
 const Options& options() { return platform().options; }
@@ -522,35 +529,78 @@ Json describeNode(const eng::Node& n) {
   return j;
 }
 
+namespace {
+
+int runOneLine(std::string_view text, int lineNo) {
+  Registry& r = registry();
+  std::vector<std::string> words = splitWords(text);
+  if (words.empty() || words.front()[0] == '#') return 0;
+  const CommandHandler* handler = nullptr;
+  if (auto it = r.commands.find(words.front()); it != r.commands.end()) handler = &it->second;
+  else if (auto bt = r.builtins.find(words.front()); bt != r.builtins.end()) handler = &bt->second;
+  Context ctx(lineNo, text, std::move(words));
+  if (!handler) {
+    ctx.malformed("unknown command: " + ctx.command());
+    return 2;
+  }
+  (*handler)(ctx);
+  if (ctx.isMalformed()) return 2;
+  return ctx.failed() ? 3 : 0;
+}
+
+}  // namespace
+
 int runScript(std::istream& in) {
   installBuiltins();
-  Registry& r = registry();
   std::string text;
   int lineNo = 0;
   int status = 0;
   while (std::getline(in, text)) {
     ++lineNo;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    std::vector<std::string> words = splitWords(text);
-    if (words.empty() || words.front()[0] == '#') continue;
-    const CommandHandler* handler = nullptr;
-    if (auto it = r.commands.find(words.front()); it != r.commands.end()) handler = &it->second;
-    else if (auto bt = r.builtins.find(words.front()); bt != r.builtins.end()) handler = &bt->second;
-    Context ctx(lineNo, text, std::move(words));
-    if (!handler) {
-      ctx.malformed("unknown command: " + ctx.command());
-      return 2;
-    }
-    (*handler)(ctx);
-    if (ctx.isMalformed()) return 2;
-    if (ctx.failed()) status = 3;
+    const int s = runOneLine(text, lineNo);
+    if (s == 2) return 2;
+    if (s == 3) status = 3;
   }
   return status;
+}
+
+int runLine(std::string_view text, int lineNo) {
+  if (registry().builtins.empty()) installBuiltins();
+  return runOneLine(text, lineNo);
+}
+
+std::uint64_t totalFrames() {
+  return platform().framesBeforeRelaunch + eng::Director::instance().getFrameCount();
+}
+
+void relaunch() {
+  Platform& p = platform();
+  eng::Director& d = eng::Director::instance();
+  // From here on the old run is dead: whatever its teardown would still store goes to a store nobody reads.
+  std::unique_ptr<eng::SettingsStore> sink = eng::makeMemorySettingsStore();
+  eng::installSettings(sink.get());
+  p.framesBeforeRelaunch += d.getFrameCount();
+  for (const ShutdownHook& h : registry().shutdown) h();
+  d.reset();
+
+  p.store.reset();
+  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log);
+  if (!p.store) p.store = eng::makeMemorySettingsStore();
+  eng::installSettings(p.store.get());
+  for (const RelaunchHook& h : registry().relaunch) h();
+
+  d.setFrameSize({720.f, 1280.f});
+  d.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
+  d.setAnimationInterval(kFrame);
+  d.runWithScene(eng::make<eng::Scene>());
+  for (const StartupHook& h : registry().startup) h();
 }
 
 void setUp(const Options& opts) {
   Platform& p = platform();
   p.options = opts;
+  p.framesBeforeRelaunch = 0;
   // Scripts give the same result on any machine.
   setenv("TZ", "UTC", 1);
   tzset();

@@ -79,6 +79,9 @@ using StartupHook = std::function<void()>;
 using ShutdownHook = std::function<void()>;
 // `background` (true) and `foreground` (false), after the runner's own part.
 using LifecycleHook = std::function<void(bool background)>;
+// Runs when the runner ends the app and launches it again (`restart`), once the old scene is gone and the
+// profile is open again: puts the game's process-wide state back to that of a fresh launch.
+using RelaunchHook = std::function<void()>;
 
 bool registerCommand(std::string name, CommandHandler handler);
 // A provider that answers a discarded value (Json(Json::value_t::discarded)) leaves its field out of that
@@ -89,6 +92,7 @@ bool registerPictureNamer(PictureNamer namer);
 bool registerStartupHook(StartupHook hook);
 bool registerShutdownHook(ShutdownHook hook);
 bool registerLifecycleHook(LifecycleHook hook);
+bool registerRelaunchHook(RelaunchHook hook);
 
 // The runner's options and state, for extensions.
 struct Options {
@@ -121,6 +125,14 @@ eng::Vec2 designPosition(const eng::Node& node);
 
 // Runs a whole script; answers the exit status (0, 2 or 3).
 int runScript(std::istream& in);
+// Runs one script line as number `lineNo`; answers 0 (done, or blank), 2 (malformed) or 3 (not carried out).
+int runLine(std::string_view text, int lineNo = 0);
+// The app is ended as a phone ends it (nothing of the old run writes to the profile any more) and launched
+// again on the same profile file: a fresh Director scene, the store read back from the file, the relaunch
+// and startup hooks. The simulated clock, the frame count of the dumps and the recorders go on.
+void relaunch();
+// Frames run since the runner started, across relaunches.
+std::uint64_t totalFrames();
 // Sets up services, Director and the bare scene, and runs the startup hooks (called by main).
 void setUp(const Options& options);
 // Shutdown hooks, Director reset, services restored, temporary profile removed.

@@ -1,8 +1,12 @@
 // The application shell in the runner: `start` runs the start-up the platform runs at launch (the one
-// scene, the timer layer, the start logo and, as the logo ends, the main menu), and `background` /
-// `foreground` go through the application's own handlers.
+// scene, the timer layer, the start logo and, as the logo ends, the main menu), `background` /
+// `foreground` go through the application's own handlers, and `restart` ends the app as a phone does and
+// launches it again on the same profile.
 #include "Classes/App/AppDelegate.h"
 #include "Classes/Config/GameStringData.h"
+#include "Classes/Interface/Base/LoadConf.h"
+#include "Classes/SDK/GB_SDK_Interface.h"
+#include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/bridge.h"
 #include "hosts/sim/sim.h"
 
@@ -30,7 +34,24 @@ void foregroundCommand(sim::Context& c) {
   g_app.applicationWillEnterForeground();
 }
 
+// The app is killed at this frame (nothing it would still write reaches the profile) and launched again:
+// what start-up builds for the life of the process is built afresh, the player data is read back from the
+// file, and the start-up runs.
+void restartCommand(sim::Context& c) {
+  if (c.argCount() != 0) return c.malformed("restart takes 0 arguments");
+  sim::relaunch();
+  getGameStringData()->Clear();
+  g_app.applicationDidFinishLaunching();
+}
+
+const bool kRelaunch = sim::registerRelaunchHook([] {
+  delete LoadConf::Instance();
+  delete GB_SDK_Interface::Instance();
+  LumoDataMgr::ResetForTests();
+});
+
 const bool kStart = sim::registerCommand("start", startCommand);
+const bool kRestart = sim::registerCommand("restart", restartCommand);
 const bool kBackground = sim::registerCommand("background", backgroundCommand);
 const bool kForeground = sim::registerCommand("foreground", foregroundCommand);
 
