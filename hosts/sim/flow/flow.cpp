@@ -18,6 +18,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/GameScreen/LumoHint.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/AwardLayer.h"
 #include "Classes/Menus/CenterLayer.h"
@@ -73,6 +74,8 @@ struct Observation {
   bool menu = false, pause = false, loading = false;
   bool failCounting = false;  // the fail dialog is up and its countdown runs
   bool failShown = false;     // the fail dialog is on screen
+  bool hintShown = false;     // a bought hint shows its group
+  bool winShown = false;      // the win dialog is on screen
   bool paused = false;        // the engine is paused (the app is in the background)
   std::string saved;          // "save_cur_stars" as a new launch would read it
   int failLv = 0, successLv = 0;  // the classic records in the store
@@ -85,7 +88,7 @@ Observation observe() {
   const eng::SettingsStore& store = eng::settings();
   o.t = static_cast<double>(sim::totalFrames()) * kFrame;
   o.paused = eng::Director::instance().isPaused();
-  o.mode = store.getInt("nowMode", 0);
+  o.mode = getLumoDataMgr()->nowMode();
   LumoDataMgr* data = getLumoDataMgr();
   o.level = data->getLevel();
   o.score = data->getCurScore();
@@ -102,8 +105,10 @@ Observation observe() {
     o.failShown = fail->isVisible();
     o.failCounting = o.failShown && fail->IsCountdownRunning();
   }
+  if (auto* win = dynamic_cast<GameWin*>(live(GameWin::kTag))) o.winShown = win->isVisible();
   if (auto* screen = dynamic_cast<LumoLayer*>(live(LumoLayer::kTag))) {
     o.screen = screen->arrivalOrder();
+    o.hintShown = screen->getHint() && screen->getHint()->state() == LumoHint::State::Shown;
     if (Lumo* board = screen->getBoard()) {
       const LumoState* state = board->GetCurState();
       o.status = state ? state->GetStatus() : -1;
@@ -216,7 +221,8 @@ void Checker::State::look(bool checkpoint) {
   if (o.coins != o.coinsInMemory) {
     fail("coins", "stored " + std::to_string(o.coins) + " but the game holds " + std::to_string(o.coinsInMemory));
   }
-  // Coins drop only for an effect that lands: a prop changes the board, a revive replays the level.
+  // Coins drop only for an effect that lands: a prop changes the board, a revive replays the level, a
+  // hint shows its group.
   // (The board is back in its running state while the fail dialog waits.)
   const bool revived =
       o.screen != 0 && p.screen != 0 && o.screen != p.screen && (p.status == kFailStatus || p.failShown);
@@ -226,7 +232,7 @@ void Checker::State::look(bool checkpoint) {
   if (o.coins < p.coins && !checkpoint) debts.push_back({p.coins - o.coins, o.t + kCoinWindowSeconds});
   for (auto it = debts.begin(); it != debts.end();) {
     // Several props can be charged in one frame, so any landed effect accounts for a drop.
-    const bool matched = boardChanged || revived || o.status == UseResetState::kStatus;
+    const bool matched = boardChanged || revived || o.status == UseResetState::kStatus || o.hintShown;
     it = matched ? debts.erase(it) : it + 1;
   }
   for (const Debt& d : debts) {
@@ -235,7 +241,8 @@ void Checker::State::look(bool checkpoint) {
 
   // The score never drops while one screen plays one level (an undo takes its move's points back; a
   // failed level given up starts the next round at 0 under the leaving dialog).
-  if (sameScreen && o.mode == p.mode && o.level == p.level && o.score < p.score && !did("press undo") &&
+  // An undo puts the board back in the same frame as it takes the points (however its button was hit).
+  if (sameScreen && o.mode == p.mode && o.level == p.level && o.score < p.score && !boardChanged &&
       p.status != kFailStatus && !p.failShown) {
     fail("score", "the score fell from " + std::to_string(p.score) + " to " + std::to_string(o.score) +
                       " within level " + std::to_string(o.level));
@@ -271,7 +278,12 @@ void Checker::State::look(bool checkpoint) {
   // A classic result on record survives pause, quit, background and restart until it is resolved: by a
   // revive, the next level, closing the fail dialog or a new game.
   const bool nextLevel = o.screen != 0 && p.screen != 0 && o.screen != p.screen && p.status == kPassStatus;
-  if (revived || nextLevel || did("press btn_close") || did("press NewGame") || did("press btn_ok")) {
+  // (Closing the fail dialog or taking the win's OK clears the record while the dialog shows, however the
+  // button was hit.)
+  const bool closedFail = p.failShown && p.failLv > 0 && o.failLv == 0;
+  const bool tookWin = p.winShown && p.successLv > 0 && o.successLv == 0;
+  if (revived || nextLevel || closedFail || tookWin || did("press btn_close") || did("press NewGame") ||
+      did("press btn_ok")) {
     pending = Record::None;
   }
   if (o.mode == kClassic && o.screen != 0 && (o.status != p.status || o.screen != p.screen) &&
