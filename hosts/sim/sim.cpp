@@ -585,7 +585,9 @@ void relaunch() {
   d.reset();
 
   p.store.reset();
-  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log);
+  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
+                                         p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
+                                                                    : eng::ProfileDurability::PowerLoss);
   if (!p.store) p.store = eng::makeMemorySettingsStore();
   eng::installSettings(p.store.get());
   for (const RelaunchHook& h : registry().relaunch) h();
