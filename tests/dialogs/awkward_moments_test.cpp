@@ -130,6 +130,7 @@ struct ResultCase {
   Entry entry;
   bool pass;
 };
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << entryName(c.entry) << (c.pass ? " pass" : " fail"); }
 
 class PauseOverWaitingResultTest : public AwkwardTest, public ::testing::WithParamInterface<ResultCase> {};
 
@@ -185,6 +186,7 @@ struct ClockCase {
   Entry entry;
   int mode;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << entryName(c.entry) << " mode=" << c.mode; }
 
 class PauseClockTest : public AwkwardTest, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -257,6 +259,7 @@ struct ReviveCase {
   int level;
   bool passReplay;  // the replayed level is passed before the quit; else quit at once from its opening
 };
+void PrintTo(const ReviveCase& c, std::ostream* os) { *os << c.name; }
 
 class ReviveThenContinueTest : public AwkwardTest, public ::testing::WithParamInterface<ReviveCase> {};
 
@@ -307,6 +310,7 @@ struct TimeFailCase {
   const char* name;
   int way;  // 0 pause over the dialog and quit, 1 close, 2 the countdown gives up
 };
+void PrintTo(const TimeFailCase& c, std::ostream* os) { *os << c.name; }
 
 class TimeFailTest : public AwkwardTest, public ::testing::WithParamInterface<TimeFailCase> {};
 
@@ -347,6 +351,7 @@ struct BackgroundCase {
   bool failWaiting;  // the level has failed and its dialog waits
   bool saves;
 };
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
 
 class BackgroundTest : public AwkwardTest, public ::testing::WithParamInterface<BackgroundCase> {};
 
@@ -413,6 +418,7 @@ struct RemovalCase {
   int row, col;  // the group tapped
   bool endsLevel;
 };
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
 class SnapshotDuringRemovalTest : public AwkwardTest, public ::testing::WithParamInterface<RemovalCase> {};
 
