@@ -45,4 +45,9 @@ class FileUtils {
 // that order), so "sounds/x.mp3" plays "sounds/x.wav"; a name with a backslash or ".." component is refused.
 std::string resolveSoundFile(std::string_view name);
 
+// Writes a file whole, so that a reader or a crash sees the old file or the new one and never a torn one: a
+// temporary file beside it, fsync, rename over the old file, fsync of the folder. On failure the old file is
+// untouched, no temporary file is left, and `why` (when given) says what went wrong.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr);
+
 }  // namespace eng

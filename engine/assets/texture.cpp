@@ -1,10 +1,10 @@
 #include "engine/assets/texture.h"
 
-#include <fcntl.h>
+#include "engine/assets/file_utils.h"
+
 #if LUMO_HAVE_LIBPNG
 #include <png.h>
 #endif
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -137,33 +137,8 @@ bool encodePng(int width, int height, const std::uint8_t* rgba, std::vector<std:
 bool writePngFile(const std::string& filePath, int width, int height, const std::uint8_t* rgba) {
   std::vector<std::uint8_t> bytes;
   if (!encodePng(width, height, rgba, bytes)) return false;
-  std::string tmp = filePath + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  bool synced = ::fsync(fd) == 0;
-  bool closed = ::close(fd) == 0;
-  if (!synced || !closed || std::rename(tmp.c_str(), filePath.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  auto slash = filePath.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : filePath.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return writeFileAtomically(
+      filePath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 // The game in a desktop window: SDL2 video, input and audio wired into the engine, a fixed 1/60 s step.
 //
 //   lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE] [--play classic|time] [--size WxH]
-//        [--software]
+//        [--software] [--record FILE | --replay FILE] [--dump FILE]
 //
 // The game starts as on the phone: the start logo, then the main menu. --play opens straight into a
 // level of that mode (for developers and the end-to-end test).
@@ -9,6 +9,10 @@
 // the window's last frame as PNG. With LUMO_E2E_DIR set, SIGUSR1 saves the window into that folder as
 // shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
 // The window draws through GL ES 2; --software (or a machine without GL ES 2) uses the SDL renderer.
+// --record FILE keeps the game as played as a scenario-runner script that lumo-sim replays; --replay FILE
+// plays such a script in the window (on a fresh profile unless --profile is given), then goes on live
+// (with --frames 0 it closes at the script's end); --dump FILE writes the runner's dump of the final
+// state at exit. These three play through the runner's services: see script_session.h.
 #include <SDL.h>
 #include <malloc.h>
 #include <signal.h>
@@ -17,6 +21,7 @@
 #include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -32,6 +37,7 @@
 #include "hosts/desktop/desktop_bridge.h"
 #include "hosts/desktop/sdl_alert.h"
 #include "hosts/desktop/sdl_audio.h"
+#include "hosts/desktop/script_session.h"
 #include "hosts/desktop/sdl_renderer.h"
 #include "hosts/desktop/window_display.h"
 
@@ -58,6 +64,8 @@ struct Options {
   std::string play;  // "classic" or "time": skip the logo and the menu
   bool software = false;  // the SDL renderer instead of GL ES 2
   int width = 0, height = 0;  // --size; 0 when not given
+  std::string record, replay, dump;
+  bool scripted() const { return !record.empty() || !replay.empty() || !dump.empty(); }
 };
 
 // "WxH" with both sides in range.
@@ -106,7 +114,8 @@ void writeWindowSize(const std::string& file, int w, int h) {
 void usage() {
   std::fprintf(stderr,
                "usage: lumo [--profile FILE] [--resources DIR] [--frames N] [--screenshot FILE]"
-               " [--play classic|time] [--software] [--size WxH]\n");
+               " [--play classic|time] [--software] [--size WxH] [--record FILE | --replay FILE]"
+               " [--dump FILE]\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -131,6 +140,12 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
     } else if (a == "--play") {
       if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
+    } else if (a == "--record") {
+      if (!value(o.record)) return false;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return false;
+    } else if (a == "--dump") {
+      if (!value(o.dump)) return false;
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--size") {
@@ -139,7 +154,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return true;
+  // A replay brings its own start-up.
+  return o.replay.empty() || (o.record.empty() && o.play.empty());
 }
 
 Lumo* currentBoard() {
@@ -168,6 +184,25 @@ bool boardReady() {
 class Host {
  public:
   explicit Host(lumo::WindowDisplay& display) : window_(display.window()), display_(display) {}
+
+  // With a session, frames, input and lifecycle go through the runner's commands (see script_session.h).
+  void setSession(lumo::ScriptSession* session) { session_ = session; }
+
+  // After each frame of a replay: the window's events (only closing counts: input would change the game
+  // the script plays), the picture, and a pause to keep 60 frames a second. False once the window closes.
+  bool replayFrame() {
+    replaying_ = true;
+    pumpEvents();
+    replaying_ = false;
+    display_.present();
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 step = freq / 60;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (nextFrame_ == 0 || now > nextFrame_ + 4 * step) nextFrame_ = now;  // a slow frame: do not rush after it
+    nextFrame_ += step;
+    if (nextFrame_ > now) SDL_Delay(static_cast<Uint32>((nextFrame_ - now) * 1000 / freq));
+    return running_;
+  }
 
   // Runs until the window closes (or `frames` steps have run when it is not negative).
   void run(long frames, const std::string& screenshot) {
@@ -199,7 +234,8 @@ class Host {
         if (steps == kMaxStepsPerLoop) pending = 0.0;
       }
       for (int i = 0; i < steps; ++i) {
-        director.step(kStep);
+        if (session_ != nullptr) session_->step();
+        else director.step(kStep);
         ++stepped;
       }
 
@@ -266,11 +302,11 @@ class Host {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (e.key.repeat != 0) break;
-          if (isBackKey(e.key.keysym.sym)) {
-            director.input().queueKey(eng::KeyCode::Back, e.type == SDL_KEYDOWN);
-          } else if (std::optional<eng::KeyCode> k = playKey(e.key.keysym.sym)) {
-            director.input().queueKey(*k, e.type == SDL_KEYDOWN);
+          if (replaying_ || e.key.repeat != 0) break;
+          if (std::optional<eng::KeyCode> k = isBackKey(e.key.keysym.sym) ? eng::KeyCode::Back
+                                                                           : playKey(e.key.keysym.sym)) {
+            if (session_ == nullptr) director.input().queueKey(*k, e.type == SDL_KEYDOWN);
+            else if (e.type == SDL_KEYUP) session_->key(*k);  // the game acts on the release
           }
           break;
         case SDL_WINDOWEVENT:
@@ -314,7 +350,10 @@ class Host {
 
   void touch(eng::TouchPhase phase, int x, int y) {
     eng::Director& director = eng::Director::instance();
-    director.input().queueTouch(phase, director.windowToDesign({static_cast<float>(x), static_cast<float>(y)}));
+    const eng::Vec2 design = director.windowToDesign({static_cast<float>(x), static_cast<float>(y)});
+    if (replaying_) return;
+    if (session_ != nullptr) session_->touch(phase, design);
+    else director.input().queueTouch(phase, design);
   }
 
   void onWindowEvent(const SDL_WindowEvent& w) {
@@ -352,19 +391,22 @@ class Host {
 
  private:
   void enterBackground() {
-    if (background_) return;
+    if (background_ || replaying_) return;
     background_ = true;
     if (touching_) {
       touching_ = false;
-      eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
+      if (session_ != nullptr) session_->touch(eng::TouchPhase::Cancelled, {0.f, 0.f});
+      else eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
     }
-    g_app.applicationDidEnterBackground();
+    if (session_ != nullptr) session_->command("background");
+    else g_app.applicationDidEnterBackground();
   }
 
   void enterForeground() {
-    if (!background_) return;
+    if (!background_ || replaying_) return;
     background_ = false;
-    g_app.applicationWillEnterForeground();
+    if (session_ != nullptr) session_->command("foreground");
+    else g_app.applicationWillEnterForeground();
   }
 
   SDL_Window* window_;
@@ -372,8 +414,60 @@ class Host {
   bool running_ = true;
   bool touching_ = false;
   bool background_ = false;
+  bool replaying_ = false;
+  lumo::ScriptSession* session_ = nullptr;
+  Uint64 nextFrame_ = 0;
   int exitCode_ = 0;
 };
+
+// The game through the runner's commands: recorded, replayed, or with its final state written.
+int runScripted(const Options& opts, const std::string& profile, Host& host, lumo::WindowDisplay& display,
+                eng::Audio& audio, eng::Alert& alert, eng::Log& log) {
+  std::ifstream script;
+  if (!opts.replay.empty()) {
+    script.open(opts.replay);
+    if (!script) {
+      std::fprintf(stderr, "lumo: cannot read %s\n", opts.replay.c_str());
+      return 1;
+    }
+  }
+  lumo::SessionSetup setup;
+  setup.resources = opts.resources;
+  setup.profile = opts.replay.empty() ? profile : opts.profile;
+  setup.recordPath = opts.record;
+  setup.dumpPath = opts.dump;
+  int exitCode = 0;
+  try {
+    lumo::ScriptSession session(setup, audio, alert, log, [] {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
+    // The runner's set-up made the engine afresh: the window's renderer and size again.
+    eng::Director& director = eng::Director::instance();
+    director.setRenderer(&display.renderer());
+    host.syncFrameSize();
+    host.setSession(&session);
+    bool open = true;
+    if (!opts.replay.empty()) {
+      const int status = session.replay(script, [&host] { return host.replayFrame(); });
+      if (status == 2) exitCode = 2;
+      open = host.replayFrame() && opts.frames != 0;
+    } else {
+      session.launch(opts.play);
+    }
+    if (open) {
+      host.run(opts.frames, opts.screenshot);
+      if (host.exitCode() != 0) exitCode = host.exitCode();
+    }
+    host.setSession(nullptr);
+    session.finish();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumo: %s\n", e.what());
+    return 1;
+  }
+  return exitCode;
+}
 
 }  // namespace
 
@@ -413,8 +507,8 @@ int main(int argc, char** argv) {
 
   eng::FileUtils::instance().setResourceRoot(opts.resources);
   std::unique_ptr<eng::SettingsStore> store;
-  if (!profile.empty()) store = eng::openSqliteSettingsStore(profile, &log);
-  if (store == nullptr) {
+  if (!profile.empty() && !opts.scripted()) store = eng::openSqliteSettingsStore(profile, &log);
+  if (store == nullptr && !opts.scripted()) {
     eng::logf(eng::LogLevel::Warning, "no profile file (no home folder?): progress is kept only until exit");
     store = eng::makeMemorySettingsStore();
   }
@@ -441,9 +535,13 @@ int main(int argc, char** argv) {
     host.syncFrameSize();
 
     if (std::getenv("LUMO_E2E_DIR") != nullptr) signal(SIGUSR1, onShotSignal);
-    showGame(opts.play);
-    host.run(opts.frames, opts.screenshot);
-    exitCode = host.exitCode();
+    if (opts.scripted()) {
+      exitCode = runScripted(opts, profile, host, *display, audio, alert, log);
+    } else {
+      showGame(opts.play);
+      host.run(opts.frames, opts.screenshot);
+      exitCode = host.exitCode();
+    }
     int lastW = 0, lastH = 0;
     SDL_GetWindowSize(display->window(), &lastW, &lastH);
     writeWindowSize(sizeFile, lastW, lastH);

@@ -63,6 +63,8 @@ struct Platform {
   Options options;
   std::string tempDir;
   std::uint64_t framesBeforeRelaunch = 0;  // frames of the runs ended by `restart`
+  FrameHook frameHook;
+  bool stopped = false;  // the frame hook ended the run
 };
 
 Platform& platform() {
@@ -78,7 +80,8 @@ bool parseNumber(const std::string& s, double& out) {
 }
 
 std::string formatClock() {
-  const std::time_t secs = static_cast<std::time_t>(platform().clock.now().seconds);
+  // The installed clock: the runner's own, or the host's when a host plays through the runner.
+  const std::time_t secs = static_cast<std::time_t>(eng::wallClock().now().seconds);
   std::tm tm{};
   localtime_r(&secs, &tm);
   char buf[32];
@@ -221,9 +224,10 @@ void installBuiltins() {
   b["touch"] = [](Context& c) {
     if (!needArgs(c, 3)) return;
     static const std::map<std::string, eng::TouchPhase, std::less<>> phases{
-        {"down", eng::TouchPhase::Began}, {"move", eng::TouchPhase::Moved}, {"up", eng::TouchPhase::Ended}};
+        {"down", eng::TouchPhase::Began}, {"move", eng::TouchPhase::Moved}, {"up", eng::TouchPhase::Ended},
+        {"cancel", eng::TouchPhase::Cancelled}};
     auto it = phases.find(c.arg(0));
-    if (it == phases.end()) return c.malformed("touch takes down, move or up");
+    if (it == phases.end()) return c.malformed("touch takes down, move, up or cancel");
     const double x = c.number(1), y = c.number(2);
     if (c.isMalformed()) return;
     eng::Director::instance().input().queueTouch(it->second, {static_cast<float>(x), static_cast<float>(y)});
@@ -472,10 +476,24 @@ eng::SimulatedClock& clock() { return platform().clock; }
 
 void runFrames(long long n) {
   eng::Director& d = eng::Director::instance();
-  for (long long i = 0; i < n; ++i) {
-    platform().clock.advance(kFrame);
+  Platform& p = platform();
+  for (long long i = 0; i < n && !p.stopped; ++i) {
+    p.clock.advance(kFrame);
     d.step(kFrame);
+    if (p.frameHook && !p.frameHook()) p.stopped = true;
   }
+}
+
+void setFrameHook(FrameHook hook) { platform().frameHook = std::move(hook); }
+
+eng::RecordingAudio& recordingAudio() { return platform().audio; }
+eng::RecordingBridge& recordingBridge() { return platform().bridge; }
+eng::RecordingLog& recordingLog() { return platform().log; }
+eng::RecordingAlert& recordingAlert() { return platform().alert; }
+
+Json dumpState() {
+  installBuiltinFields();
+  return dump();
 }
 
 void queueTap(eng::Vec2 p) {
@@ -555,7 +573,7 @@ int runScript(std::istream& in) {
   std::string text;
   int lineNo = 0;
   int status = 0;
-  while (std::getline(in, text)) {
+  while (!platform().stopped && std::getline(in, text)) {
     ++lineNo;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const int s = runOneLine(text, lineNo);

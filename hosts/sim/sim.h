@@ -20,6 +20,10 @@
 namespace eng {
 class Node;
 class SimulatedClock;
+class RecordingAudio;
+class RecordingAlert;
+class RecordingBridge;
+class RecordingLog;
 }
 
 namespace sim {
@@ -133,6 +137,22 @@ int runLine(std::string_view text, int lineNo = 0);
 void relaunch();
 // Frames run since the runner started, across relaunches.
 std::uint64_t totalFrames();
+
+// For a host that plays the game itself through the runner's commands, so that what it plays is a script
+// the runner replays (the desktop's recordings and replays in a window).
+// (runLine above runs one line of the language.)
+// The state as `dump` prints it.
+Json dumpState();
+// Where the dump's sounds, bridge, log and alerts come from: the services setUp installs. A host that
+// installs its own passes what the game asks of them on to these too.
+eng::RecordingAudio& recordingAudio();
+eng::RecordingBridge& recordingBridge();
+eng::RecordingLog& recordingLog();
+eng::RecordingAlert& recordingAlert();
+// Runs after every frame of `frames` and `advance`; when it answers false the frames stop and the script
+// ends there (the window was closed). An empty hook removes it.
+using FrameHook = std::function<bool()>;
+void setFrameHook(FrameHook hook);
 // Sets up services, Director and the bare scene, and runs the startup hooks (called by main).
 void setUp(const Options& options);
 // Shutdown hooks, Director reset, services restored, temporary profile removed.
