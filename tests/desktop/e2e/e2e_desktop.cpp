@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
   // Keys only: the first arrow shows the cursor on the bottom-left cell, the arrows bring it to a pair,
   // Enter taps it.
   {
-    int krow = -1, kcol = -1;
-    if (findPair(after, krow, kcol) > 8.0 || krow < 0) return fail("no pair left for the keyboard");
+    const Pair keyPair = samePair(after);
+    if (keyPair.distance > 8.0 || keyPair.row < 0) return fail("no pair left for the keyboard");
+    const int krow = keyPair.row, kcol = keyPair.col;
     std::vector<std::string> keys = {xdotool, "key", "--window", window, "--delay", "30", "Right"};
     for (int i = 0; i < krow; ++i) keys.push_back("Up");
     for (int i = 0; i < kcol; ++i) keys.push_back("Right");

@@ -1,6 +1,6 @@
 // End to end: a game recorded in the desktop window replays to the same state. The game is played in a
-// window on a private X server with the X test extension (xdotool): two taps on groups found on the
-// screen, then the back key. The recording it writes is replayed by the scenario runner, and again in the
+// window on a private X server with the X test extension (xdotool): two clicks and a keyboard tap on
+// groups found on the screen, then the back key. The recording it writes is replayed by the scenario runner, and again in the
 // window; each replay's final dump must equal the dump the desktop wrote of its own final state, byte for
 // byte.
 //
@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
   if (std::size_t nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
   if (window.empty()) return fail("no window named My Game");
 
-  // Two taps, each on a group the screen shows, each waited out.
-  for (int tap = 0; tap < 2; ++tap) {
+  // Three taps, each on a group the screen shows, each waited out: two clicks, then the keyboard (the
+  // first arrow shows the cursor on the bottom-left cell, the arrows bring it to the pair, Enter taps).
+  for (int tap = 0; tap < 3; ++tap) {
     kill(s.game, SIGUSR1);
     std::optional<std::string> shotLine = game.waitFor("shot ", 10.0);
     if (!shotLine) return fail("no screenshot");
@@ -99,11 +100,19 @@ int main(int argc, char** argv) {
     if (!shot.ok()) return fail("the screenshot does not load");
     const Pair pair = samePair(shot);
     if (pair.row < 0 || pair.distance > 8.0) return fail("no two neighbouring cells show the same star");
-    int wx, wy;
-    shot.cellCentre(pair.row, pair.col, wx, wy);
     std::printf("e2e: tap %d on cell (%d, %d)\n", tap + 1, pair.row, pair.col);
-    capture({xdotool, "mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"},
-            {display});
+    if (tap < 2) {
+      int wx, wy;
+      shot.cellCentre(pair.row, pair.col, wx, wy);
+      capture({xdotool, "mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"},
+              {display});
+    } else {
+      std::vector<std::string> keys = {xdotool, "key", "--window", window, "--delay", "30", "Right"};
+      for (int i = 0; i < pair.row; ++i) keys.push_back("Up");
+      for (int i = 0; i < pair.col; ++i) keys.push_back("Right");
+      keys.push_back("Return");
+      capture(keys, {display});
+    }
     if (!game.waitFor("board busy", 5.0)) return fail("the tap did not start a removal");
     if (!game.waitFor("board ready", 20.0)) return fail("the board did not come to rest after the tap");
   }
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
 
   const std::string script = readFile(recording);
   for (const char* needed : {"\nclock ", "\nstart\n", "\nplay classic\n", "\ntouch down ", "\ntouch up ",
-                             "\nkey back\n", "\ndump\n"}) {
+                             "\nkey right\n", "\nkey enter\n", "\nkey back\n", "\ndump\n"}) {
     if (script.find(needed) == std::string::npos) {
       std::fprintf(stderr, "e2e: the recording lacks '%s':\n%s", needed, script.c_str());
       return fail("the recording is incomplete");
