@@ -621,6 +621,7 @@ void setUp(const Options& opts) {
   Platform& p = platform();
   p.options = opts;
   p.framesBeforeRelaunch = 0;
+  p.stopped = false;
   // Scripts give the same result on any machine.
   setenv("TZ", "UTC", 1);
   tzset();
