@@ -519,6 +519,14 @@ void LumoLayer::SwitchPauseBtn(bool on) {
 bool LumoLayer::IsLevelInPlay() const {
   if (!pauseOn || !board) return false;
   if (board->isOpening() || !board->isReady() || board->isLevelEnded()) return false;
+  // A result dialog on show means the level is over whatever the board's state says: a continued fail
+  // puts an empty board back in its running state under the fail dialog.
+  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+    for (const int tag : {GameWin::kTag, GameFailLayer::kTag}) {
+      const eng::Node* dialog = scene->getChildByTag(tag);
+      if (dialog && dialog->isVisible() && !dialog->isDoomed()) return false;
+    }
+  }
   const LumoState* s = board->GetCurState();
   if (!s) return false;
   const int status = s->GetStatus();

@@ -247,7 +247,9 @@ void LumoLayer::OnPause(eng::Node*) {
   if (board) {
     const int mode = LumoDataMgr::nowMode();
     if (mode == LumoDataMgr::kModeClassic) {
-      board->saveCurStars();
+      // Only a level in play is written out: under a waiting result (a continued fail) the board is empty,
+      // and the result is what the pause dialog records.
+      SaveSnapshotIfInPlay();
     } else if (mode == LumoDataMgr::kModeTime && timeMeter) {
       timeMeter->setPause(true);
       timeMeter->setIsInGame(true);

@@ -195,6 +195,7 @@ TEST_F(ScreenTest, PauseButtonInClassicModeSavesTheBoard) {
   std::string text;
   for (int r = 0; r < 10; ++r) text += "1212123434";
   ASSERT_TRUE(screen->getBoard()->placeStarsFromText(text));
+  screen->SwitchPauseBtn(true);  // as the level's start leaves it: the button is pressed in play
   screen->OnPause(screen->pauseButton);
   EXPECT_TRUE(heard("effect sounds/click.mp3"));
   std::string saved;
