@@ -13,43 +13,17 @@
 
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
+#include "tests/user/profile_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-// A profile in a real SQLite file, so that "written through" means another store opened on the same
-// file sees the value. restart() plays a new launch: a fresh store on the file, a freshly built manager.
-class Profile : public ::testing::Test {
+class Profile : public ProfileFileTest {
  protected:
-  void SetUp() override {
-    path_ = fs::temp_directory_path() / ("lumo_profile_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-    removeFiles();
-    eng::installLog(&log_);
-    restart();
-  }
-  void TearDown() override {
-    eng::installSettings(nullptr);
-    eng::installClock(nullptr);
-    eng::installLog(nullptr);
-    store_.reset();
-    removeFiles();
-  }
-
-  void removeFiles() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path_.string() + suffix);
-  }
-
-  void restart() {
-    eng::installSettings(nullptr);
-    store_.reset();
-    store_ = eng::openSqliteSettingsStore(path_.string(), &log_);
-    eng::installSettings(store_.get());
-    LumoDataMgr::ResetForTests();
-    mgr = getLumoDataMgr();
-  }
+  Profile() : ProfileFileTest("lumo_profile_") {}
+  void onRestart() override { mgr = getLumoDataMgr(); }
 
   // An empty profile file, as on a first launch.
   void freshProfile() {
@@ -64,9 +38,6 @@ class Profile : public ::testing::Test {
 
   void setMode(int mode) { store_->setInt("nowMode", mode); }
 
-  fs::path path_;
-  eng::RecordingLog log_;
-  std::unique_ptr<eng::SettingsStore> store_;
   LumoDataMgr* mgr = nullptr;
 };
 

@@ -2,15 +2,13 @@
 // sign-in runs, and the figures kept in the profile file across a restart without touching older keys.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "Classes/User/LumoDataMgr.h"
 #include "Classes/User/LumoStats.h"
 #include "engine/platform/services.h"
+#include "tests/user/profile_fixture.h"
 
 namespace {
 
@@ -18,32 +16,10 @@ namespace fs = std::filesystem;
 constexpr int kClassic = LumoDataMgr::kModeClassic;
 constexpr int kTime = LumoDataMgr::kModeTime;
 
-class Stats : public ::testing::Test {
+class Stats : public ProfileFileTest {
  protected:
-  void SetUp() override {
-    path_ = fs::temp_directory_path() / ("lumo_stats_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-    removeFiles();
-    eng::installLog(&log_);
-    restart();
-  }
-  void TearDown() override {
-    eng::installSettings(nullptr);
-    eng::installLog(nullptr);
-    store_.reset();
-    removeFiles();
-  }
-  void removeFiles() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path_.string() + suffix);
-  }
-  // A new launch on the same profile file.
-  void restart() {
-    eng::installSettings(nullptr);
-    store_.reset();
-    store_ = eng::openSqliteSettingsStore(path_.string(), &log_);
-    eng::installSettings(store_.get());
-    LumoDataMgr::ResetForTests();
-  }
+  Stats() : ProfileFileTest("lumo_stats_") {}
+
   void mode(int m) { store_->setInt("nowMode", m); }
   // A game as the menu starts one: the round is reset, then its first level starts.
   void newGame(int m) {
@@ -52,9 +28,6 @@ class Stats : public ::testing::Test {
     lumo_stats::levelStarted(1);
   }
 
-  fs::path path_;
-  eng::RecordingLog log_;
-  std::unique_ptr<eng::SettingsStore> store_;
 };
 
 TEST_F(Stats, GamesLevelsGroupsAndAveragesPerMode) {
