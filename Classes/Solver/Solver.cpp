@@ -1,6 +1,7 @@
 #include "Classes/Solver/Solver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 namespace solver {

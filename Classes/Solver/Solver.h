@@ -5,15 +5,13 @@
 //
 // The search is a beam search whose candidates are ranked by a rollout: each position reached is played
 // to the end by a fixed policy (largest group first, keeping the most common colour back so that it can
-// grow into one large group), and the position's value is its score plus that rollout's. (Ranking by a
-// cheap estimate instead, each colour's one-group value discounted, let the beam grow 20 times wider for
-// the same time but found about 10 % less on the game's openings.) Beams of width
+// grow into one large group), and the position's value is its score plus that rollout's. Beams of width
 // 1, 2, 4, ... are run until the budget is spent; every rollout's whole line is a complete answer, so the
-// search can stop at any node and still answer the best line it has seen.
-#include <chrono>
+// search can stop at any node and still answer the best line it has seen. (Ranking by a cheap estimate
+// instead, each colour's one-group value discounted, let the beam grow 20 times wider for the same time but
+// found about 10 % less on the game's openings.)
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
