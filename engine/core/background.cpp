@@ -59,7 +59,13 @@ BackgroundWork& BackgroundWork::instance() {
 
 void BackgroundWork::run(Work work) {
   if (!work) return;
-  if (impl_->mode == Mode::Deterministic) {
+#if LUMO_NO_THREADS
+  // A build without threads (the web page) does the work at once; its completion still comes in a frame.
+  const bool now = true;
+#else
+  const bool now = impl_->mode == Mode::Deterministic;
+#endif
+  if (now) {
     Impl::post(work());
     return;
   }
