@@ -38,7 +38,7 @@ std::uint64_t hashBoard(const Board& b) {
       h ^= h >> 29;
     }
   }
-  return h;
+  return h | 1;  // never 0, the mark of an empty slot
 }
 
 int mostCommonColour(const Board& b) {
@@ -93,21 +93,35 @@ int Solver::rollout(Board b, std::vector<Group>* moves) {
   const int keep = mostCommonColour(b);
   for (;;) {
     Group pick;
-    Group fallback;
     int pickScore = -1;
     const int keepLeft = popcount(b.colour[static_cast<std::size_t>(keep)]);
-    b.forEachGroup([&](const Group& g) {
+    for (int k = 0; k < kColours; ++k) {
+      const Bits same = b.colour[static_cast<std::size_t>(k)];
+      const int count = k == keep ? keepLeft : popcount(same);
+      // Largest first; between equals, the rarer colour, whose stars are least likely to meet later. A
+      // colour (or what is left of it) too small to beat the pick is not searched.
+      if (count * 128 - count <= pickScore) continue;
+      Bits left = Board::paired(same);
       // The kept colour is played only as one whole group, or when nothing else is left.
-      const bool allowed = g.colour != keep || g.size == keepLeft;
-      // Largest first; between equals, the rarer colour, whose stars are least likely to meet later.
-      const int score = g.size * 128 - popcount(b.colour[static_cast<std::size_t>(g.colour)]);
-      if (allowed && score > pickScore) {
-        pick = g;
-        pickScore = score;
+      if (k == keep && popcount(left) != keepLeft) continue;
+      while (left) {
+        const int most = popcount(left);
+        if (most * 128 - count <= pickScore) break;
+        const Bits g = Board::flood(left & (~left + 1), same);
+        left &= ~g;
+        const int size = popcount(g);
+        if (k == keep && size != keepLeft) break;
+        if (size * 128 - count > pickScore) {
+          pick = Group{g, k, size};
+          pickScore = size * 128 - count;
+        }
       }
-      if (g.size > fallback.size) fallback = g;
-    });
-    if (!pick.size) pick = fallback;
+    }
+    if (!pick.size) {
+      b.forEachGroup([&](const Group& g) {
+        if (g.size > pick.size) pick = g;
+      });
+    }
     if (!pick.size) break;
     b.remove(pick.cells);
     ++nodes_;
@@ -144,6 +158,11 @@ Result Solver::solve(const rules::Grid& grid, const Budget& budget) {
   std::vector<Line> candidates;
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
   std::unordered_map<std::uint64_t, std::size_t> seen;
+  // About one position in 16 moves is rolled out; the table is sized to hold them all.
+  const double expected = budget.nodes > 0 ? static_cast<double>(budget.nodes) : budget.milliseconds * 2000.0;
+  std::size_t slots = 4096;
+  while (slots < (std::size_t{1} << 21) && static_cast<double>(slots) * 16.0 < expected) slots *= 2;
+  std::vector<std::pair<std::uint64_t, int>> rolled(slots, {0, -1});
   // The line that leads to `l` (a child of the current depth), then `tail`, offered as an answer.
   auto offerLine = [&](const Line& l, int rest) {
     prefix.clear();
@@ -187,9 +206,16 @@ Result Solver::solve(const rules::Grid& grid, const Budget& budget) {
             if (child.points + bonus > bestTotal_) offerLine(child, bonus);
             return;
           }
-          const int rest = rollout(child.board, &tail);
+          // Rollouts are fixed by the position, and a wider beam meets most of a narrower one's positions
+          // again: their values are kept, and a rollout is played again only when its line is needed.
+          std::pair<std::uint64_t, int>& slot = rolled[child.hash & (rolled.size() - 1)];
+          int rest = slot.first == child.hash ? slot.second : -1;
+          if (rest < 0 || child.points + rest > bestTotal_) {
+            rest = rollout(child.board, &tail);
+            slot = {child.hash, rest};
+            if (child.points + rest > bestTotal_) offerLine(child, rest);
+          }
           child.value = child.points + rest;
-          if (child.value > bestTotal_) offerLine(child, rest);
           seen.emplace(child.hash, candidates.size());
           candidates.push_back(child);
           spent();

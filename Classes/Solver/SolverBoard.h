@@ -18,8 +18,21 @@ inline constexpr int kColours = 5;
 constexpr Bits bit(int index) { return Bits{1} << index; }
 constexpr int bitIndex(int row, int col) { return col * rules::kRows + row; }
 
+// Both halves counted at once, in line: without a count instruction in the target, std::popcount is a
+// library call per word, and counting is much of the search's time.
 inline int popcount(Bits b) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
   return std::popcount(static_cast<std::uint64_t>(b)) + std::popcount(static_cast<std::uint64_t>(b >> 64));
+#else
+  constexpr std::uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull, k4 = 0x0f0f0f0f0f0f0f0full;
+  std::uint64_t lo = static_cast<std::uint64_t>(b), hi = static_cast<std::uint64_t>(b >> 64);
+  lo -= (lo >> 1) & k1;
+  hi -= (hi >> 1) & k1;
+  lo = (lo & k2) + ((lo >> 2) & k2);
+  hi = (hi & k2) + ((hi >> 2) & k2);
+  const std::uint64_t sum = ((lo + (lo >> 4)) & k4) + ((hi + (hi >> 4)) & k4);  // bytes of at most 16
+  return static_cast<int>((sum * 0x0101010101010101ull) >> 56);
+#endif
 }
 inline int lowestBit(Bits b) {
   const auto lo = static_cast<std::uint64_t>(b);
@@ -112,15 +125,18 @@ struct Board {
     return false;
   }
 
+  // The stars of `same` with a neighbour in `same`: the only ones that can start a group.
+  static Bits paired(Bits same) {
+    return same & (((same << 1) & kMasks.notRow0) | ((same >> 1) & kMasks.notRow9) | (same << rules::kRows) |
+                   (same >> rules::kRows));
+  }
+
   // Calls `fn(const Group&)` for every group of two or more, colour by colour, lowest cell first.
   template <class Fn>
   void forEachGroup(Fn&& fn) const {
     for (int k = 0; k < kColours; ++k) {
       const Bits same = colour[static_cast<std::size_t>(k)];
-      // Only stars with a same-coloured neighbour can start a group.
-      const Bits paired = same & (((same << 1) & kMasks.notRow0) | ((same >> 1) & kMasks.notRow9) |
-                                  (same << rules::kRows) | (same >> rules::kRows));
-      for (Bits left = paired; left;) {
+      for (Bits left = paired(same); left;) {
         const Bits g = flood(left & (~left + 1), same);
         left &= ~g;
         fn(Group{g, k, popcount(g)});
