@@ -5,22 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Gen.h"
 #include "Classes/Board/LumoState.h"
-#include "Classes/Common/Motion.h"
 #include "Classes/Board/Star.h"
-#include "Classes/Common/SceneTags.h"
+#include "Classes/Common/Motion.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/HudText.h"
-#include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "Classes/User/LumoStats.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
-#include "engine/ui/label.h"
 #include "engine/ui/particle_system.h"
 #include "engine/ui/sprite.h"
 
@@ -29,8 +25,6 @@ int Lumo::m_nSpeed = 1500;
 namespace {
 
 constexpr int kDefaultSpeed = 1500;
-constexpr int kScreenTag = lumo_scene::kGameScreenTag;
-constexpr int kAwardPanelTag = lumo_scene::kBonusPanelTag;
 
 // The elimination sound of the star at `order` in its group's removal order.
 const char* eliminateSound(int order) {
@@ -65,7 +59,7 @@ constexpr const char* kSparkFile = "spark.plist";
 constexpr std::size_t kSparksAtOnce = rules::kRows * rules::kCols + 12;
 }  // namespace
 
-Lumo::Lumo(LumoLayer* owner) : layer(owner) {}
+Lumo::Lumo(BoardHost* owner) : layer(owner) {}
 
 Lumo::~Lumo() {
   // The stars are the screen's children; the board's destruction takes them off the screen.
@@ -85,7 +79,7 @@ bool Lumo::init() {
     pattern = 0;
   }
   startOpening(pattern);
-  if (ReducedMotion()) layer->runOpeningAtOnce();
+  if (ReducedMotion()) layer->RunOpeningAtOnce();
 
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.
   eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
@@ -93,9 +87,9 @@ bool Lumo::init() {
   passNotified = false;
   lumo_stats::levelStarted(getLumoDataMgr()->getLevel());
   layer->SwitchPauseBtn(false);
-  layer->StartUpdateSchedule();
+  layer->StartControlTimer();
   setState(std::make_unique<GameInitState>(this));
-  layer->StartTimeLeftSchedule();
+  layer->StartWaitForPlay();
   return true;
 }
 
@@ -243,7 +237,7 @@ void Lumo::onReduce(int kind) {
     // The hammer is paid when it lands: a count while one is left, else 5 coins.
     if (data->getHammerCount() > 0) {
       data->setHammerCount(data->getHammerCount() - 1);
-      if (layer) layer->Update();
+      if (layer) layer->ShowPropCounts();
     } else {
       data->setCurMoney(data->getCurMoney() - 5);
       if (layer) layer->ShowCoin(data->getCurMoney());
@@ -283,7 +277,7 @@ void Lumo::onReduce(int kind) {
         star->setPosition(c.x, c.y + 150.f);
         star->setDestPos(centre(k, j));
         if (grid[k][j]) detachStar(grid[k][j]);
-        grid[k][j] = layer->add(std::move(star));
+        grid[k][j] = layer->StarLayer().add(std::move(star));
       }
     }
   }
@@ -419,12 +413,10 @@ bool Lumo::isInitFinish() const {
 
 void Lumo::StartTimeLeft(float) {
   if (!CheckCanClick()) return;
-  if (layer) layer->StopTimeLeftSchedule();
+  if (layer) layer->StopWaitForPlay();
   if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
   if (layer) layer->StartCountdown();
-  eng::settings().setBool(TimeMeter::kPauseKey, false);
-  eng::settings().flush();
 }
 
 void Lumo::LevelEndHandle() {
@@ -455,19 +447,14 @@ void Lumo::LevelEndHandle() {
   }
   if (layer) layer->SwitchPauseBtn(false);
   auto passed = std::make_unique<GamePassLevelState>(this);
-  if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
-    auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(kScreenTag));
-    if (screen && best < total) {
-      if (eng::Node* panel = screen->getChildByTag(kAwardPanelTag)) panel->setVisible(true);
-    }
-  }
+  if (layer && best < total) layer->ShowBonusPanel();
   changeState(std::move(passed));
 }
 
 void Lumo::Praise(int level) {
   praiseLevel = level;
   if (level > 0) eng::audio().playEffect("sounds/serclick.mp3");
-  if (layer) layer->PrePraise();
+  if (layer) layer->SchedulePraise();
 }
 
 void Lumo::PrePraiseCallback() {
@@ -494,11 +481,11 @@ void Lumo::PrePraiseCallback() {
         sprite->runAction(eng::act::sequence(eng::act::scaleTo(0.01f, 8.f), eng::act::scaleTo(0.05f, 1.f),
                                              eng::act::blink(1.f, 3), eng::act::fadeOut(1.f),
                                              eng::act::removeSelf()));
-        layer->add(std::move(sprite), 10);
+        layer->StarLayer().add(std::move(sprite), 10);
       }
     }
   }
-  if (layer) layer->NotifyPassLv();
+  if (layer) layer->ScheduleTargetCheck();
 }
 
 void Lumo::NotifyPassLv() {
@@ -538,50 +525,6 @@ void Lumo::clearStars() {
   for (int r = rules::kRows - 1; r >= 0; --r) {
     for (int c = rules::kCols - 1; c >= 0; --c) burstLeftover(r, c);
   }
-}
-
-void Lumo::gotoNextLevel() {
-  LumoDataMgr* data = getLumoDataMgr();
-  data->setLevel(data->getLevel() + 1);
-  LumoGotoNextLevel(this);
-}
-
-void LumoGotoNextLevel(Lumo*) {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (!scene) return;
-  if (auto* old = dynamic_cast<LumoLayer*>(scene->getChildByTag(kScreenTag))) {
-    // The board forgets its stars before the screen's children go, so nothing points at them later.
-    if (old->board) old->board->releaseStars();
-    old->removeAllChildren();
-    old->removeFromParent();
-  }
-  auto screen = eng::make<LumoLayer>();
-  if (!screen) return;
-  LumoLayer* next = scene->add(std::move(screen), lumo_scene::kGameScreenZ, kScreenTag);
-  next->StartGame();
-  next->SwitchControl(false);
-  next->refreshHead();
-}
-
-void Lumo::gotoCurLevel() {
-  LumoDataMgr* data = getLumoDataMgr();
-  const int score = data->getLastScore();
-  const int level = data->getFailLv();
-  data->setCurScore(score);
-  data->setLevel(level);
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (!scene) return;
-  if (layer && layer->getParent() == scene) {
-    releaseStars();
-    layer->removeFromParent();  // destroys this board at the end of the frame
-  }
-  if (scene->getChildByTag(kScreenTag)) return;
-  auto screen = eng::make<LumoLayer>();
-  if (!screen) return;
-  LumoLayer* next = scene->add(std::move(screen), lumo_scene::kGameScreenRetryZ, kScreenTag);
-  next->StartGame();
-  next->SwitchControl(false);
-  next->refreshHead();
 }
 
 void Lumo::setCurScore(int v) {
@@ -633,7 +576,7 @@ void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
   if (!layer) return;
   // A finished spark waits in the cache for the next one: play makes no new systems once warmed up.
   // With reduced motion every burst is one short puff.
-  eng::ParticleCache::instance().burst(*layer, kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
+  eng::ParticleCache::instance().burst(layer->StarLayer(), kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
 }
 
 std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }
@@ -655,7 +598,7 @@ void Lumo::placeRestingStars(const rules::Grid& g) {
       if (!star) continue;
       star->setPos(centre(r, c));
       star->sourPos = star->destPos;
-      grid[r][c] = layer->add(std::move(star));
+      grid[r][c] = layer->StarLayer().add(std::move(star));
     }
   }
 }

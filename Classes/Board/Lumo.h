@@ -1,6 +1,7 @@
 #pragma once
 // The board: one level's 10 x 10 grid of stars and the rules of play. It is not a display node of the
-// tree; its stars and effects are display children of the game screen that owns it.
+// tree; its stars and effects are display children of the screen that owns it, which it reaches only
+// through BoardHost.
 #include <deque>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 #include "Classes/Common/Records.h"
 #include "engine/core/node.h"
 
-class LumoLayer;
+class BoardHost;
 class LumoState;
 class Star;
 class GameInitState;
@@ -28,7 +29,7 @@ class Lumo {
  public:
   static int m_nSpeed;  // star speed in px/s per axis
 
-  explicit Lumo(LumoLayer* layer);
+  explicit Lumo(BoardHost* layer);
   ~Lumo();
   Lumo(const Lumo&) = delete;
   Lumo& operator=(const Lumo&) = delete;
@@ -79,8 +80,6 @@ class Lumo {
   void PassGameLv();
   void clearStarsOneByOne();
   void clearStars();
-  void gotoNextLevel();
-  void gotoCurLevel();
   void setCurScore(int v);
   void setLevel(int l);
   void setHistoryScore(int s);
@@ -133,7 +132,7 @@ class Lumo {
 
   // --- read access for the screen, the runner and tests -------------------------------------------
   Star* starAt(int row, int col) const { return grid[row][col]; }
-  LumoLayer* getLayer() const { return layer; }
+  BoardHost* getLayer() const { return layer; }
   bool isOpening() const { return opening; }
   bool isReady() const { return ready; }
   std::size_t selectedCount() const { return selectedList.size(); }
@@ -186,7 +185,7 @@ class Lumo {
   // Empties one cell at a level's end with its burst; false when the cell is empty.
   bool burstLeftover(int row, int col);
 
-  LumoLayer* layer = nullptr;
+  BoardHost* layer = nullptr;
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell
   std::unique_ptr<LumoState> curState;
   std::vector<SelectStar> selectedList;
@@ -223,6 +222,3 @@ class Lumo {
   // changes state twice leaves two), so all are freed together at the next frame.
   std::vector<std::unique_ptr<LumoState>> retiredStates;
 };
-
-// Replaces the running scene's game screen (tag 17) with a new one and starts its level.
-void LumoGotoNextLevel(Lumo* board);

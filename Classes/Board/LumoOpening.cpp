@@ -3,18 +3,42 @@
 // it has nothing left to place.
 #include <cstdlib>
 
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/Star.h"
 #include "Classes/Common/Motion.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 
 namespace {
 
 eng::Size visible() { return eng::Director::instance().getVisibleSize(); }
+
+// The stepped patterns' timers: the screen runs each under its name at its interval.
+struct OpeningTimer {
+  const char* key;
+  BoardHost::BoardStep step;
+  double interval;
+};
+constexpr OpeningTimer kOneByOne{"InitStarOneByOne", &Lumo::_InitStarsOneByOneCallback, 0.001};
+constexpr OpeningTimer kFromTopRight{"InitStarsFromTopRight", &Lumo::_StartInitStarsFromTopRightHandle, 0.001};
+constexpr OpeningTimer kFromTopLeft{"InitStarsFromTopLeft", &Lumo::_StartInitStarsFromTopLeftHandle, 0.001};
+constexpr OpeningTimer kBoundOneByOne{"InitStarsBoundOneByOne", &Lumo::_StartInitStarsBoundOneByOneCallback, 0.05};
+// Runs until the screen goes: its step stops doing anything once the pattern is done.
+constexpr OpeningTimer kInterRotation{"InterRotation", &Lumo::_InterRotationCallback, 0.001};
+constexpr OpeningTimer kReverseInterRotation{"ReverseInterRotation", &Lumo::_ReverseInterRotationCallback, 0.04};
+constexpr OpeningTimer kColBound{"InitColBound", &Lumo::_InitColBoundCallback, 0.01};
+constexpr OpeningTimer kRowBound{"InitRowBound", &Lumo::_InitRowBoundCallback, 0.01};
+
+void start(BoardHost* host, const OpeningTimer& t) {
+  if (host) host->StartOpeningTimer(t.key, t.step, t.interval);
+}
+
+void stop(BoardHost* host, const OpeningTimer& t) {
+  if (host) host->StopOpeningTimer(t.key);
+}
 
 // Start of a star that drops from above the screen.
 eng::Vec2 above(int row, int col, float dx) {
@@ -49,21 +73,16 @@ Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr m
   const bool still = ReducedMotion();
   made->setPosition(still ? centre(row, col) : start);
   made->setDestPos(centre(row, col));
-  Star* star = layer->add(std::move(made));
+  Star* star = layer->StarLayer().add(std::move(made));
   if (motion && !still) star->runAction(std::move(motion));
   grid[row][col] = star;
   return star;
 }
 
 void Lumo::stopOpeningTimers() {
-  if (layer) {
-    layer->_CancelStartInitStarOneByOne();
-    layer->_UnStartInitStarsFromTopRight();
-    layer->_UnStartInitStarsFromTopLeft();
-    layer->_UnStartInitStarsBoundOneByOne();
-    layer->_UnReverseInterRotation();
-    layer->_UnInitColBound();
-    layer->_UnInitRowBound();
+  for (const OpeningTimer* t :
+       {&kOneByOne, &kFromTopRight, &kFromTopLeft, &kBoundOneByOne, &kReverseInterRotation, &kColBound, &kRowBound}) {
+    stop(layer, *t);
   }
   // Pattern 5's timer has no stop: its step finds nothing left to place.
   openingQueue.clear();
@@ -91,12 +110,12 @@ void Lumo::_InitStarsOneByOne() {
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) openingQueue.push_back({r, c, 0});
   }
-  if (layer) layer->_StartInitStarOneByOne();
+  start(layer, kOneByOne);
 }
 
 void Lumo::_InitStarsOneByOneCallback() {
   if (openingQueue.empty()) {
-    if (layer) layer->_CancelStartInitStarOneByOne();
+    stop(layer, kOneByOne);
     return;
   }
   const _tagStarPos p = openingQueue.front();
@@ -107,14 +126,14 @@ void Lumo::_InitStarsOneByOneCallback() {
 // --- 2 and 3: L-shapes from a lower corner ----------------------------------------------------------
 
 void Lumo::_StartInitStarsFromTopRight() {
-  if (layer) layer->_StartInitStarsFromTopRight();
+  start(layer, kFromTopRight);
 }
 
 void Lumo::_StartInitStarsFromTopRightHandle() {
   rules::Cell cells[2];
   const int n = rules::topRightStep(firstCounter, secondCounter, cells);
   if (n < 0) {
-    if (layer) layer->_UnStartInitStarsFromTopRight();
+    stop(layer, kFromTopRight);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -124,14 +143,14 @@ void Lumo::_StartInitStarsFromTopRightHandle() {
 }
 
 void Lumo::_StartInitStarsFromTopLeft() {
-  if (layer) layer->_StartInitStarsFromTopLeft();
+  start(layer, kFromTopLeft);
 }
 
 void Lumo::_StartInitStarsFromTopLeftHandle() {
   rules::Cell cells[2];
   const int n = rules::topLeftStep(firstCounter, thirdCounter, cells);
   if (n < 0) {
-    if (layer) layer->_UnStartInitStarsFromTopLeft();
+    stop(layer, kFromTopLeft);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -143,14 +162,14 @@ void Lumo::_StartInitStarsFromTopLeftHandle() {
 // --- 4: pairs jumping in from both sides ------------------------------------------------------------
 
 void Lumo::_StartInitStarsBoundOneByOne() {
-  if (layer) layer->_StartInitStarsBoundOneByOne();
+  start(layer, kBoundOneByOne);
 }
 
 void Lumo::_StartInitStarsBoundOneByOneCallback() {
   rules::Cell cells[2];
   const int n = rules::boundPairStep(firstCounter, secondCounter, cells);
   if (n < 0) {
-    if (layer) layer->_UnStartInitStarsBoundOneByOne();
+    stop(layer, kBoundOneByOne);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -165,7 +184,7 @@ void Lumo::_StartInitStarsBoundOneByOneCallback() {
 
 void Lumo::_InterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  if (layer) layer->_InterRotation();
+  start(layer, kInterRotation);
 }
 
 void Lumo::_InterRotationCallback() {
@@ -178,19 +197,19 @@ void Lumo::_InterRotationCallback() {
 
 void Lumo::_ReverseInterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  if (layer) layer->_ReverseInterRotation();
+  start(layer, kReverseInterRotation);
 }
 
 void Lumo::_ReverseInterRotationCallback() {
   if (rotationQueue.empty()) {
-    if (layer) layer->_UnReverseInterRotation();
+    stop(layer, kReverseInterRotation);
     return;
   }
   const _tagStarPos back = rotationQueue.back();
   rotationQueue.pop_back();
   placeOpeningStar(back.row, back.col, centre(back.row, back.col), nullptr);
   if (rotationQueue.empty()) {
-    if (layer) layer->_UnReverseInterRotation();
+    stop(layer, kReverseInterRotation);
     return;
   }
   const _tagStarPos front = rotationQueue.front();
@@ -201,12 +220,12 @@ void Lumo::_ReverseInterRotationCallback() {
 // --- 7 and 8: whole columns and rows ----------------------------------------------------------------
 
 void Lumo::_InitColBound() {
-  if (layer) layer->_InitColBound();
+  start(layer, kColBound);
 }
 
 void Lumo::_InitColBoundCallback() {
   if (lineCounter > 9) {
-    if (layer) layer->_UnInitColBound();
+    stop(layer, kColBound);
     return;
   }
   const int c = lineCounter;
@@ -218,12 +237,12 @@ void Lumo::_InitColBoundCallback() {
 }
 
 void Lumo::_InitRowBound() {
-  if (layer) layer->_InitRowBound();
+  start(layer, kRowBound);
 }
 
 void Lumo::_InitRowBoundCallback() {
   if (lineCounter > 9) {
-    if (layer) layer->_UnInitRowBound();
+    stop(layer, kRowBound);
     return;
   }
   const int r = lineCounter;

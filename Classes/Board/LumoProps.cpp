@@ -3,26 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Board/Star.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
-#include "engine/assets/layout.h"
 #include "engine/assets/sprite_frame_cache.h"
 #include "engine/platform/services.h"
-#include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
 
 namespace {
 
-constexpr int kBlastActionTag = 0x4241;  // the explosion timeline on the screen's explosion node
 constexpr int kBrushEffectTag = 501;
 
-void clearTip(LumoLayer* layer) {
+void clearTip(BoardHost* layer) {
   if (layer) layer->HideTip();
 }
 
@@ -47,23 +44,7 @@ void Lumo::hammerTap(int row, int col, eng::Vec2 point) {
   clearSelectStars();
   selectedList.clear();
 
-  bool blastRuns = false;
-  if (layer && layer->explosionAnim) {
-    if (auto timeline = eng::loadTimeline("res/baozha.csb")) {
-      eng::Node* blast = layer->explosionAnim;
-      timeline->setLastFrameCallFunc([this] { DestoryCatEffectCallback(layer ? layer->explosionAnim : nullptr); });
-      blast->stopActionByTag(kBlastActionTag);
-      blast->setVisible(true);
-      blast->setPosition(point.x - 130.f, point.y + 455.f);
-      timeline->setTag(kBlastActionTag);
-      timeline->gotoFrameAndPlay(0, false);
-      blast->runAction(std::move(timeline));
-      blastRuns = true;
-    }
-  }
-  if (layer && layer->hammerTool) {
-    layer->hammerTool->runAction(eng::act::sequence(eng::act::moveTo(0.2f, point), eng::act::hide()));
-  }
+  const bool blastRuns = layer && layer->PlayHammerBlast(point, [this] { DestoryCatEffectCallback(nullptr); });
   for (int r = row - 1; r <= row + 1; ++r) {
     for (int c = col - 1; c <= col + 1; ++c) {
       if (!rules::inBoard(r, c) || !grid[r][c]) continue;
@@ -87,19 +68,13 @@ void Lumo::DestoryCatEffectCallback(eng::Node*) {
   } else {
     onReduce(1);
   }
-  if (layer) layer->ClearBtnsAction();
+  if (layer) layer->StopPropPulses();
   const int status = curStatus();
   if (settled && status != GamePassLevelState::kStatus && status != GameOverState::kStatus) {
     changeState(std::make_unique<GameRunningState>(this));
   }
   hammerBusy = false;
-  if (layer) {
-    if (layer->explosionAnim) layer->explosionAnim->setVisible(false);
-    if (layer->hammerTool) {
-      layer->hammerTool->removeFromParent();
-      layer->hammerTool = nullptr;
-    }
-  }
+  if (layer) layer->EndHammerBlast();
 }
 
 // --- reshuffle --------------------------------------------------------------------------------------
@@ -154,8 +129,8 @@ void Lumo::useChangeColor() {
 }
 
 int Lumo::GetChangeColor(eng::Vec2) const {
-  if (!layer || layer->chosenColour < 0) return -1;
-  return layer->chosenColour;
+  if (!layer || layer->ChosenColour() < 0) return -1;
+  return layer->ChosenColour();
 }
 
 void Lumo::onClick_ChangeColor(eng::Vec2 point) {
@@ -192,16 +167,12 @@ eng::Node* Lumo::GenChangeColorCatEffect(int row, int col) {
   effect->setPosition(centre(row, col));
   effect->runAction(eng::act::sequence(eng::act::animate(std::move(frames), 0.1f),
                                        eng::act::callFuncN([this](eng::Node* n) { ChangeColorCatEffectCallback(n); })));
-  return layer->add(std::move(effect), 0, kBrushEffectTag);
+  return layer->StarLayer().add(std::move(effect), 0, kBrushEffectTag);
 }
 
 void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   if (effect) effect->removeFromParent();
-  if (layer) {
-    layer->chosenColour = -1;
-    layer->starButtonSwitch(false);
-    layer->showBearStar(brushColour, false);
-  }
+  if (layer) layer->EndColourChoice(brushColour);
 
   // The level may have ended while the paint played (the time ran out): its leftovers are being cleared,
   // so the paint lands nothing and costs nothing, and the board stays in its end state.
@@ -214,7 +185,7 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
     if (layer) {
       if (auto star = Star::create(brushColour, r, c)) {
         star->setPos(centre(r, c));
-        grid[r][c] = layer->add(std::move(star));
+        grid[r][c] = layer->StarLayer().add(std::move(star));
       }
     }
   }
@@ -224,7 +195,7 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
       if (s) s->highlighted = false;
     }
   }
-  if (layer) layer->ClearBtnsAction();
+  if (layer) layer->StopPropPulses();
   clearSelectStars();
   selectedList.clear();
   clearTip(layer);
@@ -235,7 +206,7 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getChangeColorCount() > 0) {
     data->setChangeColorCount(data->getChangeColorCount() - 1);
-    if (layer) layer->Update();
+    if (layer) layer->ShowPropCounts();
   } else if (data->getCurMoney() >= 5) {
     data->setCurMoney(data->getCurMoney() - 5);
     if (layer) layer->ShowCoin(data->getCurMoney());

@@ -2,15 +2,13 @@
 // the game is paused and read back when the player continues.
 #include <string>
 
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/Board/Star.h"
-#include "Classes/GameScreen/HudText.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
-#include "engine/ui/label.h"
 
 void Lumo::saveCurStars() {
   LumoDataMgr* data = getLumoDataMgr();
@@ -54,11 +52,7 @@ void Lumo::OnResume() {
                 "resume refused: the saved board's digest does not match its texts; starting a new game");
       data->setLevel(1);
       data->setCurScore(0);
-      if (layer) {
-        layer->StartGame();
-        layer->SwitchControl(false);
-        layer->refreshHead();
-      }
+      if (layer) layer->RestartLevel();
       return;
     }
   }
@@ -80,7 +74,7 @@ void Lumo::OnResume() {
       if (!star) continue;
       const rules::Point p = rules::cellCentre(r, c);
       star->setPos({p.x, p.y});
-      grid[r][c] = layer->add(std::move(star));
+      grid[r][c] = layer->StarLayer().add(std::move(star));
     }
   }
 
@@ -90,12 +84,7 @@ void Lumo::OnResume() {
   setState(std::make_unique<GameRunningState>(this));
 
   if (!layer) return;
-  layer->scheduleUpdate();
-  layer->shownScore = data->getPauseScore();
-  SetLabelNumber(layer->scoreText, data->getCurScore());
-  SetLabelNumber(layer->levelText, data->getLevel());
-  SetLabelNumber(layer->targetText, data->getTargetScoreByLevel(data->getLevel()));
-
+  layer->ShowResumedHead();
   layer->SwitchControl(true);
   eng::Audio& audio = eng::audio();
   audio.stopMusic();

@@ -3,15 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/ResultDialogs.h"
 #include "Classes/Common/SceneTags.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
-#include "engine/ui/label.h"
 
 namespace {
 
@@ -24,11 +23,8 @@ eng::Node* sceneChild(int tag) {
   return scene ? scene->getChildByTag(tag) : nullptr;
 }
 
-void showPassTexts(LumoLayer* layer, bool on) {
-  if (!layer) return;
-  for (eng::Label* t : layer->passTexts) {
-    if (t) t->setVisible(on);
-  }
+void showPassTexts(BoardHost* layer, bool on) {
+  if (layer) layer->ShowPassTexts(on);
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ void GamePassLevelState::enter() {
     data->setFailScore(0);
   }
   if (auto* win = dynamic_cast<LumoWinDialog*>(sceneChild(kWinDialogTag))) win->SetSuccessPending(true);
-  LumoLayer* layer = board ? board->getLayer() : nullptr;
+  BoardHost* layer = board ? board->getLayer() : nullptr;
   showPassTexts(layer, true);
   leftAtEntry = board ? board->getLeftStarNum() : 0;
   if (layer) {
@@ -73,18 +69,18 @@ void GamePassLevelState::execute(float dt) {
   } else {
     board->clearStars();
   }
-  LumoLayer* layer = board->getLayer();
+  BoardHost* layer = board->getLayer();
   if (layer) layer->onGuiEvent(GUI_EVENT_BONUS, shown, 0);
   // `left` is the count before the rest burst together, so that step still ends here.
   if (left > 0) return;
 
   scoreAnimationDue = true;
   finished = true;
-  if (layer && layer->getScoreFlightCount() == 0) layer->_StartMoveScoreSchedule();
+  if (layer) layer->StartPassBonusFlight();
 }
 
 void GamePassLevelState::exit() {
-  LumoLayer* layer = board ? board->getLayer() : nullptr;
+  BoardHost* layer = board ? board->getLayer() : nullptr;
   showPassTexts(layer, false);
   eng::Node* node = sceneChild(kWinDialogTag);
   if (auto* win = dynamic_cast<LumoWinDialog*>(node)) {

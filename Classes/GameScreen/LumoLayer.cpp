@@ -354,10 +354,13 @@ void LumoLayer::HideTip() {
 }
 
 void LumoLayer::StartCountdown() {
-  if (!timeMeter) return;
-  timeMeter->setIsInGame(true);
-  timeMeter->setPause(false);
-  timeMeter->setIsInGame(true);
+  if (timeMeter) {
+    timeMeter->setIsInGame(true);
+    timeMeter->setPause(false);
+    timeMeter->setIsInGame(true);
+  }
+  eng::settings().setBool(TimeMeter::kPauseKey, false);
+  eng::settings().flush();
 }
 
 void LumoLayer::ShowStageClear() {
@@ -370,13 +373,13 @@ void LumoLayer::ShowStageClear() {
   marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
 }
 
-void LumoLayer::StartTimeLeftSchedule() {
+void LumoLayer::StartWaitForPlay() {
   schedule(kTimeLeftKey, [this](float dt) {
     if (board) board->StartTimeLeft(dt);
   }, 0.1);
 }
 
-void LumoLayer::StopTimeLeftSchedule() { unschedule(kTimeLeftKey); }
+void LumoLayer::StopWaitForPlay() { unschedule(kTimeLeftKey); }
 
 void LumoLayer::onPlayKey(eng::KeyCode key) {
   using K = eng::KeyCode;
@@ -429,7 +432,7 @@ eng::Button* LumoLayer::usableButton(eng::Button* b) {
   return b && b->isVisibleInTree() && b->isEnabled() ? b : nullptr;
 }
 
-void LumoLayer::StartUpdateSchedule() {
+void LumoLayer::StartControlTimer() {
   schedule(kControlKey,
            [this](float) {
              if (board) board->setUpdate(true);
@@ -473,7 +476,7 @@ void LumoLayer::refreshHead() {
   onGuiEvent(GUI_EVENT_TARGET, data->getTargetScoreByLevel(level), 0);
 }
 
-void LumoLayer::Update() {
+void LumoLayer::ShowPropCounts() {
   LumoDataMgr* data = getLumoDataMgr();
   struct Badge {
     eng::Label* label;
@@ -499,6 +502,29 @@ void LumoLayer::Update() {
 }
 
 void LumoLayer::ShowCoin(int coins) { setNumber(coinText, coins); }
+
+void LumoLayer::ShowPassTexts(bool on) {
+  for (eng::Label* t : passTexts) {
+    if (t) t->setVisible(on);
+  }
+}
+
+void LumoLayer::ShowBonusPanel() {
+  // The panel of the screen the running scene shows, as the bonus display events find it.
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* screen = scene ? dynamic_cast<LumoLayer*>(scene->getChildByTag(kTag)) : nullptr;
+  if (!screen) return;
+  if (eng::Node* panel = screen->getChildByTag(lumo_scene::kBonusPanelTag)) panel->setVisible(true);
+}
+
+void LumoLayer::ShowResumedHead() {
+  LumoDataMgr* data = getLumoDataMgr();
+  scheduleUpdate();
+  shownScore = data->getPauseScore();
+  setNumber(scoreText, data->getCurScore());
+  setNumber(levelText, data->getLevel());
+  setNumber(targetText, data->getTargetScoreByLevel(data->getLevel()));
+}
 
 void LumoLayer::SwitchControl(bool on) {
   if (hammerButton) hammerButton->setEnabled(on);

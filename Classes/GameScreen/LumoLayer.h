@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Board/BoardHost.h"
 #include "Classes/Common/Records.h"
 #include "Classes/Common/SceneTags.h"
-#include "Classes/GameScreen/GuiEvent.h"
 
 namespace eng {
 class Action;
@@ -30,7 +30,7 @@ struct _tagScoreMoveInfo {
   int score = 0;
 };
 
-class LumoLayer : public LumoBaseLayer {
+class LumoLayer : public LumoBaseLayer, public BoardHost {
  public:
   LumoLayer();
   ~LumoLayer() override;
@@ -38,7 +38,7 @@ class LumoLayer : public LumoBaseLayer {
   void onEnter() override;
   void onExit() override;
   void update(float dt) override;  // the frame driver
-  void SwitchControl(bool on) override;
+  void SwitchControl(bool on) override;  // the base layer's and the board's
   bool onTouchBegan(const eng::Touch& touch) override;
   void onTouchEnded(const eng::Touch& touch) override;
   void onKeyReleased(eng::KeyCode key);
@@ -47,11 +47,15 @@ class LumoLayer : public LumoBaseLayer {
   void onPlayKey(eng::KeyCode key);
 
   // --- display events and HUD ---------------------------------------------------------------------
-  void onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra);
+  eng::Node& StarLayer() override { return *this; }
+  void onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra) override;
   void refreshHead();
-  void Update();
-  void ShowCoin(int coins);
-  void SwitchPauseBtn(bool on);
+  void ShowPropCounts() override;
+  void ShowCoin(int coins) override;
+  void SwitchPauseBtn(bool on) override;
+  void ShowPassTexts(bool on) override;
+  void ShowBonusPanel() override;
+  void ShowResumedHead() override;
   bool CheckPauseBtn() const { return pauseOn; }
   // A level is being played: the pause button is available and the board is past its opening, in play
   // (or a prop), and its level has not ended. The button flag alone is not enough: the control timer
@@ -60,22 +64,20 @@ class LumoLayer : public LumoBaseLayer {
   // In the classic mode during play, writes the board's snapshot; answers whether the level is in play.
   bool SaveSnapshotIfInPlay();
   LumoState* GetCurStaus() const;
-  void StartUpdateSchedule();
-  // The board's wait for the first moment play is possible (every 0.1 s until then).
-  void StartTimeLeftSchedule();
-  void StopTimeLeftSchedule();
+  void StartControlTimer() override;
+  void StartWaitForPlay() override;
+  void StopWaitForPlay() override;
 
   // --- what the board shows on the screen ------------------------------------------------------------
-  // The tip line under the HUD: shown with a text, or hidden and emptied.
-  void ShowTip(const std::string& text);
-  void HideTip();
-  // The time mode's bar starts counting (the first moment play is possible).
-  void StartCountdown();
-  // The level-clear marker blinks at the board's foot and slides back to its place.
-  void ShowStageClear();
+  void ShowTip(const std::string& text) override;
+  void HideTip() override;
+  // Also stores that the time mode's clock runs ("m_IsPause" off).
+  void StartCountdown() override;
+  void ShowStageClear() override;
 
   // --- score flight -------------------------------------------------------------------------------
-  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores);
+  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) override;
+  void StartPassBonusFlight() override;
   void _StartMoveScoreSchedule();
   void _MoveScore(float dt);
   void RefreshScore(float dt);
@@ -97,32 +99,21 @@ class LumoLayer : public LumoBaseLayer {
   void OnShowStars(float dt);
   void readyToStart();
   void RemoveReady(eng::Node* node);
-  void PrePraise();
-  void NotifyPassLv();
+  void SchedulePraise() override;
+  void ScheduleTargetCheck() override;
   void StartWaitPassLv();
-  void StartWaitFailedPassLv();
+  void StartWaitFailedPassLv() override;
+  void RestartLevel() override;
   void showFailDialog();  // the fail dialog's slide down, countdown and sounds
+  // Replaces this screen in the running scene with a new one for the next level and starts it.
   void gotoNextLevel();
+  // Replaces this screen with a new one that replays the failed level from the score it started with.
   void gotoCurLayer();
 
   // --- opening-pattern timers ---------------------------------------------------------------------
-  void _StartInitStarOneByOne();
-  void _CancelStartInitStarOneByOne();
-  void _StartInitStarsFromTopRight();
-  void _UnStartInitStarsFromTopRight();
-  void _StartInitStarsFromTopLeft();
-  void _UnStartInitStarsFromTopLeft();
-  void _StartInitStarsBoundOneByOne();
-  void _UnStartInitStarsBoundOneByOne();
-  void _InterRotation();
-  void _ReverseInterRotation();
-  void _UnReverseInterRotation();
-  void _InitColBound();
-  void _UnInitColBound();
-  void _InitRowBound();
-  void _UnInitRowBound();
-  // With reduced motion: runs the whole opening pattern at once (every star placed in its cell).
-  void runOpeningAtOnce();
+  void StartOpeningTimer(const char* key, BoardStep step, double interval) override;
+  void StopOpeningTimer(const char* key) override;
+  void RunOpeningAtOnce() override;
 
   // --- props --------------------------------------------------------------------------------------
   void OnUsebreak(eng::Node* sender);
@@ -132,9 +123,13 @@ class LumoLayer : public LumoBaseLayer {
   void runUseBreakAction();
   void runUseChangeAction();
   void StartUsenellTextTip();
-  void ClearBtnsAction();
+  void StopPropPulses() override;
   void starButtonSwitch(bool on);
   void showBearStar(int colour, bool on);
+  bool PlayHammerBlast(eng::Vec2 at, std::function<void()> landed) override;
+  void EndHammerBlast() override;
+  int ChosenColour() const override { return chosenColour; }
+  void EndColourChoice(int colour) override;
   // The undo button: takes back the last group removal for undoPrice() coins where the board allows it.
   void OnUndo(eng::Node* sender);
   static int undoPrice();
@@ -216,10 +211,9 @@ class LumoLayer : public LumoBaseLayer {
   void makePassTexts();
   void loadLayout();
   void addTwinkles();
-  void scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval);
   // The opening pattern's step timer, once one was started.
   const char* openingKey = nullptr;
-  void (Lumo::*openingStep)() = nullptr;
+  BoardStep openingStep = nullptr;
 };
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts

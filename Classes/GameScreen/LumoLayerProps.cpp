@@ -19,6 +19,7 @@ constexpr int kPrice = 5;  // coins for a prop when its count is 0
 constexpr int kHammerTip = 140;
 constexpr int kBrushTip = 141;
 constexpr int kResetTip = 142;
+constexpr int kBlastActionTag = 0x4241;  // the explosion timeline on the explosion node
 
 // Status numbers of the board states the buttons look at.
 constexpr int kRunning = 1;
@@ -59,13 +60,13 @@ void LumoLayer::OnUsebreak(eng::Node*) {
   LumoDataMgr* data = getLumoDataMgr();
   if (boardInState(kRunning)) {
     if (data->getHammerCount() < 1) {
-      ClearBtnsAction();
+      StopPropPulses();
       if (data->getCurMoney() < kPrice) return;  // refused: nothing armed, nothing charged
       showTip(tipText, kHammerTip);
       runPulse(hammerButton, hammerPulse);
     } else {
       showTip(tipText, kHammerTip);
-      ClearBtnsAction();
+      StopPropPulses();
       runPulse(hammerButton, hammerPulse);
     }
     runUseBreakAction();
@@ -79,7 +80,7 @@ void LumoLayer::OnUsebreak(eng::Node*) {
     }
     restoreIdle(idleAnim);
     board->changeState(std::make_unique<GameRunningState>(board.get()));
-    ClearBtnsAction();
+    StopPropPulses();
   }
 }
 
@@ -120,13 +121,13 @@ void LumoLayer::OnUsenell(eng::Node*) {
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getResetCount() > 0) {
     StartUsenellTextTip();
-    ClearBtnsAction();
+    StopPropPulses();
     data->setResetCount(data->getResetCount() - 1);
-    Update();
+    ShowPropCounts();
     board->useReset();
     return;
   }
-  ClearBtnsAction();
+  StopPropPulses();
   if (data->getCurMoney() < kPrice) return;
   StartUsenellTextTip();
   board->useReset();
@@ -154,7 +155,7 @@ void LumoLayer::OnUsechange(eng::Node*) {
       board->OnChangeColor(brushButton ? brushButton->getPosition() : eng::Vec2{});
     } else {
       showTip(tipText, kBrushTip);
-      ClearBtnsAction();
+      StopPropPulses();
       runPulse(brushButton, brushPulse);
       runUseChangeAction();
       board->OnChangeColor(brushFigure ? brushFigure->getPosition() : eng::Vec2{});
@@ -169,7 +170,7 @@ void LumoLayer::OnUsechange(eng::Node*) {
     }
     restoreIdle(idleAnim);
     board->changeState(std::make_unique<GameRunningState>(board.get()));
-    ClearBtnsAction();
+    StopPropPulses();
   }
 }
 
@@ -257,6 +258,39 @@ void LumoLayer::starButtonCallback(eng::Node* sender) {
   showBearStar(c, true);
 }
 
+bool LumoLayer::PlayHammerBlast(eng::Vec2 at, std::function<void()> landed) {
+  bool blastRuns = false;
+  if (explosionAnim) {
+    if (auto timeline = eng::loadTimeline("res/baozha.csb")) {
+      eng::Node* blast = explosionAnim;
+      timeline->setLastFrameCallFunc(std::move(landed));
+      blast->stopActionByTag(kBlastActionTag);
+      blast->setVisible(true);
+      blast->setPosition(at.x - 130.f, at.y + 455.f);
+      timeline->setTag(kBlastActionTag);
+      timeline->gotoFrameAndPlay(0, false);
+      blast->runAction(std::move(timeline));
+      blastRuns = true;
+    }
+  }
+  if (hammerTool) hammerTool->runAction(eng::act::sequence(eng::act::moveTo(0.2f, at), eng::act::hide()));
+  return blastRuns;
+}
+
+void LumoLayer::EndHammerBlast() {
+  if (explosionAnim) explosionAnim->setVisible(false);
+  if (hammerTool) {
+    hammerTool->removeFromParent();
+    hammerTool = nullptr;
+  }
+}
+
+void LumoLayer::EndColourChoice(int colour) {
+  chosenColour = -1;
+  starButtonSwitch(false);
+  showBearStar(colour, false);
+}
+
 int LumoLayer::undoPrice() {
   // Priced in coins like a prop; a configuration without the entry keeps the props' price.
   for (const _tagLogicConfData& d : getGameStringData()->GetLogicConfList()) {
@@ -277,7 +311,7 @@ void LumoLayer::OnUndo(eng::Node*) {
   settleScoreFlight();
 }
 
-void LumoLayer::ClearBtnsAction() {
+void LumoLayer::StopPropPulses() {
   for (eng::Button* b : {hammerButton, brushButton}) {
     if (!b) continue;
     b->stopAllActions();

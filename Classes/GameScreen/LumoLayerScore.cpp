@@ -44,6 +44,10 @@ void LumoLayer::MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& s
   schedule(kCountUpKey, [this](float dt) { RefreshScore(dt); }, kCountUpInterval);
 }
 
+void LumoLayer::StartPassBonusFlight() {
+  if (scoreFlights.empty()) _StartMoveScoreSchedule();
+}
+
 void LumoLayer::_StartMoveScoreSchedule() {
   schedule(kFlightKey, [this](float dt) { _MoveScore(dt); }, kFlightInterval);
 }

@@ -136,13 +136,15 @@ void LumoLayer::RemoveReady(eng::Node* node) {
 
 // --- opening-pattern timers --------------------------------------------------------------------------
 
-void LumoLayer::scheduleOpeningStep(const char* key, void (Lumo::*step)(), double interval) {
+void LumoLayer::StartOpeningTimer(const char* key, BoardStep step, double interval) {
   openingKey = key;
   openingStep = step;
   schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval);
 }
 
-void LumoLayer::runOpeningAtOnce() {
+void LumoLayer::StopOpeningTimer(const char* key) { unschedule(key); }
+
+void LumoLayer::RunOpeningAtOnce() {
   if (!board || !openingKey) return;
   // The steps the timer would run, now and in the same order, so the same colours are drawn.
   for (int i = 0; i < 1000 && isScheduled(openingKey) && board->getLeftStarNum() < 100; ++i) {
@@ -151,49 +153,13 @@ void LumoLayer::runOpeningAtOnce() {
   unschedule(openingKey);
 }
 
-void LumoLayer::_StartInitStarOneByOne() {
-  scheduleOpeningStep("InitStarOneByOne", &Lumo::_InitStarsOneByOneCallback, 0.001);
-}
-void LumoLayer::_CancelStartInitStarOneByOne() { unschedule("InitStarOneByOne"); }
-
-void LumoLayer::_StartInitStarsFromTopRight() {
-  scheduleOpeningStep("InitStarsFromTopRight", &Lumo::_StartInitStarsFromTopRightHandle, 0.001);
-}
-void LumoLayer::_UnStartInitStarsFromTopRight() { unschedule("InitStarsFromTopRight"); }
-
-void LumoLayer::_StartInitStarsFromTopLeft() {
-  scheduleOpeningStep("InitStarsFromTopLeft", &Lumo::_StartInitStarsFromTopLeftHandle, 0.001);
-}
-void LumoLayer::_UnStartInitStarsFromTopLeft() { unschedule("InitStarsFromTopLeft"); }
-
-void LumoLayer::_StartInitStarsBoundOneByOne() {
-  scheduleOpeningStep("InitStarsBoundOneByOne", &Lumo::_StartInitStarsBoundOneByOneCallback, 0.05);
-}
-void LumoLayer::_UnStartInitStarsBoundOneByOne() { unschedule("InitStarsBoundOneByOne"); }
-
-// Runs until the screen goes: the board's step stops doing anything once its pattern is done.
-void LumoLayer::_InterRotation() {
-  scheduleOpeningStep("InterRotation", &Lumo::_InterRotationCallback, 0.001);
-}
-
-void LumoLayer::_ReverseInterRotation() {
-  scheduleOpeningStep("ReverseInterRotation", &Lumo::_ReverseInterRotationCallback, 0.04);
-}
-void LumoLayer::_UnReverseInterRotation() { unschedule("ReverseInterRotation"); }
-
-void LumoLayer::_InitColBound() { scheduleOpeningStep("InitColBound", &Lumo::_InitColBoundCallback, 0.01); }
-void LumoLayer::_UnInitColBound() { unschedule("InitColBound"); }
-
-void LumoLayer::_InitRowBound() { scheduleOpeningStep("InitRowBound", &Lumo::_InitRowBoundCallback, 0.01); }
-void LumoLayer::_UnInitRowBound() { unschedule("InitRowBound"); }
-
 // --- timed steps for the board -----------------------------------------------------------------------
 
-void LumoLayer::PrePraise() {
+void LumoLayer::SchedulePraise() {
   scheduleOnce("PrePraise", [this](float) { if (board) board->PrePraiseCallback(); }, 1.0);
 }
 
-void LumoLayer::NotifyPassLv() {
+void LumoLayer::ScheduleTargetCheck() {
   scheduleOnce("NotifyPassLv", [this](float) { if (board) board->NotifyPassLv(); }, 2.0);
 }
 
@@ -232,12 +198,46 @@ void LumoLayer::showFailDialog() {
   SwitchControl(false);
 }
 
+void LumoLayer::RestartLevel() {
+  StartGame();
+  SwitchControl(false);
+  refreshHead();
+}
+
 void LumoLayer::gotoNextLevel() {
-  if (board) board->gotoNextLevel();
+  if (!board) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setLevel(data->getLevel() + 1);
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (auto* old = dynamic_cast<LumoLayer*>(scene->getChildByTag(kTag))) {
+    // The board forgets its stars before the screen's children go, so nothing points at them later.
+    if (old->board) old->board->releaseStars();
+    old->removeAllChildren();
+    old->removeFromParent();
+  }
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  scene->add(std::move(screen), kZOrder, kTag)->RestartLevel();
 }
 
 void LumoLayer::gotoCurLayer() {
-  if (board) board->gotoCurLevel();
+  if (!board) return;
+  LumoDataMgr* data = getLumoDataMgr();
+  const int score = data->getLastScore();
+  const int level = data->getFailLv();
+  data->setCurScore(score);
+  data->setLevel(level);
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return;
+  if (getParent() == scene) {
+    board->releaseStars();
+    removeFromParent();  // destroys this screen and its board at the end of the frame
+  }
+  if (scene->getChildByTag(kTag)) return;
+  auto screen = eng::make<LumoLayer>();
+  if (!screen) return;
+  scene->add(std::move(screen), lumo_scene::kGameScreenRetryZ, kTag)->RestartLevel();
 }
 
 // --- pause and resume --------------------------------------------------------------------------------

@@ -157,7 +157,7 @@ void AwardLayer::freshLayer() {
   if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->Update();
   if (auto* screen = dynamic_cast<LumoLayer*>(lumo_results::liveSceneChild(kGameScreenTag))) {
     screen->ShowCoin(getLumoDataMgr()->getCurMoney());
-    screen->Update();
+    screen->ShowPropCounts();
   }
 }
 

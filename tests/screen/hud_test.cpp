@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScreenTest, ControlsComeBackEveryFiveSeconds) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   ASSERT_NE(screen->hammerButton, nullptr);
-  screen->StartUpdateSchedule();
+  screen->StartControlTimer();
   // Each round switches the controls off right after a tick; the next tick, 5 s after the last, turns
   // them on again.
   for (int round = 0; round < 3; ++round) {
@@ -179,14 +179,14 @@ TEST_F(ScreenTest, BadgesFollowTheCountsMadeOnEntering) {
   EXPECT_FLOAT_EQ(resetBadge->getPositionY(), bs.height * 0.8f);
 
   data()->setResetCount(0);
-  screen->Update();
+  screen->ShowPropCounts();
   EXPECT_FALSE(screen->resetCountLabel->isVisible());
   EXPECT_FALSE(resetBadge->isVisible());
   EXPECT_FALSE(resetBadge->isVisibleInTree());
 
   data()->setResetCount(3);
   data()->setHammerCount(4);
-  screen->Update();
+  screen->ShowPropCounts();
   EXPECT_TRUE(screen->resetCountLabel->isVisibleInTree()) << "the number shows again";
   EXPECT_EQ(textOf(screen->resetCountLabel), "3");
   EXPECT_EQ(screen->hammerCountLabel, nullptr) << "an award shows on the next screen only";

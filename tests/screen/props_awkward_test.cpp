@@ -60,7 +60,7 @@ class AwkwardProps : public PlayingScreenTest {
 
   void propsUnderTheFailDialog() {
     data()->setResetCount(0);  // a reset here would cost coins
-    screen->StartUpdateSchedule();
+    screen->StartControlTimer();
     tapCell(9, 0);
     ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 20));
     // The control timer re-enables the buttons under the dialog.

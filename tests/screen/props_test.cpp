@@ -167,12 +167,12 @@ TEST_F(PropsTest, PropAnimationsEndInTheirRestingPictures) {
   EXPECT_FLOAT_EQ(screen->brushFigure->getPositionX(), 300.f);
 }
 
-TEST_F(PropsTest, ClearBtnsActionShrinksHammerAndBrushOnly) {
+TEST_F(PropsTest, StopPropPulsesShrinksHammerAndBrushOnly) {
   LumoLayer* screen = playingScreen();
   screen->hammerButton->setScale(1.2f);
   screen->brushButton->setScale(1.2f);
   screen->resetButton->setScale(1.2f);
-  screen->ClearBtnsAction();
+  screen->StopPropPulses();
   advance(0.35);
   EXPECT_FLOAT_EQ(screen->hammerButton->getScale(), 0.8f);
   EXPECT_FLOAT_EQ(screen->brushButton->getScale(), 0.8f);
