@@ -120,6 +120,9 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void OnUsenell(eng::Node* sender);
   void OnUsechange(eng::Node* sender);
   void starButtonCallback(eng::Node* sender);
+  // The brush's palette: picks colour 1..5, or puts it back when it is the one already picked (what a tap
+  // on a colour button does).
+  void ChooseColour(int colour);
   void runUseBreakAction();
   void runUseChangeAction();
   void StartUsenellTextTip();
@@ -139,11 +142,57 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void TipPng();
   void WarnningPng();
 
+  // --- read access for the runner and tests ----------------------------------------------------------
   Lumo* getBoard() const { return board.get(); }
   LumoHint* getHint() const { return hint.get(); }
   std::size_t getScoreFlightCount() const { return scoreFlights.size(); }
+  TimeMeter* getTimeMeter() const { return timeMeter; }
+  eng::Node* getHudRoot() const { return hudRoot; }
+  eng::Button* getHammerButton() const { return hammerButton; }
+  eng::Button* getResetButton() const { return resetButton; }
+  eng::Button* getBrushButton() const { return brushButton; }
+  eng::Button* getPauseButton() const { return pauseButton; }
+  eng::Button* getHintButton() const { return hintButton; }
+  const std::array<eng::Button*, 5>& getColourButtons() const { return colourButtons; }
+  const std::array<eng::Node*, 5>& getColourMarkers() const { return colourMarkers; }
+  eng::TextBMFont* getLevelText() const { return levelText; }
+  eng::TextBMFont* getTargetText() const { return targetText; }
+  eng::TextBMFont* getScoreText() const { return scoreText; }
+  eng::TextBMFont* getCoinText() const { return coinText; }
+  eng::Text* getTipText() const { return tipText; }
+  eng::Node* getStageClear() const { return stageClear; }
+  const std::array<eng::Label*, 2>& getPassTexts() const { return passTexts; }
+  eng::Node* getMissionIcon() const { return missionIcon; }
+  eng::Label* getHammerCountLabel() const { return hammerCountLabel; }
+  eng::Label* getResetCountLabel() const { return resetCountLabel; }
+  eng::Label* getBrushCountLabel() const { return brushCountLabel; }
+  eng::Node* getIdleAnim() const { return idleAnim; }
+  eng::Node* getHammerAnim() const { return hammerAnim; }
+  eng::Node* getBrushAnim() const { return brushAnim; }
+  eng::Node* getExplosionAnim() const { return explosionAnim; }
+  eng::Node* getBrushFigure() const { return brushFigure; }
+  eng::Sprite* getHammerTool() const { return hammerTool; }
+  eng::Node* getReadyBackdrop() const { return readyBackdrop; }
+  // The score the score text shows while it counts up.
+  int getShownScore() const { return shownScore; }
+  // The passed level's bonus, as the last bonus display event gave it.
+  int getPassBonus() const { return passBonus; }
+  // Taps on the board are taken.
+  bool isTouchOn() const { return touchOn; }
 
-  // Members the board and the props reach directly (all display objects are owned by the tree).
+  // Scene tags and z-orders the screen uses.
+  static constexpr int kTag = lumo_scene::kGameScreenTag;
+  static constexpr int kZOrder = lumo_scene::kGameScreenZ;
+  static constexpr int kBadgeTag = 101;
+  static constexpr int kColourButtonTag = 1000;  // + colour 1..5
+  static constexpr int kColourMarkerTag = 2000;  // + colour 1..5
+  static constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
+  static constexpr int kCursorZ = 900;
+  // The level-clear banner's holder: above the stars (z 0) and the bonus panel (z 6), below the props' bears.
+  static constexpr int kStageClearHolderZ = 7;
+
+ private:
+  // The display objects are owned by the tree.
   std::unique_ptr<Lumo> board;
   std::unique_ptr<LumoHint> hint;
   eng::Button* hintButton = nullptr;
@@ -156,7 +205,6 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   eng::Node* cursor = nullptr;  // the keyboard cursor over the board, made on the first key
   int cursorRow = 0;
   int cursorCol = 0;
-  static constexpr int kCursorZ = 900;
   std::array<eng::Button*, 5> colourButtons{};
   std::array<eng::Node*, 5> colourMarkers{};
   eng::TextBMFont* levelText = nullptr;
@@ -186,24 +234,12 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   bool touchOn = true;
   bool pauseOn = false;
   TimeMeter* timeMeter = nullptr;
-  // The screen implementation adds its further members below.
   eng::Node* moonAnim = nullptr;
   eng::Node* readyBackdrop = nullptr;  // the time mode's ready-and-go overlay while it shows
   // The result dialogs this screen put into the running scene; they leave with the screen.
   eng::Node* winDialog = nullptr;
   eng::Node* failDialog = nullptr;
 
-  // Scene tags and z-orders the screen uses.
-  static constexpr int kTag = lumo_scene::kGameScreenTag;
-  static constexpr int kZOrder = lumo_scene::kGameScreenZ;
-  static constexpr int kBadgeTag = 101;
-  static constexpr int kColourButtonTag = 1000;  // + colour 1..5
-  static constexpr int kColourMarkerTag = 2000;  // + colour 1..5
-  static constexpr int kTimerLayerTag = lumo_scene::kTimerLayerTag;
-  // The level-clear banner's holder: above the stars (z 0) and the bonus panel (z 6), below the props' bears.
-  static constexpr int kStageClearHolderZ = 7;
-
- private:
   bool boardInState(int status) const;
   static eng::Button* usableButton(eng::Button* b);
   void runPulse(eng::Button* button, const std::unique_ptr<eng::Action>& pulse);

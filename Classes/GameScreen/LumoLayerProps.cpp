@@ -240,8 +240,10 @@ void LumoLayer::showBearStar(int colour, bool on) {
 }
 
 void LumoLayer::starButtonCallback(eng::Node* sender) {
-  if (!sender) return;
-  const int c = sender->getTag() - kColourButtonTag;
+  if (sender) ChooseColour(sender->getTag() - kColourButtonTag);
+}
+
+void LumoLayer::ChooseColour(int c) {
   for (eng::Button* b : colourButtons) {
     if (b) b->setScale(1.f);
   }

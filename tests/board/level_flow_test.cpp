@@ -37,9 +37,9 @@ TEST_P(PassedLevel, ClearsLeftoversOneByOneWhileTheBonusCountsDown) {
   std::vector<int> shown;
   int lastLeft = board->getLeftStarNum();
   for (int f = 0; f < 60 * 10 && !passed->finished; ++f) {
-    const int before = screen->passBonus;
+    const int before = screen->getPassBonus();
     frame();
-    if (board->getLeftStarNum() != lastLeft || screen->passBonus != before) shown.push_back(screen->passBonus);
+    if (board->getLeftStarNum() != lastLeft || screen->getPassBonus() != before) shown.push_back(screen->getPassBonus());
     lastLeft = board->getLeftStarNum();
   }
   EXPECT_TRUE(passed->finished);
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Board, Praise,
 
 TEST_F(LevelFlowTest, TargetMarkerShowsOnceThreeSecondsAfterTheRemovalThatReachesIt) {
   boardWith(withCells(withCells(checkerText(), {{9, 0}, {9, 1}}, '3'), {{9, 5}, {9, 6}}, '4'));
-  ASSERT_NE(screen->stageClear, nullptr);
-  const eng::Vec2 home = screen->stageClear->getPosition();
+  ASSERT_NE(screen->getStageClear(), nullptr);
+  const eng::Vec2 home = screen->getStageClear()->getPosition();
   data()->setCurScore(790);
   tap(9, 0);
   ASSERT_TRUE(runUntil([&] { return board->pendingCount() == 0; }, 30));
@@ -179,16 +179,16 @@ TEST_F(LevelFlowTest, TargetMarkerShowsOnceThreeSecondsAfterTheRemovalThatReache
   EXPECT_FALSE(board->isPassNotified());
   frame();
   EXPECT_TRUE(board->isPassNotified());
-  EXPECT_TRUE(screen->stageClear->isVisible());
-  EXPECT_EQ(screen->stageClear->getPosition(), (eng::Vec2{0.f, 250.f}));
+  EXPECT_TRUE(screen->getStageClear()->isVisible());
+  EXPECT_EQ(screen->getStageClear()->getPosition(), (eng::Vec2{0.f, 250.f}));
   frames(90);
-  EXPECT_EQ(screen->stageClear->getPosition(), home);
+  EXPECT_EQ(screen->getStageClear()->getPosition(), home);
 
   tap(9, 5);
   ASSERT_TRUE(runUntil([&] { return board->pendingCount() == 0; }, 30));
   frames(3 * 60 + 5);
-  EXPECT_EQ(screen->stageClear->getPosition(), home);
-  EXPECT_EQ(screen->stageClear->getNumberOfRunningActions(), 0u);
+  EXPECT_EQ(screen->getStageClear()->getPosition(), home);
+  EXPECT_EQ(screen->getStageClear()->getNumberOfRunningActions(), 0u);
 }
 
 // --- start and first rest ---------------------------------------------------------------------------
@@ -210,14 +210,14 @@ TEST_F(LevelFlowTest, BoardStartOpensAndBecomesReadyAtItsFirstRest) {
   EXPECT_TRUE(heard("music sounds/battle.mp3 loop"));
   EXPECT_TRUE(heard("effect sounds/e_readygo.ogg"));
   ASSERT_TRUE(runUntil([&] { return board->isReady(); }, 10));
-  EXPECT_TRUE(screen->touchOn);
+  EXPECT_TRUE(screen->isTouchOn());
   EXPECT_TRUE(board->CheckCanClick());
   EXPECT_EQ(board->getLeftStarNum(), 100);
 }
 
 TEST_F(LevelFlowTest, TimeModeClockStartsOnlyWhenTapsAreAccepted) {
   makeScreen(LumoDataMgr::kModeTime);
-  ASSERT_NE(screen->timeMeter, nullptr);
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
   getGameStringData()->Clear();
   ASSERT_TRUE(getGameStringData()->LoadFromBuffer(ConfFile::StartType, "<data><Param ID=\"1\" Weights=\"1\"/></data>"));
   ASSERT_TRUE(board->init());
@@ -226,7 +226,7 @@ TEST_F(LevelFlowTest, TimeModeClockStartsOnlyWhenTapsAreAccepted) {
   ASSERT_TRUE(runUntil([&] { return board->CheckCanClick(); }, 60 * 5));
   frames(6);  // the check runs every 0.1 s
   EXPECT_FALSE(eng::settings().getBool("m_IsPause", true));
-  EXPECT_TRUE(screen->timeMeter->getIsInGame());
+  EXPECT_TRUE(screen->getTimeMeter()->getIsInGame());
 }
 
 struct BadConfigCase {
@@ -295,7 +295,7 @@ TEST_F(TransitionTest, NextLevelReplacesTheScreenAndStartsTheLevelAfter) {
   EXPECT_EQ(next->getLocalZOrder(), 2);
   EXPECT_EQ(data()->getLevel(), 3);
   EXPECT_EQ(Star::m_nUseCount, liveBefore);
-  EXPECT_FALSE(next->touchOn);
+  EXPECT_FALSE(next->isTouchOn());
   screen = next;
   board = next->getBoard();
   frames(3 * 60 + 2);  // StartGame's sequence starts the new board after 3 s

@@ -181,7 +181,7 @@ TEST_P(Brush, RecoloursTheTappedStarWithANewStarAndCharges) {
   data()->setChangeColorCount(tc.brushes);
   data()->setCurMoney(tc.coins);
   board->OnChangeColor({});
-  screen->chosenColour = 4;
+  screen->ChooseColour(4);
   Star* same = board->starAt(2, 6);  // already colour 4: refused
   tap(2, 6);
   EXPECT_FALSE(board->isBrushBusy());
@@ -199,7 +199,7 @@ TEST_P(Brush, RecoloursTheTappedStarWithANewStarAndCharges) {
   EXPECT_EQ(fresh->getIndex(), 4);
   EXPECT_EQ(fresh->getPosition(), (eng::Vec2{36.f, 3 * 72 + 216.f}));
   EXPECT_EQ(board->starAt(2, 6), same);
-  EXPECT_EQ(screen->chosenColour, -1);
+  EXPECT_EQ(screen->ChosenColour(), -1);
   EXPECT_EQ(status(), GameRunningState::kStatus);
   EXPECT_EQ(data()->getChangeColorCount(), tc.brushesAfter);
   EXPECT_EQ(data()->getCurMoney(), tc.coinsAfter);
@@ -217,7 +217,7 @@ TEST_F(BrushTest, RecolouringThatLeavesNoGroupEndsTheLevel) {
   boardWith(boardText({"122"}));
   data()->setCurScore(900);
   board->OnChangeColor({});
-  screen->chosenColour = 3;
+  screen->ChooseColour(3);
   tap(0, 1);
   ASSERT_TRUE(runUntil([&] { return !board->isBrushBusy(); }, 120));
   EXPECT_TRUE(board->isLevelEnded());

@@ -96,7 +96,7 @@ TEST_F(SavedGameTest, ResumeRestoresEveryStarTheScoreAndTheLevelAtRest) {
   EXPECT_EQ(status(), GameRunningState::kStatus);
   EXPECT_FALSE(board->isOpening());
   EXPECT_TRUE(board->isReady());
-  EXPECT_EQ(screen->shownScore, 5120);
+  EXPECT_EQ(screen->getShownScore(), 5120);
   EXPECT_TRUE(heard("music sounds/battle.mp3 loop"));
   frames(30);
   EXPECT_EQ(board->movingCount(), 0);

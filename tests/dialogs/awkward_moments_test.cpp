@@ -89,7 +89,7 @@ class AwkwardTest : public DialogTest {
         break;
       case Entry::PauseButton:
         ASSERT_NE(gameScreen(), nullptr);
-        tap(gameScreen()->pauseButton);
+        tap(gameScreen()->getPauseButton());
         break;
     }
     advance(0.2);
@@ -195,7 +195,7 @@ TEST_P(PauseClockTest, TheMeterStandsStillUnderTheDialogAndRunsOnAfterNext) {
   LumoLayer* screen = playUntilPausable(c.mode);
   ASSERT_NE(screen, nullptr);
   advance(2.0);
-  auto meter = [&] { return screen->timeMeter ? screen->timeMeter->getPercentage() : 0.f; };
+  auto meter = [&] { return screen->getTimeMeter() ? screen->getTimeMeter()->getPercentage() : 0.f; };
   const float before = meter();
   if (c.mode == LumoDataMgr::kModeTime) {
     ASSERT_GT(before, 10.f) << "the meter runs in play";

@@ -110,14 +110,14 @@ TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {
 TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndHoldsTheMeter) {
   LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->timeMeter, nullptr);
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
   queueBackKey();
   advance(0.2);
   ASSERT_NE(pauseDialog(), nullptr);
   EXPECT_TRUE(savedBoard().empty()) << "only the classic mode can be continued";
-  const float opened = screen->timeMeter->getPercentage();
+  const float opened = screen->getTimeMeter()->getPercentage();
   advance(1.0);
-  EXPECT_EQ(screen->timeMeter->getPercentage(), opened) << "the level's time stands still under the dialog";
+  EXPECT_EQ(screen->getTimeMeter()->getPercentage(), opened) << "the level's time stands still under the dialog";
 }
 
 // --- resume ---------------------------------------------------------------------------------------------
@@ -125,23 +125,23 @@ TEST_F(PauseTest, BackKeyInTheTimeModeSavesNoBoardAndHoldsTheMeter) {
 TEST_F(PauseTest, ResumeInTheTimeModeRunsTheMeterOnFromWhereItStopped) {
   LumoLayer* screen = playUntilPausable(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->timeMeter, nullptr);
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
   advance(1.0);
-  ASSERT_GT(screen->timeMeter->getPercentage(), 0.f) << "the meter runs during play";
+  ASSERT_GT(screen->getTimeMeter()->getPercentage(), 0.f) << "the meter runs during play";
 
-  ASSERT_TRUE(press(screen->hudRoot, "btn_paused"));
+  ASSERT_TRUE(press(screen->getHudRoot(), "btn_paused"));
   advance(0.2);
   PauseLayer* pause = pauseDialog();
   ASSERT_NE(pause, nullptr);
-  const float held = screen->timeMeter->getPercentage();
+  const float held = screen->getTimeMeter()->getPercentage();
   advance(2.0);
-  EXPECT_FLOAT_EQ(screen->timeMeter->getPercentage(), held) << "the pause button holds the meter";
+  EXPECT_FLOAT_EQ(screen->getTimeMeter()->getPercentage(), held) << "the pause button holds the meter";
 
   ASSERT_TRUE(press(pause->getRoot(), "next"));
   EXPECT_EQ(pauseDialog(), nullptr) << "resume closes the dialog";
   EXPECT_EQ(gameScreen(), screen) << "the same game goes on";
   advance(1.0);
-  EXPECT_NEAR(screen->timeMeter->getPercentage(), held + 10.f, 1.5f) << "one percent per 0.1 s from where it stopped";
+  EXPECT_NEAR(screen->getTimeMeter()->getPercentage(), held + 10.f, 1.5f) << "one percent per 0.1 s from where it stopped";
 }
 
 struct ResumeCase {

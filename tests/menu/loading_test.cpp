@@ -105,7 +105,7 @@ TEST_F(LoadingTest, ARealLoadEndsOnTheGameScreenWithTheBrushFramesBack) {
     frame();
     EXPECT_EQ(loading(), nullptr);
     EXPECT_EQ(menu(), nullptr);
-    EXPECT_EQ(game()->timeMeter != nullptr, c.timeMeter);
+    EXPECT_EQ(game()->getTimeMeter() != nullptr, c.timeMeter);
     // The brush's burst frames come back with the manifest's last atlas.
     for (const char* f : {"destroy_effect_0.png", "destroy_effect_1.png", "GameLayer_0.png"}) EXPECT_TRUE(hasFrame(f)) << f;
     EXPECT_TRUE(alerts.take().empty());

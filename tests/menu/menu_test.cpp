@@ -196,7 +196,7 @@ TEST_F(StartGameTest, OnlyTheFirstStartOfARunGoesThroughTheLoadingScreen) {
     EXPECT_EQ(loading(), nullptr);
     ASSERT_NE(game(), nullptr);
     EXPECT_EQ(game()->getLocalZOrder(), 2);
-    EXPECT_EQ(game()->timeMeter != nullptr, c.timeMeter);
+    EXPECT_EQ(game()->getTimeMeter() != nullptr, c.timeMeter);
     EXPECT_EQ(menu(), nullptr);
   }
 }

@@ -27,7 +27,7 @@ TEST_F(ResultsTest, FailDialogSlidesDownFromAboveSoonAfterTheLastLeftover) {
   EXPECT_TRUE(heard("effect sounds/task_fail.mp3"));
   EXPECT_FALSE(heard("effect sounds/e_fail_people.mp3"));
   EXPECT_EQ(board->GetCurState()->GetStatus(), GameRunningState::kStatus);
-  EXPECT_FALSE(screen()->touchOn);
+  EXPECT_FALSE(screen()->isTouchOn());
   advance(1.5);
   EXPECT_EQ(f->getPosition(), (eng::Vec2{0.f, 0.f}));
   EXPECT_TRUE(heard("effect sounds/e_fail_people.mp3")) << "at the end of the slide";

@@ -35,7 +35,7 @@ TEST_F(WinTest, WinDialogSlidesInOnlyWhenThePassedStateEnds) {
   const eng::Size vis = eng::Director::instance().getVisibleSize();
   EXPECT_GT(w->getPositionX(), 0.5f * vis.width) << "it enters from the right";
   EXPECT_EQ(w->getPositionY(), -530.f);
-  EXPECT_FALSE(screen()->touchOn);
+  EXPECT_FALSE(screen()->isTouchOn());
   advance(1.6);
   EXPECT_EQ(w->getPosition(), (eng::Vec2{0.f, -530.f}));
   EXPECT_EQ(textOf(w->getMissionText()), "Level 1 cleared!");
@@ -87,8 +87,8 @@ TEST_F(WinTest, ResumedWinSlidesInHigherAndOkStillMovesOn) {
   EXPECT_TRUE(w->isVisible());
   advance(1.6);
   EXPECT_EQ(w->getPosition(), (eng::Vec2{0.f, 200.f}));
-  EXPECT_EQ(textOf(s->levelText), "4");
-  EXPECT_EQ(textOf(s->scoreText), "7000");
+  EXPECT_EQ(textOf(s->getLevelText()), "4");
+  EXPECT_EQ(textOf(s->getScoreText()), "7000");
   ASSERT_TRUE(press(w->getRoot(), "btn_ok")) << "the OK button is on screen there too";
   EXPECT_EQ(data()->getSuccessLv(), 0) << "the tap reached OK";
   advance(0.5);
@@ -104,7 +104,7 @@ TEST_F(WinTest, BonusEventShowsThePanelWithTheValue) {
   screen()->onGuiEvent(GUI_EVENT_BONUS, 1980, 0);
   EXPECT_TRUE(p->isVisible());
   EXPECT_EQ(textOf(p->getScoreLabel()), "1980");
-  EXPECT_EQ(screen()->passBonus, 1980);
+  EXPECT_EQ(screen()->getPassBonus(), 1980);
   ASSERT_NE(p->getRoot(), nullptr);
   advance(2.0);
   EXPECT_FLOAT_EQ(p->getRoot()->getScale(), 1.f) << "the panel has grown in 2 s";

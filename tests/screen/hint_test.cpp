@@ -51,7 +51,7 @@ class HintTest : public ScreenTest {
 TEST_F(HintTest, ShowsTheBestGroupAndChargesWhenShown) {
   data()->setCurMoney(12);
   LumoLayer* screen = playingScreen();
-  ASSERT_NE(screen->hintButton, nullptr) << "the layout carries the button";
+  ASSERT_NE(screen->getHintButton(), nullptr) << "the layout carries the button";
   LumoHint* hint = askHint(screen);
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->state(), LumoHint::State::Searching);
@@ -63,7 +63,7 @@ TEST_F(HintTest, ShowsTheBestGroupAndChargesWhenShown) {
   EXPECT_EQ(hint->groupSize(), 6);
   EXPECT_EQ(hint->points(), 180);
   EXPECT_EQ(data()->getCurMoney(), 7);
-  EXPECT_EQ(textOf(screen->coinText), "7");
+  EXPECT_EQ(textOf(screen->getCoinText()), "7");
   Star* pulsing = screen->getBoard()->starAt(0, 0);
   ASSERT_NE(pulsing, nullptr);
   EXPECT_NE(pulsing->getActionByTag(0x4849), nullptr);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"too_few_coins", [](LumoLayer*) { getLumoDataMgr()->setCurMoney(4); }},
         // The tapped group still waits in the removal queue.
         Refusal{"group_queued", [](LumoLayer* s) { s->getBoard()->onClick({36.f, 216.f}); }},
-        Refusal{"hammer_armed", [](LumoLayer* s) { s->OnUsebreak(s->hammerButton); }},
+        Refusal{"hammer_armed", [](LumoLayer* s) { s->OnUsebreak(s->getHammerButton()); }},
         Refusal{"no_group_left",
                 [](LumoLayer* s) {
                   s->getBoard()->placeStarsFromText(
@@ -158,7 +158,7 @@ TEST_F(HintTest, AResetMovesTheStarsAndEndsTheHint) {
   LumoHint* hint = askHint(screen);
   frame();
   ASSERT_EQ(hint->state(), LumoHint::State::Shown);
-  screen->OnUsenell(screen->resetButton);
+  screen->OnUsenell(screen->getResetButton());
   advance(0.2);
   EXPECT_EQ(hint->state(), LumoHint::State::Idle);
 }

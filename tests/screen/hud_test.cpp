@@ -31,7 +31,7 @@ TEST_P(TouchRoutingTest, ClaimsOnlyBoardTouchesWhileTapsAreOn) {
   const TouchCase c = GetParam();
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   ASSERT_NE(screen, nullptr);
-  EXPECT_FALSE(screen->touchOn) << "entering switches the controls off";
+  EXPECT_FALSE(screen->isTouchOn()) << "entering switches the controls off";
   screen->SwitchControl(c.touchOn);
   eng::InputDispatcher& in = eng::Director::instance().input();
   Bystander after(in);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, ControlsComeBackEveryFiveSeconds) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  ASSERT_NE(screen->hammerButton, nullptr);
+  ASSERT_NE(screen->getHammerButton(), nullptr);
   screen->StartControlTimer();
   // Each round switches the controls off right after a tick; the next tick, 5 s after the last, turns
   // them on again.
@@ -60,31 +60,31 @@ TEST_F(ScreenTest, ControlsComeBackEveryFiveSeconds) {
     SCOPED_TRACE(round);
     screen->SwitchControl(false);
     advance(4.9);
-    EXPECT_FALSE(screen->touchOn);
-    EXPECT_FALSE(screen->hammerButton->isEnabled());
+    EXPECT_FALSE(screen->isTouchOn());
+    EXPECT_FALSE(screen->getHammerButton()->isEnabled());
     advance(0.1);
     frame();
-    EXPECT_TRUE(screen->touchOn);
+    EXPECT_TRUE(screen->isTouchOn());
     EXPECT_TRUE(screen->CheckPauseBtn());
-    EXPECT_TRUE(screen->hammerButton->isEnabled());
-    EXPECT_TRUE(screen->resetButton->isEnabled());
-    EXPECT_TRUE(screen->brushButton->isEnabled());
+    EXPECT_TRUE(screen->getHammerButton()->isEnabled());
+    EXPECT_TRUE(screen->getResetButton()->isEnabled());
+    EXPECT_TRUE(screen->getBrushButton()->isEnabled());
   }
 }
 
 TEST_F(ScreenTest, SwitchControlLeavesThePauseButtonAlone) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  ASSERT_NE(screen->pauseButton, nullptr);
+  ASSERT_NE(screen->getPauseButton(), nullptr);
   screen->SwitchPauseBtn(true);
   EXPECT_TRUE(screen->CheckPauseBtn());
   screen->SwitchControl(false);
-  EXPECT_TRUE(screen->pauseButton->isEnabled());
+  EXPECT_TRUE(screen->getPauseButton()->isEnabled());
   EXPECT_FALSE(screen->CheckPauseBtn());
-  EXPECT_FALSE(screen->hammerButton->isEnabled());
+  EXPECT_FALSE(screen->getHammerButton()->isEnabled());
   screen->SwitchPauseBtn(false);
-  EXPECT_FALSE(screen->pauseButton->isEnabled());
+  EXPECT_FALSE(screen->getPauseButton()->isEnabled());
   screen->SwitchControl(true);
-  EXPECT_FALSE(screen->pauseButton->isEnabled());
+  EXPECT_FALSE(screen->getPauseButton()->isEnabled());
   EXPECT_TRUE(screen->CheckPauseBtn());
 }
 
@@ -93,32 +93,32 @@ TEST_F(ScreenTest, EnteringShowsTheRoundAndHidesTheExtras) {
   data()->setCurMoney(42);
   data()->setCurScore(2500);
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 3);
-  EXPECT_EQ(textOf(screen->levelText), "3");
-  EXPECT_EQ(textOf(screen->targetText), std::to_string(data()->getTargetScoreByLevel(3)));
-  EXPECT_EQ(textOf(screen->scoreText), "2500");
-  EXPECT_EQ(textOf(screen->coinText), "42");
-  ASSERT_NE(screen->tipText, nullptr);
-  EXPECT_FALSE(screen->tipText->isVisible());
-  ASSERT_NE(screen->stageClear, nullptr);
-  EXPECT_FALSE(screen->stageClear->isVisible());
-  for (eng::Label* t : screen->passTexts) {
+  EXPECT_EQ(textOf(screen->getLevelText()), "3");
+  EXPECT_EQ(textOf(screen->getTargetText()), std::to_string(data()->getTargetScoreByLevel(3)));
+  EXPECT_EQ(textOf(screen->getScoreText()), "2500");
+  EXPECT_EQ(textOf(screen->getCoinText()), "42");
+  ASSERT_NE(screen->getTipText(), nullptr);
+  EXPECT_FALSE(screen->getTipText()->isVisible());
+  ASSERT_NE(screen->getStageClear(), nullptr);
+  EXPECT_FALSE(screen->getStageClear()->isVisible());
+  for (eng::Label* t : screen->getPassTexts()) {
     ASSERT_NE(t, nullptr);
     EXPECT_FALSE(t->isVisible());
     EXPECT_EQ(t->getString(), "");
   }
   for (int c = 1; c <= 5; ++c) {
-    eng::Button* b = screen->colourButtons[c - 1];
+    eng::Button* b = screen->getColourButtons()[c - 1];
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getTag(), 1000 + c);
     EXPECT_FALSE(b->isVisible());
-    ASSERT_NE(screen->colourMarkers[c - 1], nullptr);
-    EXPECT_EQ(screen->colourMarkers[c - 1]->getTag(), 2000 + c);
-    EXPECT_FALSE(screen->colourMarkers[c - 1]->isVisible());
+    ASSERT_NE(screen->getColourMarkers()[c - 1], nullptr);
+    EXPECT_EQ(screen->getColourMarkers()[c - 1]->getTag(), 2000 + c);
+    EXPECT_FALSE(screen->getColourMarkers()[c - 1]->isVisible());
   }
-  EXPECT_EQ(screen->chosenColour, -1);
+  EXPECT_EQ(screen->ChosenColour(), -1);
   EXPECT_EQ(eng::audio().getMusicVolume(), 0.f) << "the board starts the music";
   screen->ShowCoin(17);
-  EXPECT_EQ(textOf(screen->coinText), "17");
+  EXPECT_EQ(textOf(screen->getCoinText()), "17");
 }
 
 struct GuiCase {
@@ -137,10 +137,10 @@ TEST_P(GuiEventTest, ShowsOnlyLevelAndTarget) {
   const GuiCase c = GetParam();
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 1);
   screen->onGuiEvent(c.type, c.value, 0);
-  EXPECT_EQ(textOf(screen->levelText), c.level);
-  EXPECT_EQ(textOf(screen->targetText), c.target);
-  EXPECT_EQ(textOf(screen->scoreText), c.score);
-  EXPECT_EQ(screen->passBonus, c.bonus);
+  EXPECT_EQ(textOf(screen->getLevelText()), c.level);
+  EXPECT_EQ(textOf(screen->getTargetText()), c.target);
+  EXPECT_EQ(textOf(screen->getScoreText()), c.score);
+  EXPECT_EQ(screen->getPassBonus(), c.bonus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, GuiEventTest,
@@ -157,8 +157,8 @@ TEST_F(ScreenTest, RefreshHeadShowsTheStoredLevelAndTarget) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, 1);
   data()->setLevel(3);
   screen->refreshHead();
-  EXPECT_EQ(textOf(screen->levelText), "3");
-  EXPECT_EQ(textOf(screen->targetText), "3300");
+  EXPECT_EQ(textOf(screen->getLevelText()), "3");
+  EXPECT_EQ(textOf(screen->getTargetText()), "3300");
 }
 
 TEST_F(ScreenTest, BadgesFollowTheCountsMadeOnEntering) {
@@ -167,30 +167,30 @@ TEST_F(ScreenTest, BadgesFollowTheCountsMadeOnEntering) {
   data()->setResetCount(2);
   data()->setChangeColorCount(1);
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  ASSERT_NE(screen->resetButton, nullptr);
-  EXPECT_EQ(screen->hammerCountLabel, nullptr) << "no badge for a count of 0";
-  EXPECT_EQ(screen->hammerButton->getChildByTag(LumoLayer::kBadgeTag), nullptr);
-  EXPECT_EQ(textOf(screen->resetCountLabel), "2");
-  EXPECT_EQ(textOf(screen->brushCountLabel), "1");
-  eng::Node* resetBadge = screen->resetButton->getChildByTag(LumoLayer::kBadgeTag);
+  ASSERT_NE(screen->getResetButton(), nullptr);
+  EXPECT_EQ(screen->getHammerCountLabel(), nullptr) << "no badge for a count of 0";
+  EXPECT_EQ(screen->getHammerButton()->getChildByTag(LumoLayer::kBadgeTag), nullptr);
+  EXPECT_EQ(textOf(screen->getResetCountLabel()), "2");
+  EXPECT_EQ(textOf(screen->getBrushCountLabel()), "1");
+  eng::Node* resetBadge = screen->getResetButton()->getChildByTag(LumoLayer::kBadgeTag);
   ASSERT_NE(resetBadge, nullptr);
-  const eng::Size bs = screen->resetButton->getContentSize();
+  const eng::Size bs = screen->getResetButton()->getContentSize();
   EXPECT_FLOAT_EQ(resetBadge->getPositionX(), bs.width * 0.8f);
   EXPECT_FLOAT_EQ(resetBadge->getPositionY(), bs.height * 0.8f);
 
   data()->setResetCount(0);
   screen->ShowPropCounts();
-  EXPECT_FALSE(screen->resetCountLabel->isVisible());
+  EXPECT_FALSE(screen->getResetCountLabel()->isVisible());
   EXPECT_FALSE(resetBadge->isVisible());
   EXPECT_FALSE(resetBadge->isVisibleInTree());
 
   data()->setResetCount(3);
   data()->setHammerCount(4);
   screen->ShowPropCounts();
-  EXPECT_TRUE(screen->resetCountLabel->isVisibleInTree()) << "the number shows again";
-  EXPECT_EQ(textOf(screen->resetCountLabel), "3");
-  EXPECT_EQ(screen->hammerCountLabel, nullptr) << "an award shows on the next screen only";
-  EXPECT_EQ(textOf(screen->brushCountLabel), "1");
+  EXPECT_TRUE(screen->getResetCountLabel()->isVisibleInTree()) << "the number shows again";
+  EXPECT_EQ(textOf(screen->getResetCountLabel()), "3");
+  EXPECT_EQ(screen->getHammerCountLabel(), nullptr) << "an award shows on the next screen only";
+  EXPECT_EQ(textOf(screen->getBrushCountLabel()), "1");
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ TEST_P(LevelStartTest, FollowsTheStartTimeline) {
   data()->setSuccessScore(77);
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic, c.level);
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->missionIcon, nullptr);
-  ASSERT_NE(screen->levelText, nullptr);
-  ASSERT_NE(screen->targetText, nullptr);
+  ASSERT_NE(screen->getMissionIcon(), nullptr);
+  ASSERT_NE(screen->getLevelText(), nullptr);
+  ASSERT_NE(screen->getTargetText(), nullptr);
   audio.take();
   bridge.take();
 
@@ -46,22 +46,22 @@ TEST_P(LevelStartTest, FollowsTheStartTimeline) {
     if (pops >= 2 && tl.secondPop < 0) tl.secondPop = f;
     if (tl.boardStart < 0 && heard("effect sounds/taststart.mp3")) tl.boardStart = f;
     if (tl.addData < 0 && !bridge.calls().empty()) tl.addData = f;
-    if (tl.levelHidden < 0 && !screen->levelText->isVisible()) tl.levelHidden = f;
-    if (tl.targetHidden < 0 && !screen->targetText->isVisible()) tl.targetHidden = f;
-    if (tl.firstPop > 0 && f == tl.firstPop + 6) tl.iconScaleAfterPop = screen->missionIcon->getScale();
+    if (tl.levelHidden < 0 && !screen->getLevelText()->isVisible()) tl.levelHidden = f;
+    if (tl.targetHidden < 0 && !screen->getTargetText()->isVisible()) tl.targetHidden = f;
+    if (tl.firstPop > 0 && f == tl.firstPop + 6) tl.iconScaleAfterPop = screen->getMissionIcon()->getScale();
   }
 
   EXPECT_NEAR(tl.firstPop, 30, 1) << "mission pop and level blink at 0.5 s";
   EXPECT_NEAR(tl.iconScaleAfterPop, 2.f, 0.05f) << "the icon reaches scale 2 in 0.1 s";
-  EXPECT_FLOAT_EQ(screen->missionIcon->getScale(), 1.f);
+  EXPECT_FLOAT_EQ(screen->getMissionIcon()->getScale(), 1.f);
   EXPECT_GE(tl.levelHidden, tl.firstPop);
   EXPECT_LE(tl.levelHidden, tl.firstPop + 60);
   EXPECT_NEAR(tl.secondPop, 120, 2) << "target blink at 2.0 s";
   EXPECT_GE(tl.targetHidden, tl.secondPop) << "the target does not blink before 2.0 s";
   EXPECT_NEAR(tl.boardStart, 180, 3) << "the board starts at 3.0 s";
-  EXPECT_TRUE(screen->levelText->isVisible());
-  EXPECT_TRUE(screen->targetText->isVisible());
-  EXPECT_EQ(textOf(screen->scoreText), "1234") << "the score text starts from the current score";
+  EXPECT_TRUE(screen->getLevelText()->isVisible());
+  EXPECT_TRUE(screen->getTargetText()->isVisible());
+  EXPECT_EQ(textOf(screen->getScoreText()), "1234") << "the score text starts from the current score";
 
   if (c.event != 0) {
     ASSERT_EQ(bridge.calls().size(), 1u);
@@ -112,9 +112,9 @@ TEST_F(ScreenTest, ShowGameScreenStartsAFreshRoundOfTheMode) {
   EXPECT_EQ(data()->getCurScore(), 0);
   EXPECT_EQ(data()->getFailLv(), 0);
   EXPECT_EQ(data()->getSuccessLv(), 0);
-  EXPECT_EQ(screen->timeMeter, nullptr) << "no meter in the classic mode";
-  EXPECT_EQ(textOf(screen->levelText), "1");
-  EXPECT_EQ(textOf(screen->targetText), "800");
+  EXPECT_EQ(screen->getTimeMeter(), nullptr) << "no meter in the classic mode";
+  EXPECT_EQ(textOf(screen->getLevelText()), "1");
+  EXPECT_EQ(textOf(screen->getTargetText()), "800");
 }
 
 TEST_F(ScreenTest, ShowGameScreenWithoutSceneAnswersNull) {
@@ -126,8 +126,8 @@ TEST_F(ScreenTest, ShowGameScreenWithoutSceneAnswersNull) {
 TEST_F(ScreenTest, ReadyAndGoOverlayTimings) {
   LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->timeMeter, nullptr);
-  eng::Node* backdrop = screen->readyBackdrop;
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
+  eng::Node* backdrop = screen->getReadyBackdrop();
   ASSERT_NE(backdrop, nullptr);
   EXPECT_EQ(backdrop, pictureIn(screen, "ui_cat/ReadyBg.png"));
   EXPECT_TRUE(backdrop->getName().empty()) << "found by its picture, like every picture made in code";
@@ -151,9 +151,9 @@ TEST_F(ScreenTest, ReadyAndGoOverlayTimings) {
   EXPECT_FLOAT_EQ(go->getScale(), 1.f);
   EXPECT_EQ(go->getPosition(), centre);
   advance(0.5);  // 3.35 s
-  EXPECT_EQ(screen->readyBackdrop, backdrop) << "the backdrop fades until 3.5 s";
+  EXPECT_EQ(screen->getReadyBackdrop(), backdrop) << "the backdrop fades until 3.5 s";
   advance(0.3);  // 3.65 s
-  EXPECT_EQ(screen->readyBackdrop, nullptr);
+  EXPECT_EQ(screen->getReadyBackdrop(), nullptr);
   EXPECT_EQ(pictureIn(screen, "ui_cat/ReadyBg.png"), nullptr);
 }
 
@@ -178,15 +178,15 @@ TEST_F(ScreenTest, PassWaitIgnoresAnotherState) {
   screen->SwitchControl(true);
   screen->StartWaitPassLv();
   advance(1.0);
-  EXPECT_TRUE(screen->touchOn);
+  EXPECT_TRUE(screen->isTouchOn());
   EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 1);
 
   board->setState(std::make_unique<GamePassLevelState>(board));
   screen->StartWaitPassLv();
   advance(0.75);
-  EXPECT_TRUE(screen->touchOn);
+  EXPECT_TRUE(screen->isTouchOn());
   advance(0.1);
-  EXPECT_FALSE(screen->touchOn) << "the passed state's exit switched the controls off";
+  EXPECT_FALSE(screen->isTouchOn()) << "the passed state's exit switched the controls off";
 }
 
 TEST_F(ScreenTest, PauseButtonInClassicModeSavesTheBoard) {
@@ -196,7 +196,7 @@ TEST_F(ScreenTest, PauseButtonInClassicModeSavesTheBoard) {
   for (int r = 0; r < 10; ++r) text += "1212123434";
   ASSERT_TRUE(screen->getBoard()->placeStarsFromText(text));
   screen->SwitchPauseBtn(true);  // as the level's start leaves it: the button is pressed in play
-  screen->OnPause(screen->pauseButton);
+  screen->OnPause(screen->getPauseButton());
   EXPECT_TRUE(heard("effect sounds/click.mp3"));
   std::string saved;
   data()->getCurStars(saved);

@@ -66,9 +66,9 @@ class PlayingScreenTest : public ScreenTest {
     const rules::Point p = rules::cellCentre(row, col);
     board->onClick({p.x, p.y});
   }
-  void pressHammer() { screen->OnUsebreak(screen->hammerButton); }
-  void pressReset() { screen->OnUsenell(screen->resetButton); }
-  void pressBrush() { screen->OnUsechange(screen->brushButton); }
+  void pressHammer() { screen->OnUsebreak(screen->getHammerButton()); }
+  void pressReset() { screen->OnUsenell(screen->getResetButton()); }
+  void pressBrush() { screen->OnUsechange(screen->getBrushButton()); }
   void pressAllProps() {
     pressHammer();
     pressReset();
@@ -86,7 +86,7 @@ class PlayingScreenTest : public ScreenTest {
                     limit);
   }
   bool coloursShown() const {
-    for (eng::Button* b : screen->colourButtons) {
+    for (eng::Button* b : screen->getColourButtons()) {
       if (b && b->isVisible()) return true;
     }
     return false;
@@ -98,7 +98,7 @@ class PlayingScreenTest : public ScreenTest {
   void startBrushOnYellow() {
     pressBrush();
     ASSERT_EQ(status(), UseChangeColorState::kStatus);
-    screen->starButtonCallback(screen->colourButtons[0]);
+    screen->starButtonCallback(screen->getColourButtons()[0]);
     tapCell(0, 2);
     ASSERT_TRUE(board->isBrushBusy());
   }

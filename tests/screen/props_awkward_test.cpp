@@ -39,7 +39,7 @@ class AwkwardProps : public PlayingScreenTest {
     EXPECT_EQ(board->getLeftStarNum(), 91) << "the 3 x 3 block went";
     EXPECT_EQ(counts(), (Counts{0, 1, 1, 20})) << "one hammer paid, nothing else";
     EXPECT_EQ(status(), GameRunningState::kStatus);
-    EXPECT_EQ(screen->hammerTool, nullptr) << "no hammer picture left behind";
+    EXPECT_EQ(screen->getHammerTool(), nullptr) << "no hammer picture left behind";
     EXPECT_FALSE(coloursShown());
   }
 
@@ -65,7 +65,7 @@ class AwkwardProps : public PlayingScreenTest {
     ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 20));
     // The control timer re-enables the buttons under the dialog.
     advance(5.1);
-    ASSERT_TRUE(screen->resetButton->isEnabled());
+    ASSERT_TRUE(screen->getResetButton()->isEnabled());
     pressAllProps();
   }
   void nothingUnderTheFailDialog() {
@@ -76,8 +76,8 @@ class AwkwardProps : public PlayingScreenTest {
 
   // Starts the time mode's clock and waits until `seconds` of the 10 have gone.
   void timeGoneBy(double seconds) {
-    screen->timeMeter->setIsInGame(true);
-    screen->timeMeter->setPause(false);
+    screen->getTimeMeter()->setIsInGame(true);
+    screen->getTimeMeter()->setPause(false);
     advance(seconds);
     ASSERT_FALSE(data()->getTimeIsOver());
   }
@@ -85,7 +85,7 @@ class AwkwardProps : public PlayingScreenTest {
   void theFailedLevelRunsItsCourse() {
     EXPECT_TRUE(board->isLevelEnded());
     EXPECT_FALSE(coloursShown());
-    EXPECT_EQ(screen->hammerTool, nullptr);
+    EXPECT_EQ(screen->getHammerTool(), nullptr);
     // The leftovers burst and the fail dialog comes.
     ASSERT_TRUE(runUntil([&] { return failDialog() && failDialog()->isVisible(); }, 60 * 40));
     EXPECT_EQ(board->getLeftStarNum(), 0);

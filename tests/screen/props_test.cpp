@@ -41,33 +41,33 @@ TEST_F(PropsTest, HammerIsArmedForCoinsButNotCharged) {
   data()->setCurMoney(5);
   LumoLayer* screen = playingScreen();
   ASSERT_EQ(status(screen), kRunning);
-  screen->OnUsebreak(screen->hammerButton);
+  screen->OnUsebreak(screen->getHammerButton());
   EXPECT_TRUE(heard("effect sounds/e_clickpop.mp3"));
   EXPECT_EQ(status(screen), kHammerArmed);
   EXPECT_EQ(data()->getCurMoney(), 5) << "paid when the hammer hits";
-  EXPECT_TRUE(screen->tipText->isVisible());
-  EXPECT_EQ(screen->tipText->getString(), getGameStringData()->GetData(140));
-  EXPECT_FALSE(screen->idleAnim->isVisible());
-  EXPECT_TRUE(screen->hammerAnim->isVisible());
+  EXPECT_TRUE(screen->getTipText()->isVisible());
+  EXPECT_EQ(screen->getTipText()->getString(), getGameStringData()->GetData(140));
+  EXPECT_FALSE(screen->getIdleAnim()->isVisible());
+  EXPECT_TRUE(screen->getHammerAnim()->isVisible());
 
   // A second press disarms it and brings the idle character back.
-  screen->OnUsebreak(screen->hammerButton);
+  screen->OnUsebreak(screen->getHammerButton());
   EXPECT_EQ(status(screen), kRunning);
-  EXPECT_FALSE(screen->tipText->isVisible());
-  EXPECT_EQ(screen->tipText->getString(), "");
-  EXPECT_TRUE(screen->idleAnim->isVisible());
-  EXPECT_FALSE(screen->hammerAnim->isVisible());
+  EXPECT_FALSE(screen->getTipText()->isVisible());
+  EXPECT_EQ(screen->getTipText()->getString(), "");
+  EXPECT_TRUE(screen->getIdleAnim()->isVisible());
+  EXPECT_FALSE(screen->getHammerAnim()->isVisible());
 }
 
 TEST_F(PropsTest, HammerWithoutCountOrCoinsIsRefused) {
   data()->setHammerCount(0);
   data()->setCurMoney(4);
   LumoLayer* screen = playingScreen();
-  screen->OnUsebreak(screen->hammerButton);
+  screen->OnUsebreak(screen->getHammerButton());
   EXPECT_EQ(status(screen), kRunning);
-  EXPECT_FALSE(screen->tipText->isVisible());
+  EXPECT_FALSE(screen->getTipText()->isVisible());
   EXPECT_EQ(data()->getCurMoney(), 4);
-  EXPECT_TRUE(screen->idleAnim->isVisible());
+  EXPECT_TRUE(screen->getIdleAnim()->isVisible());
 }
 
 struct ResetCase {
@@ -85,19 +85,19 @@ TEST_P(ResetButtonTest, ChargesAtThePress) {
   data()->setResetCount(c.count);
   data()->setCurMoney(c.coins);
   LumoLayer* screen = playingScreen();
-  screen->OnUsenell(screen->resetButton);
+  screen->OnUsenell(screen->getResetButton());
   EXPECT_EQ(data()->getResetCount(), c.countAfter);
   EXPECT_EQ(data()->getCurMoney(), c.coinsAfter);
-  EXPECT_EQ(textOf(screen->coinText), c.coinText);
-  EXPECT_EQ(screen->tipText->isVisible(), c.hint);
+  EXPECT_EQ(textOf(screen->getCoinText()), c.coinText);
+  EXPECT_EQ(screen->getTipText()->isVisible(), c.hint);
   if (c.hint) {
-    EXPECT_EQ(screen->tipText->getString(), getGameStringData()->GetData(142));
+    EXPECT_EQ(screen->getTipText()->getString(), getGameStringData()->GetData(142));
   }
   if (c.count > 0) {
-    EXPECT_EQ(textOf(screen->resetCountLabel), std::to_string(c.countAfter));
+    EXPECT_EQ(textOf(screen->getResetCountLabel()), std::to_string(c.countAfter));
   }
   advance(1.05);
-  EXPECT_FALSE(screen->tipText->isVisible()) << "the hint shows for 1 s";
+  EXPECT_FALSE(screen->getTipText()->isVisible()) << "the hint shows for 1 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Prices, ResetButtonTest,
@@ -108,23 +108,23 @@ INSTANTIATE_TEST_SUITE_P(Prices, ResetButtonTest,
 TEST_F(PropsTest, ColourChoiceKeepsOnlyTheChosenColour) {
   LumoLayer* screen = playingScreen();
   screen->starButtonSwitch(true);
-  for (eng::Button* b : screen->colourButtons) EXPECT_TRUE(b->isVisible());
+  for (eng::Button* b : screen->getColourButtons()) EXPECT_TRUE(b->isVisible());
 
-  screen->starButtonCallback(screen->colourButtons[2]);
-  EXPECT_EQ(screen->chosenColour, 3);
+  screen->starButtonCallback(screen->getColourButtons()[2]);
+  EXPECT_EQ(screen->ChosenColour(), 3);
   for (int c = 1; c <= 5; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(screen->colourButtons[c - 1]->isVisible(), c == 3);
-    EXPECT_EQ(screen->colourMarkers[c - 1]->isVisible(), c == 3);
+    EXPECT_EQ(screen->getColourButtons()[c - 1]->isVisible(), c == 3);
+    EXPECT_EQ(screen->getColourMarkers()[c - 1]->isVisible(), c == 3);
   }
 
   // The chosen colour tapped again: all five again, none chosen.
-  screen->starButtonCallback(screen->colourButtons[2]);
-  EXPECT_EQ(screen->chosenColour, -1);
+  screen->starButtonCallback(screen->getColourButtons()[2]);
+  EXPECT_EQ(screen->ChosenColour(), -1);
   for (int c = 1; c <= 5; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_TRUE(screen->colourButtons[c - 1]->isVisible());
-    EXPECT_FALSE(screen->colourMarkers[c - 1]->isVisible());
+    EXPECT_TRUE(screen->getColourButtons()[c - 1]->isVisible());
+    EXPECT_FALSE(screen->getColourMarkers()[c - 1]->isVisible());
   }
 }
 
@@ -134,49 +134,49 @@ TEST_F(PropsTest, PropAnimationsEndInTheirRestingPictures) {
   data()->setHammerCount(1);
   data()->setChangeColorCount(1);
   LumoLayer* screen = playingScreen();
-  ASSERT_NE(screen->idleAnim, nullptr);
-  ASSERT_NE(screen->brushFigure, nullptr);
+  ASSERT_NE(screen->getIdleAnim(), nullptr);
+  ASSERT_NE(screen->getBrushFigure(), nullptr);
 
-  screen->OnUsebreak(screen->hammerButton);
-  ASSERT_NE(screen->hammerTool, nullptr);
-  EXPECT_FALSE(screen->hammerTool->isVisible()) << "hidden until the animation ends";
-  EXPECT_EQ(screen->hammerTool->getPosition(), (eng::Vec2{478.f, 950.f}));
-  EXPECT_FLOAT_EQ(screen->hammerTool->getScale(), 0.45f);
-  int idleBack = runFramesUntil([&] { return screen->idleAnim->isVisible(); }, 120);
+  screen->OnUsebreak(screen->getHammerButton());
+  ASSERT_NE(screen->getHammerTool(), nullptr);
+  EXPECT_FALSE(screen->getHammerTool()->isVisible()) << "hidden until the animation ends";
+  EXPECT_EQ(screen->getHammerTool()->getPosition(), (eng::Vec2{478.f, 950.f}));
+  EXPECT_FLOAT_EQ(screen->getHammerTool()->getScale(), 0.45f);
+  int idleBack = runFramesUntil([&] { return screen->getIdleAnim()->isVisible(); }, 120);
   EXPECT_NEAR(idleBack, 48, 2) << "48 timeline frames at normal speed";
-  EXPECT_TRUE(screen->hammerTool->isVisible());
-  EXPECT_FALSE(screen->hammerAnim->isVisible());
-  screen->OnUsebreak(screen->hammerButton);  // disarm
+  EXPECT_TRUE(screen->getHammerTool()->isVisible());
+  EXPECT_FALSE(screen->getHammerAnim()->isVisible());
+  screen->OnUsebreak(screen->getHammerButton());  // disarm
   ASSERT_EQ(status(screen), kRunning);
 
-  screen->OnUsechange(screen->brushButton);
-  EXPECT_FALSE(screen->idleAnim->isVisible());
-  EXPECT_TRUE(screen->brushAnim->isVisible());
-  EXPECT_TRUE(screen->brushFigure->isVisible());
-  idleBack = runFramesUntil([&] { return screen->idleAnim->isVisible(); }, 120);
+  screen->OnUsechange(screen->getBrushButton());
+  EXPECT_FALSE(screen->getIdleAnim()->isVisible());
+  EXPECT_TRUE(screen->getBrushAnim()->isVisible());
+  EXPECT_TRUE(screen->getBrushFigure()->isVisible());
+  idleBack = runFramesUntil([&] { return screen->getIdleAnim()->isVisible(); }, 120);
   EXPECT_NEAR(idleBack, 40, 2) << "48 timeline frames at 1.2 times speed";
-  EXPECT_FALSE(screen->brushAnim->isVisible());
+  EXPECT_FALSE(screen->getBrushAnim()->isVisible());
   // The figure's own timeline (24 frames) ended at frame 20; the bob started then: up to 685 in 0.5 s,
   // down to 675 in 1 s, back to 680 in 0.5 s.
   advance((20 + 30 - idleBack) / 60.0);
-  EXPECT_NEAR(screen->brushFigure->getPositionY(), 685.f, 0.5f);
+  EXPECT_NEAR(screen->getBrushFigure()->getPositionY(), 685.f, 0.5f);
   advance(1.0);
-  EXPECT_NEAR(screen->brushFigure->getPositionY(), 675.f, 0.5f);
+  EXPECT_NEAR(screen->getBrushFigure()->getPositionY(), 675.f, 0.5f);
   advance(0.5);
-  EXPECT_NEAR(screen->brushFigure->getPositionY(), 680.f, 0.5f);
-  EXPECT_FLOAT_EQ(screen->brushFigure->getPositionX(), 300.f);
+  EXPECT_NEAR(screen->getBrushFigure()->getPositionY(), 680.f, 0.5f);
+  EXPECT_FLOAT_EQ(screen->getBrushFigure()->getPositionX(), 300.f);
 }
 
 TEST_F(PropsTest, StopPropPulsesShrinksHammerAndBrushOnly) {
   LumoLayer* screen = playingScreen();
-  screen->hammerButton->setScale(1.2f);
-  screen->brushButton->setScale(1.2f);
-  screen->resetButton->setScale(1.2f);
+  screen->getHammerButton()->setScale(1.2f);
+  screen->getBrushButton()->setScale(1.2f);
+  screen->getResetButton()->setScale(1.2f);
   screen->StopPropPulses();
   advance(0.35);
-  EXPECT_FLOAT_EQ(screen->hammerButton->getScale(), 0.8f);
-  EXPECT_FLOAT_EQ(screen->brushButton->getScale(), 0.8f);
-  EXPECT_FLOAT_EQ(screen->resetButton->getScale(), 1.2f);
+  EXPECT_FLOAT_EQ(screen->getHammerButton()->getScale(), 0.8f);
+  EXPECT_FLOAT_EQ(screen->getBrushButton()->getScale(), 0.8f);
+  EXPECT_FLOAT_EQ(screen->getResetButton()->getScale(), 1.2f);
 }
 
 }  // namespace

@@ -141,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlightQueueTest,
 // The shown score between two totals: every value the text takes, frame by frame.
 std::vector<int> countUp(LumoLayer* screen, int frames, const std::function<void()>& frame) {
   std::vector<int> shown;
-  int last = std::stoi(textOf(screen->scoreText));
+  int last = std::stoi(textOf(screen->getScoreText()));
   for (int f = 0; f < frames; ++f) {
     frame();
-    const int v = std::stoi(textOf(screen->scoreText));
+    const int v = std::stoi(textOf(screen->getScoreText()));
     if (v != last) shown.push_back(v);
     last = v;
   }
@@ -153,8 +153,8 @@ std::vector<int> countUp(LumoLayer* screen, int frames, const std::function<void
 
 TEST_F(ScreenTest, ScoreCountsUpInShrinkingSteps) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  screen->shownScore = 1000;
-  screen->scoreText->setString("1000");
+  data()->setCurScore(1000);
+  screen->settleScoreFlight();  // the score text shows 1000
   data()->setCurScore(2000);
   auto positions = cells({{0, 0}});
   std::deque<int> scores{5};
@@ -186,19 +186,20 @@ TEST_F(ScreenTest, ScoreCountsUpInShrinkingSteps) {
   // The count-up has stopped: a later total does not move the text by itself.
   data()->setCurScore(2100);
   frames(10);
-  EXPECT_EQ(textOf(screen->scoreText), "2000");
+  EXPECT_EQ(textOf(screen->getScoreText()), "2000");
 }
 
 TEST_F(ScreenTest, TotalBelowShownScoreKeepsTheShownValue) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  screen->shownScore = 500;
+  data()->setCurScore(500);
+  screen->settleScoreFlight();
   data()->setCurScore(400);
   auto positions = cells({{0, 0}});
   std::deque<int> scores{5};
   screen->MoveScore(positions, scores);
   frames(5);
-  EXPECT_EQ(screen->shownScore, 500);
-  EXPECT_EQ(textOf(screen->scoreText), "500");
+  EXPECT_EQ(screen->getShownScore(), 500);
+  EXPECT_EQ(textOf(screen->getScoreText()), "500");
 }
 
 // The bonus label of a passed level: a label at z-order 100 with tag 0.
@@ -241,7 +242,7 @@ TEST_P(PassBonusTest, FliesThenEndsTheLevel) {
     }
     if (!l && born > 0 && gone < 0) gone = f;
     // The passed state's exit switches the controls off.
-    if (!screen->touchOn) exitFrame = f;
+    if (!screen->isTouchOn()) exitFrame = f;
   }
   ASSERT_GT(born, 0);
   EXPECT_NEAR(born, 7, 1) << "the flight step finds the queue empty after 0.12 s";

@@ -16,7 +16,7 @@ class MeterTest : public ScreenTest {
     ScreenTest::SetUp();
     screen = buildScreen(LumoDataMgr::kModeTime);
     ASSERT_NE(screen, nullptr);
-    meter = screen->timeMeter;
+    meter = screen->getTimeMeter();
     ASSERT_NE(meter, nullptr);
   }
   void startCountdown() {
@@ -138,13 +138,13 @@ TEST_F(ScreenTest, TimeLevelEndsWhenTheBarIsFull) {
   eng::settings().setBool(TimeMeter::kPauseKey, true);  // left over from an earlier run
   LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeTime);
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->timeMeter, nullptr);
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
   Lumo* board = screen->getBoard();
   ASSERT_NE(board, nullptr);
   bool movedEarly = false;
   const bool ready = runUntil(
       [&] {
-        movedEarly = movedEarly || screen->timeMeter->getPercentage() > 0.f;
+        movedEarly = movedEarly || screen->getTimeMeter()->getPercentage() > 0.f;
         return board->isReady();
       },
       40 * 60);

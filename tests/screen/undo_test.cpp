@@ -20,7 +20,7 @@ std::string withoutCells(std::string text, std::initializer_list<int> cells) {
 class Undo : public PlayingScreenTest {
  public:
   // A real press on the button named "undo".
-  void pressUndo() { ASSERT_TRUE(press(screen->hudRoot, "undo")); }
+  void pressUndo() { ASSERT_TRUE(press(screen->getHudRoot(), "undo")); }
   void tapAndSettle(int row, int col) {
     tapCell(row, col);
     ASSERT_TRUE(settle());
@@ -113,11 +113,11 @@ TEST_P(UndoTable, TakesBackOnlyTheLastTapAtRest) {
     EXPECT_EQ(board->gridText(), c.gridAfter());
   }
   EXPECT_EQ(data()->getCurScore(), c.scoreAfter);
-  EXPECT_TRUE(runUntil([&] { return textOf(screen->scoreText) == std::to_string(c.scoreAfter); }, 600))
+  EXPECT_TRUE(runUntil([&] { return textOf(screen->getScoreText()) == std::to_string(c.scoreAfter); }, 600))
       << "the score text comes to the score";
   EXPECT_EQ(data()->getCurMoney(), c.coinsAfter);
   EXPECT_EQ(storedCoins(), c.coinsAfter);
-  EXPECT_EQ(textOf(screen->coinText), std::to_string(c.coinsAfter));
+  EXPECT_EQ(textOf(screen->getCoinText()), std::to_string(c.coinsAfter));
   EXPECT_TRUE(heard("effect sounds/e_clickpop.mp3")) << "every press clicks";
 }
 
@@ -156,7 +156,7 @@ TEST_F(Undo, PauseAfterAnUndoSavesTheBoardOnScreen) {
   tapAndSettle(9, 0);
   ASSERT_EQ(data()->getCurScore(), 520);
   pressUndo();
-  EXPECT_EQ(textOf(screen->scoreText), "500") << "the score text follows at once";
+  EXPECT_EQ(textOf(screen->getScoreText()), "500") << "the score text follows at once";
   board->saveCurStars();
   std::string saved;
   data()->getCurStars(saved);

@@ -68,11 +68,11 @@ TEST_F(GameLookTest, HammerBlastCoversTheHitCell) {
     if (eng::Node* old = scene()->getChildByTag(LumoLayer::kTag)) old->removeFromParent();
     LumoLayer* screen = play(kClassic, noGroupBoard());
     ASSERT_NE(screen, nullptr);
-    ASSERT_NE(screen->hammerButton, nullptr);
-    tap(screen->hammerButton);
+    ASSERT_NE(screen->getHammerButton(), nullptr);
+    tap(screen->getHammerButton());
     ASSERT_EQ(screen->getBoard()->GetCurState()->GetStatus(), 4);
     tapCell(cell.row, cell.col);
-    const eng::Node* blast = screen->explosionAnim->findByName("blast");
+    const eng::Node* blast = screen->getExplosionAnim()->findByName("blast");
     ASSERT_NE(blast, nullptr);
     int checked = 0;
     for (; checked < 30 && shown(blast); ++checked, frames(2)) {
@@ -89,7 +89,7 @@ TEST_F(GameLookTest, StageClearBannerIsDrawnAboveEveryStarWhileShown) {
   for (int r = 3; r < 10; ++r) board += (r % 2) ? "2233445522" : "4455223344";
   LumoLayer* screen = play(kClassic, board);
   ASSERT_NE(screen, nullptr);
-  eng::Node* banner = screen->stageClear;
+  eng::Node* banner = screen->getStageClear();
   ASSERT_NE(banner, nullptr);
   tapCell(0, 0);
   ASSERT_TRUE(runUntil([&] { return shown(banner); }, 8 * 60));
@@ -119,12 +119,12 @@ TEST_F(GameLookTest, ScoreFlightEndsOnTheScore) {
   const float f = 720.f / 320.f;
   const eng::Vec2 end{208.f + f, 192.f + 330.f * f};
   for (const char* score : {"0", "20", "12500"}) {
-    screen->scoreText->setString(score);
+    screen->getScoreText()->setString(score);
     auto flying = eng::TextBMFont::create("15", "fonts/lumo_w.fnt");
     ASSERT_NE(flying, nullptr);
     flying->setPosition(end);
     const Box fly = worldBox(screen->add(std::move(flying)));
-    const Box at = worldBox(screen->scoreText);
+    const Box at = worldBox(screen->getScoreText());
     EXPECT_TRUE(at.contains(end) || at.overlapArea(fly) >= 0.3f * fly.w() * fly.h())
         << "score " << score << " at " << at << ", the flight ends at " << fly;
   }
@@ -134,8 +134,8 @@ TEST_F(GameLookTest, ScoreFlightEndsOnTheScore) {
 TEST_F(GameLookTest, TimeBarCrossesNothingOfTheHead) {
   LumoLayer* screen = play(kTime, noGroupBoard());
   ASSERT_NE(screen, nullptr);
-  ASSERT_NE(screen->timeMeter, nullptr);
-  const Box bar = worldBox(screen->timeMeter->basePicture);
+  ASSERT_NE(screen->getTimeMeter(), nullptr);
+  const Box bar = worldBox(screen->getTimeMeter()->basePicture);
   EXPECT_NEAR((bar.y0 + bar.y1) / 2, 1280.f - 363.f, 1.f);
   for (const char* name : {"bear", "curScore", "score_panel", "btn_paused", "icon_missiond"}) {
     std::vector<const eng::Node*> order;
@@ -155,15 +155,15 @@ TEST_F(GameLookTest, EndOfLevelTextsNeverOverlap) {
   tapCell(0, 0);
   auto win = [&] { return dynamic_cast<GameWin*>(scene()->getChildByTag(24)); };
   int winFrames = 0;  // frames since the won dialog came in; its slide lasts 1.5 s
-  eng::Vec2 bannerWas = screen->stageClear->getPosition();
+  eng::Vec2 bannerWas = screen->getStageClear()->getPosition();
   for (int f = 0; f < 25 * 60 && winFrames < 2 * 60; f += 2, frames(2)) {
     std::vector<std::pair<std::string, Box>> boxes;
     // The banner is read where it blinks and where it rests; its 0.2 s hop between the two may sweep
     // over the bonus.
-    const eng::Vec2 bannerAt = screen->stageClear->getPosition();
+    const eng::Vec2 bannerAt = screen->getStageClear()->getPosition();
     const bool hopping = bannerAt.x != bannerWas.x || bannerAt.y != bannerWas.y;
     bannerWas = bannerAt;
-    if (shown(screen->stageClear) && !hopping) boxes.push_back({"banner", worldBox(screen->stageClear)});
+    if (shown(screen->getStageClear()) && !hopping) boxes.push_back({"banner", worldBox(screen->getStageClear())});
     for (const eng::Label* t : shownTexts(screen)) {
       // The head-up display keeps its own place; the sequence's texts are the screen's own labels and the
       // bonus panel's.

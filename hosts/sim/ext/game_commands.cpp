@@ -96,10 +96,10 @@ sim::Json hudField() {
   if (!screen) return sim::Json();
   auto text = [](const eng::Label* l) { return l ? sim::Json(l->getString()) : sim::Json(); };
   sim::Json j;
-  j["level"] = text(screen->levelText);
-  j["target"] = text(screen->targetText);
-  j["score"] = text(screen->scoreText);
-  j["coins"] = text(screen->coinText);
+  j["level"] = text(screen->getLevelText());
+  j["target"] = text(screen->getTargetText());
+  j["score"] = text(screen->getScoreText());
+  j["coins"] = text(screen->getCoinText());
   return j;
 }
 
