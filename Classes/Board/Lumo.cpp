@@ -59,7 +59,7 @@ constexpr const char* kSparkFile = "spark.plist";
 constexpr std::size_t kSparksAtOnce = rules::kRows * rules::kCols + 12;
 }  // namespace
 
-Lumo::Lumo(BoardHost* owner) : layer(owner) {}
+Lumo::Lumo(BoardHost* owner) : screen(owner) {}
 
 Lumo::~Lumo() {
   // The stars are the screen's children; the board's destruction takes them off the screen.
@@ -67,7 +67,7 @@ Lumo::~Lumo() {
 }
 
 bool Lumo::init() {
-  if (!layer) return false;
+  if (!screen) return false;
   eng::audio().playEffect("sounds/taststart.mp3");
 
   int pattern = Gen(*getGameStringData()->GetWeightsVec());
@@ -79,17 +79,17 @@ bool Lumo::init() {
     pattern = 0;
   }
   startOpening(pattern);
-  if (ReducedMotion()) layer->RunOpeningAtOnce();
+  if (ReducedMotion()) screen->RunOpeningAtOnce();
 
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.
   eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
 
   passNotified = false;
   lumo_stats::levelStarted(getLumoDataMgr()->getLevel());
-  layer->SwitchPauseBtn(false);
-  layer->StartControlTimer();
+  screen->SwitchPauseBtn(false);
+  screen->StartControlTimer();
   setState(std::make_unique<GameInitState>(this));
-  layer->StartWaitForPlay();
+  screen->StartWaitForPlay();
   return true;
 }
 
@@ -174,11 +174,11 @@ void Lumo::onSelect(SelectStar sel) {
   if (selectedList.size() == 1) {
     selectedList.front().star->highlighted = false;
     selectedList.clear();
-    if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+    if (screen) screen->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
     eng::audio().playEffect("sounds/e_error.mp3");
   } else if (selectedList.size() >= 2) {
     const int n = static_cast<int>(selectedList.size());
-    if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, n, static_cast<unsigned>(data->getScoreByReduceNum(n)));
+    if (screen) screen->onGuiEvent(GUI_EVENT_SELECT, n, static_cast<unsigned>(data->getScoreByReduceNum(n)));
     eng::audio().playEffect("sounds/e_pitiful.mp3");
   }
 }
@@ -198,7 +198,7 @@ void Lumo::EliminateStar(int, int) {
   data->setCurScore(data->getCurScore() + data->getScoreByReduceNum(n));
   std::deque<int> increments;
   data->GetScores(n, increments);
-  if (layer) layer->MoveScore(removalQueue, increments);
+  if (screen) screen->MoveScore(removalQueue, increments);
 }
 
 void Lumo::_ShowSparkPlist() {
@@ -210,7 +210,7 @@ void Lumo::_ShowSparkPlist() {
     detachStar(grid[front.row][front.col]);
     grid[front.row][front.col] = nullptr;
   }
-  if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+  if (screen) screen->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
   eng::audio().playEffect(eliminateSound(front.order));
   removalQueue.pop_front();
   if (removalQueue.empty()) {
@@ -228,7 +228,7 @@ void Lumo::onReduce(int kind) {
       grid[s.row][s.col] = nullptr;
     }
   }
-  if (layer) layer->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
+  if (screen) screen->onGuiEvent(GUI_EVENT_SELECT, 0, 0);
   clearSelectStars();
 
   LumoDataMgr* data = getLumoDataMgr();
@@ -237,12 +237,12 @@ void Lumo::onReduce(int kind) {
     // The hammer is paid when it lands: a count while one is left, else 5 coins.
     if (data->getHammerCount() > 0) {
       data->setHammerCount(data->getHammerCount() - 1);
-      if (layer) layer->ShowPropCounts();
+      if (screen) screen->ShowPropCounts();
     } else {
       data->setCurMoney(data->getCurMoney() - 5);
-      if (layer) layer->ShowCoin(data->getCurMoney());
+      if (screen) screen->ShowCoin(data->getCurMoney());
     }
-    if (layer) layer->HideTip();
+    if (screen) screen->HideTip();
   }
 
   // Stars above a hole hop up and drop into it (with reduced motion they go straight down).
@@ -263,7 +263,7 @@ void Lumo::onReduce(int kind) {
     s->returnFlag = false;
   });
 
-  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime && !data->getTimeIsOver() && layer) {
+  if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime && !data->getTimeIsOver() && screen) {
     // Reseeded with whole seconds: two refills within one second draw the same colours.
     srand48(static_cast<long>(eng::wallClock().epochSeconds()));
     for (int j = 0; j < rules::kCols; ++j) {
@@ -277,7 +277,7 @@ void Lumo::onReduce(int kind) {
         star->setPosition(c.x, c.y + 150.f);
         star->setDestPos(centre(k, j));
         if (grid[k][j]) detachStar(grid[k][j]);
-        grid[k][j] = layer->StarLayer().add(std::move(star));
+        grid[k][j] = screen->StarLayer().add(std::move(star));
       }
     }
   }
@@ -384,9 +384,9 @@ void Lumo::onUpdate(float dt) {
       if (!opening) {
         ready = true;
         setUpdate(true);
-        if (layer) {
-          layer->SwitchControl(true);
-          layer->SwitchPauseBtn(true);
+        if (screen) {
+          screen->SwitchControl(true);
+          screen->SwitchPauseBtn(true);
         }
         LumoDataMgr* data = getLumoDataMgr();
         data->setSuccessLv(0);
@@ -413,10 +413,10 @@ bool Lumo::isInitFinish() const {
 
 void Lumo::StartTimeLeft(float) {
   if (!CheckCanClick()) return;
-  if (layer) layer->StopWaitForPlay();
+  if (screen) screen->StopWaitForPlay();
   if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
-  if (layer) layer->StartCountdown();
+  if (screen) screen->StartCountdown();
 }
 
 void Lumo::LevelEndHandle() {
@@ -436,7 +436,7 @@ void Lumo::LevelEndHandle() {
   if (best < total) setHistoryLevelScore(total);
 
   if (isGameOver()) {
-    if (layer) layer->SwitchPauseBtn(false);
+    if (screen) screen->SwitchPauseBtn(false);
     changeState(std::make_unique<GameOverState>(this));
     return;
   }
@@ -445,16 +445,16 @@ void Lumo::LevelEndHandle() {
       if (grid[r][c]) grid[r][c]->runAction(eng::act::blink(1.f, 3));
     }
   }
-  if (layer) layer->SwitchPauseBtn(false);
+  if (screen) screen->SwitchPauseBtn(false);
   auto passed = std::make_unique<GamePassLevelState>(this);
-  if (layer && best < total) layer->ShowBonusPanel();
+  if (screen && best < total) screen->ShowBonusPanel();
   changeState(std::move(passed));
 }
 
 void Lumo::Praise(int level) {
   praiseLevel = level;
   if (level > 0) eng::audio().playEffect("sounds/serclick.mp3");
-  if (layer) layer->SchedulePraise();
+  if (screen) screen->SchedulePraise();
 }
 
 void Lumo::PrePraiseCallback() {
@@ -472,7 +472,7 @@ void Lumo::PrePraiseCallback() {
   if (praiseLevel >= 1 && praiseLevel <= 4) {
     const PraiseClass& pc = kClasses[praiseLevel];
     eng::audio().playEffect(pc.sound);
-    if (layer) {
+    if (screen) {
       if (auto sprite = eng::Sprite::create(pc.picture)) {
         const eng::Director& d = eng::Director::instance();
         const eng::Vec2 o = d.getVisibleOrigin();
@@ -481,11 +481,11 @@ void Lumo::PrePraiseCallback() {
         sprite->runAction(eng::act::sequence(eng::act::scaleTo(0.01f, 8.f), eng::act::scaleTo(0.05f, 1.f),
                                              eng::act::blink(1.f, 3), eng::act::fadeOut(1.f),
                                              eng::act::removeSelf()));
-        layer->StarLayer().add(std::move(sprite), 10);
+        screen->StarLayer().add(std::move(sprite), 10);
       }
     }
   }
-  if (layer) layer->ScheduleTargetCheck();
+  if (screen) screen->ScheduleTargetCheck();
 }
 
 void Lumo::NotifyPassLv() {
@@ -497,7 +497,7 @@ void Lumo::NotifyPassLv() {
 }
 
 void Lumo::PassGameLv() {
-  if (layer) layer->ShowStageClear();
+  if (screen) screen->ShowStageClear();
 }
 
 bool Lumo::burstLeftover(int r, int c) {
@@ -528,32 +528,32 @@ void Lumo::clearStars() {
 }
 
 void Lumo::setCurScore(int v) {
-  if (!layer) return;
+  if (!screen) return;
   getLumoDataMgr()->setCurScore(v);
 }
 
 void Lumo::setLevel(int l) {
-  if (!layer) return;
+  if (!screen) return;
   getLumoDataMgr()->setLevel(l);
-  layer->onGuiEvent(GUI_EVENT_LEVEL, l, 0);
+  screen->onGuiEvent(GUI_EVENT_LEVEL, l, 0);
 }
 
 void Lumo::setHistoryScore(int s) {
-  if (!layer) return;
+  if (!screen) return;
   getLumoDataMgr()->setHistoryScore(s);
-  layer->onGuiEvent(GUI_EVENT_HISTORY, s, 0);
+  screen->onGuiEvent(GUI_EVENT_HISTORY, s, 0);
 }
 
 void Lumo::setHistoryLevelScore(int s) {
-  if (!layer) return;
+  if (!screen) return;
   LumoDataMgr* data = getLumoDataMgr();
   data->setHistoryLevelScore(data->getLevel(), s);
-  layer->onGuiEvent(GUI_EVENT_LEVEL_BEST, s, 0);
+  screen->onGuiEvent(GUI_EVENT_LEVEL_BEST, s, 0);
 }
 
 void Lumo::setTargetScore(int t) {
-  if (!layer) return;
-  layer->onGuiEvent(GUI_EVENT_TARGET, t, 0);
+  if (!screen) return;
+  screen->onGuiEvent(GUI_EVENT_TARGET, t, 0);
 }
 
 // --- helpers ---------------------------------------------------------------------------------------
@@ -573,10 +573,10 @@ void Lumo::releaseStars() {
 }
 
 void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
-  if (!layer) return;
+  if (!screen) return;
   // A finished spark waits in the cache for the next one: play makes no new systems once warmed up.
   // With reduced motion every burst is one short puff.
-  eng::ParticleCache::instance().burst(layer->StarLayer(), kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
+  eng::ParticleCache::instance().burst(screen->StarLayer(), kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
 }
 
 std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }
@@ -590,7 +590,7 @@ int Lumo::movingCount() const {
 }
 
 void Lumo::placeRestingStars(const rules::Grid& g) {
-  if (!layer) return;
+  if (!screen) return;
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
       if (g[r][c] == 0) continue;
@@ -598,7 +598,7 @@ void Lumo::placeRestingStars(const rules::Grid& g) {
       if (!star) continue;
       star->setPos(centre(r, c));
       star->sourPos = star->destPos;
-      grid[r][c] = layer->StarLayer().add(std::move(star));
+      grid[r][c] = screen->StarLayer().add(std::move(star));
     }
   }
 }
@@ -619,7 +619,7 @@ bool Lumo::UndoLastRemoval() {
 }
 
 bool Lumo::placeStarsFromText(std::string_view text) {
-  if (!rules::isBoardText(text) || !layer) return false;
+  if (!rules::isBoardText(text) || !screen) return false;
   stopOpeningTimers();
   releaseStars();
   removalQueue.clear();

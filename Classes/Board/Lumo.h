@@ -29,7 +29,7 @@ class Lumo {
  public:
   static int m_nSpeed;  // star speed in px/s per axis
 
-  explicit Lumo(BoardHost* layer);
+  explicit Lumo(BoardHost* screen);
   ~Lumo();
   Lumo(const Lumo&) = delete;
   Lumo& operator=(const Lumo&) = delete;
@@ -132,7 +132,7 @@ class Lumo {
 
   // --- read access for the screen, the runner and tests -------------------------------------------
   Star* starAt(int row, int col) const { return grid[row][col]; }
-  BoardHost* getLayer() const { return layer; }
+  BoardHost* getScreen() const { return screen; }
   bool isOpening() const { return opening; }
   bool isReady() const { return ready; }
   std::size_t selectedCount() const { return selectedList.size(); }
@@ -185,7 +185,7 @@ class Lumo {
   // Empties one cell at a level's end with its burst; false when the cell is empty.
   bool burstLeftover(int row, int col);
 
-  BoardHost* layer = nullptr;
+  BoardHost* screen = nullptr;
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell
   std::unique_ptr<LumoState> curState;
   std::vector<SelectStar> selectedList;

@@ -32,12 +32,12 @@ constexpr OpeningTimer kReverseInterRotation{"ReverseInterRotation", &Lumo::_Rev
 constexpr OpeningTimer kColBound{"InitColBound", &Lumo::_InitColBoundCallback, 0.01};
 constexpr OpeningTimer kRowBound{"InitRowBound", &Lumo::_InitRowBoundCallback, 0.01};
 
-void start(BoardHost* host, const OpeningTimer& t) {
-  if (host) host->StartOpeningTimer(t.key, t.step, t.interval);
+void start(BoardHost* screen, const OpeningTimer& t) {
+  if (screen) screen->StartOpeningTimer(t.key, t.step, t.interval);
 }
 
-void stop(BoardHost* host, const OpeningTimer& t) {
-  if (host) host->StopOpeningTimer(t.key);
+void stop(BoardHost* screen, const OpeningTimer& t) {
+  if (screen) screen->StopOpeningTimer(t.key);
 }
 
 // Start of a star that drops from above the screen.
@@ -66,14 +66,14 @@ bool Lumo::startOpening(int pattern) {
 
 Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion) {
   const int colour = static_cast<int>(lrand48() % 5) + 1;
-  if (!layer || !rules::inBoard(row, col)) return nullptr;
+  if (!screen || !rules::inBoard(row, col)) return nullptr;
   auto made = Star::create(colour, row, col);
   if (!made) return nullptr;
   // With reduced motion the star appears in its cell; it draws its colour all the same.
   const bool still = ReducedMotion();
   made->setPosition(still ? centre(row, col) : start);
   made->setDestPos(centre(row, col));
-  Star* star = layer->StarLayer().add(std::move(made));
+  Star* star = screen->StarLayer().add(std::move(made));
   if (motion && !still) star->runAction(std::move(motion));
   grid[row][col] = star;
   return star;
@@ -82,7 +82,7 @@ Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr m
 void Lumo::stopOpeningTimers() {
   for (const OpeningTimer* t :
        {&kOneByOne, &kFromTopRight, &kFromTopLeft, &kBoundOneByOne, &kReverseInterRotation, &kColBound, &kRowBound}) {
-    stop(layer, *t);
+    stop(screen, *t);
   }
   // Pattern 5's timer has no stop: its step finds nothing left to place.
   openingQueue.clear();
@@ -110,12 +110,12 @@ void Lumo::_InitStarsOneByOne() {
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) openingQueue.push_back({r, c, 0});
   }
-  start(layer, kOneByOne);
+  start(screen, kOneByOne);
 }
 
 void Lumo::_InitStarsOneByOneCallback() {
   if (openingQueue.empty()) {
-    stop(layer, kOneByOne);
+    stop(screen, kOneByOne);
     return;
   }
   const _tagStarPos p = openingQueue.front();
@@ -126,14 +126,14 @@ void Lumo::_InitStarsOneByOneCallback() {
 // --- 2 and 3: L-shapes from a lower corner ----------------------------------------------------------
 
 void Lumo::_StartInitStarsFromTopRight() {
-  start(layer, kFromTopRight);
+  start(screen, kFromTopRight);
 }
 
 void Lumo::_StartInitStarsFromTopRightHandle() {
   rules::Cell cells[2];
   const int n = rules::topRightStep(firstCounter, secondCounter, cells);
   if (n < 0) {
-    stop(layer, kFromTopRight);
+    stop(screen, kFromTopRight);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -143,14 +143,14 @@ void Lumo::_StartInitStarsFromTopRightHandle() {
 }
 
 void Lumo::_StartInitStarsFromTopLeft() {
-  start(layer, kFromTopLeft);
+  start(screen, kFromTopLeft);
 }
 
 void Lumo::_StartInitStarsFromTopLeftHandle() {
   rules::Cell cells[2];
   const int n = rules::topLeftStep(firstCounter, thirdCounter, cells);
   if (n < 0) {
-    stop(layer, kFromTopLeft);
+    stop(screen, kFromTopLeft);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -162,14 +162,14 @@ void Lumo::_StartInitStarsFromTopLeftHandle() {
 // --- 4: pairs jumping in from both sides ------------------------------------------------------------
 
 void Lumo::_StartInitStarsBoundOneByOne() {
-  start(layer, kBoundOneByOne);
+  start(screen, kBoundOneByOne);
 }
 
 void Lumo::_StartInitStarsBoundOneByOneCallback() {
   rules::Cell cells[2];
   const int n = rules::boundPairStep(firstCounter, secondCounter, cells);
   if (n < 0) {
-    stop(layer, kBoundOneByOne);
+    stop(screen, kBoundOneByOne);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -184,7 +184,7 @@ void Lumo::_StartInitStarsBoundOneByOneCallback() {
 
 void Lumo::_InterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  start(layer, kInterRotation);
+  start(screen, kInterRotation);
 }
 
 void Lumo::_InterRotationCallback() {
@@ -197,19 +197,19 @@ void Lumo::_InterRotationCallback() {
 
 void Lumo::_ReverseInterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  start(layer, kReverseInterRotation);
+  start(screen, kReverseInterRotation);
 }
 
 void Lumo::_ReverseInterRotationCallback() {
   if (rotationQueue.empty()) {
-    stop(layer, kReverseInterRotation);
+    stop(screen, kReverseInterRotation);
     return;
   }
   const _tagStarPos back = rotationQueue.back();
   rotationQueue.pop_back();
   placeOpeningStar(back.row, back.col, centre(back.row, back.col), nullptr);
   if (rotationQueue.empty()) {
-    stop(layer, kReverseInterRotation);
+    stop(screen, kReverseInterRotation);
     return;
   }
   const _tagStarPos front = rotationQueue.front();
@@ -220,12 +220,12 @@ void Lumo::_ReverseInterRotationCallback() {
 // --- 7 and 8: whole columns and rows ----------------------------------------------------------------
 
 void Lumo::_InitColBound() {
-  start(layer, kColBound);
+  start(screen, kColBound);
 }
 
 void Lumo::_InitColBoundCallback() {
   if (lineCounter > 9) {
-    stop(layer, kColBound);
+    stop(screen, kColBound);
     return;
   }
   const int c = lineCounter;
@@ -237,12 +237,12 @@ void Lumo::_InitColBoundCallback() {
 }
 
 void Lumo::_InitRowBound() {
-  start(layer, kRowBound);
+  start(screen, kRowBound);
 }
 
 void Lumo::_InitRowBoundCallback() {
   if (lineCounter > 9) {
-    stop(layer, kRowBound);
+    stop(screen, kRowBound);
     return;
   }
   const int r = lineCounter;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kBrushEffectTag = 501;
 
-void clearTip(BoardHost* layer) {
-  if (layer) layer->HideTip();
-}
-
 }  // namespace
 
 // --- hammer -----------------------------------------------------------------------------------------
@@ -44,7 +40,7 @@ void Lumo::hammerTap(int row, int col, eng::Vec2 point) {
   clearSelectStars();
   selectedList.clear();
 
-  const bool blastRuns = layer && layer->PlayHammerBlast(point, [this] { DestoryCatEffectCallback(nullptr); });
+  const bool blastRuns = screen && screen->PlayHammerBlast(point, [this] { DestoryCatEffectCallback(nullptr); });
   for (int r = row - 1; r <= row + 1; ++r) {
     for (int c = col - 1; c <= col + 1; ++c) {
       if (!rules::inBoard(r, c) || !grid[r][c]) continue;
@@ -64,17 +60,17 @@ void Lumo::DestoryCatEffectCallback(eng::Node*) {
     // The level ended during the blast (the time ran out): its leftovers are being cleared, so the blast
     // lands nothing and costs nothing, and the board stays in its end state.
     selectedList.clear();
-    clearTip(layer);
+    if (screen) screen->HideTip();
   } else {
     onReduce(1);
   }
-  if (layer) layer->StopPropPulses();
+  if (screen) screen->StopPropPulses();
   const int status = curStatus();
   if (settled && status != GamePassLevelState::kStatus && status != GameOverState::kStatus) {
     changeState(std::make_unique<GameRunningState>(this));
   }
   hammerBusy = false;
-  if (layer) layer->EndHammerBlast();
+  if (screen) screen->EndHammerBlast();
 }
 
 // --- reshuffle --------------------------------------------------------------------------------------
@@ -129,8 +125,8 @@ void Lumo::useChangeColor() {
 }
 
 int Lumo::GetChangeColor(eng::Vec2) const {
-  if (!layer || layer->ChosenColour() < 0) return -1;
-  return layer->ChosenColour();
+  if (!screen || screen->ChosenColour() < 0) return -1;
+  return screen->ChosenColour();
 }
 
 void Lumo::onClick_ChangeColor(eng::Vec2 point) {
@@ -139,7 +135,7 @@ void Lumo::onClick_ChangeColor(eng::Vec2 point) {
   const rules::Cell cell = rules::cellAt(point.x, point.y);
   const int c = GetChangeColor(point);
   if (c > 0) {
-    if (layer) layer->ShowTip(getGameStringData()->GetData(143));
+    if (screen) screen->ShowTip(getGameStringData()->GetData(143));
     state->colourChosen = true;
     brushColour = c;
   }
@@ -154,7 +150,7 @@ void Lumo::onClick_ChangeColor(eng::Vec2 point) {
 }
 
 eng::Node* Lumo::GenChangeColorCatEffect(int row, int col) {
-  if (!layer || !rules::inBoard(row, col)) return nullptr;
+  if (!screen || !rules::inBoard(row, col)) return nullptr;
   auto effect = eng::Sprite::createWithSpriteFrameName("destroy_effect_0.png");
   if (!effect) return nullptr;
   std::vector<std::shared_ptr<eng::SpriteFrame>> frames;
@@ -167,12 +163,12 @@ eng::Node* Lumo::GenChangeColorCatEffect(int row, int col) {
   effect->setPosition(centre(row, col));
   effect->runAction(eng::act::sequence(eng::act::animate(std::move(frames), 0.1f),
                                        eng::act::callFuncN([this](eng::Node* n) { ChangeColorCatEffectCallback(n); })));
-  return layer->StarLayer().add(std::move(effect), 0, kBrushEffectTag);
+  return screen->StarLayer().add(std::move(effect), 0, kBrushEffectTag);
 }
 
 void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   if (effect) effect->removeFromParent();
-  if (layer) layer->EndColourChoice(brushColour);
+  if (screen) screen->EndColourChoice(brushColour);
 
   // The level may have ended while the paint played (the time ran out): its leftovers are being cleared,
   // so the paint lands nothing and costs nothing, and the board stays in its end state.
@@ -182,10 +178,10 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   if (lands && rules::inBoard(r, c)) {
     if (grid[r][c]) detachStar(grid[r][c]);
     grid[r][c] = nullptr;
-    if (layer) {
+    if (screen) {
       if (auto star = Star::create(brushColour, r, c)) {
         star->setPos(centre(r, c));
-        grid[r][c] = layer->StarLayer().add(std::move(star));
+        grid[r][c] = screen->StarLayer().add(std::move(star));
       }
     }
   }
@@ -195,10 +191,10 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
       if (s) s->highlighted = false;
     }
   }
-  if (layer) layer->StopPropPulses();
+  if (screen) screen->StopPropPulses();
   clearSelectStars();
   selectedList.clear();
-  clearTip(layer);
+  if (screen) screen->HideTip();
   brushBusy = false;
   if (!lands) return;
   undoValid = false;  // a prop's effect is never taken back
@@ -206,10 +202,10 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getChangeColorCount() > 0) {
     data->setChangeColorCount(data->getChangeColorCount() - 1);
-    if (layer) layer->ShowPropCounts();
+    if (screen) screen->ShowPropCounts();
   } else if (data->getCurMoney() >= 5) {
     data->setCurMoney(data->getCurMoney() - 5);
-    if (layer) layer->ShowCoin(data->getCurMoney());
+    if (screen) screen->ShowCoin(data->getCurMoney());
   }
 
   changeState(std::make_unique<GameRunningState>(this));

@@ -52,13 +52,13 @@ void Lumo::OnResume() {
                 "resume refused: the saved board's digest does not match its texts; starting a new game");
       data->setLevel(1);
       data->setCurScore(0);
-      if (layer) layer->RestartLevel();
+      if (screen) screen->RestartLevel();
       return;
     }
   }
 
   opening = false;
-  if (layer) layer->SwitchControl(true);
+  if (screen) screen->SwitchControl(true);
   if (text.empty()) return;
 
   releaseStars();
@@ -69,12 +69,12 @@ void Lumo::OnResume() {
   const rules::Grid g = rules::decodeGrid(text);
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
-      if (g[r][c] == 0 || !layer) continue;
+      if (g[r][c] == 0 || !screen) continue;
       auto star = Star::create(g[r][c], r, c);
       if (!star) continue;
       const rules::Point p = rules::cellCentre(r, c);
       star->setPos({p.x, p.y});
-      grid[r][c] = layer->StarLayer().add(std::move(star));
+      grid[r][c] = screen->StarLayer().add(std::move(star));
     }
   }
 
@@ -83,9 +83,9 @@ void Lumo::OnResume() {
   passNotified = false;
   setState(std::make_unique<GameRunningState>(this));
 
-  if (!layer) return;
-  layer->ShowResumedHead();
-  layer->SwitchControl(true);
+  if (!screen) return;
+  screen->ShowResumedHead();
+  screen->SwitchControl(true);
   eng::Audio& audio = eng::audio();
   audio.stopMusic();
   audio.playMusic("sounds/battle.mp3", true);

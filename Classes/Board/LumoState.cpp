@@ -23,10 +23,6 @@ eng::Node* sceneChild(int tag) {
   return scene ? scene->getChildByTag(tag) : nullptr;
 }
 
-void showPassTexts(BoardHost* layer, bool on) {
-  if (layer) layer->ShowPassTexts(on);
-}
-
 }  // namespace
 
 void GameInitState::execute(float) {
@@ -45,12 +41,12 @@ void GamePassLevelState::enter() {
     data->setFailScore(0);
   }
   if (auto* win = dynamic_cast<LumoWinDialog*>(sceneChild(kWinDialogTag))) win->SetSuccessPending(true);
-  BoardHost* layer = board ? board->getLayer() : nullptr;
-  showPassTexts(layer, true);
+  BoardHost* screen = board ? board->getScreen() : nullptr;
+  if (screen) screen->ShowPassTexts(true);
   leftAtEntry = board ? board->getLeftStarNum() : 0;
-  if (layer) {
-    layer->onGuiEvent(GUI_EVENT_LEFT, leftAtEntry, 0);
-    layer->SwitchPauseBtn(false);
+  if (screen) {
+    screen->onGuiEvent(GUI_EVENT_LEFT, leftAtEntry, 0);
+    screen->SwitchPauseBtn(false);
   }
 }
 
@@ -69,19 +65,19 @@ void GamePassLevelState::execute(float dt) {
   } else {
     board->clearStars();
   }
-  BoardHost* layer = board->getLayer();
-  if (layer) layer->onGuiEvent(GUI_EVENT_BONUS, shown, 0);
+  BoardHost* screen = board->getScreen();
+  if (screen) screen->onGuiEvent(GUI_EVENT_BONUS, shown, 0);
   // `left` is the count before the rest burst together, so that step still ends here.
   if (left > 0) return;
 
   scoreAnimationDue = true;
   finished = true;
-  if (layer) layer->StartPassBonusFlight();
+  if (screen) screen->StartPassBonusFlight();
 }
 
 void GamePassLevelState::exit() {
-  BoardHost* layer = board ? board->getLayer() : nullptr;
-  showPassTexts(layer, false);
+  BoardHost* screen = board ? board->getScreen() : nullptr;
+  if (screen) screen->ShowPassTexts(false);
   eng::Node* node = sceneChild(kWinDialogTag);
   if (auto* win = dynamic_cast<LumoWinDialog*>(node)) {
     const float w = eng::Director::instance().getVisibleSize().width;
@@ -94,13 +90,13 @@ void GamePassLevelState::exit() {
     eng::audio().playEffect("sounds/cheer.mp3");
     node->runAction(eng::act::easeElasticOut(eng::act::moveBy(1.5f, {-w, 0.f}), 0.5f));
   }
-  if (layer) layer->SwitchControl(false);
+  if (screen) screen->SwitchControl(false);
 }
 
 // --- level failed -----------------------------------------------------------------------------------
 
 GameOverState::GameOverState(Lumo* b) : LumoState(b, kStatus) {
-  if (board && board->getLayer()) board->getLayer()->SwitchPauseBtn(false);
+  if (board && board->getScreen()) board->getScreen()->SwitchPauseBtn(false);
 }
 
 void GameOverState::enter() {
@@ -130,5 +126,5 @@ void GameOverState::execute(float dt) {
   } else {
     board->clearStars();
   }
-  if (board->getLeftStarNum() == 0 && board->getLayer()) board->getLayer()->StartWaitFailedPassLv();
+  if (board->getLeftStarNum() == 0 && board->getScreen()) board->getScreen()->StartWaitFailedPassLv();
 }
