@@ -38,6 +38,13 @@ void InstantAction::startWithTarget(Node* target) {
 
 // --- ActionManager ----------------------------------------------------------------------------------
 
+// Room for the actions of a busy screen (a whole board of stars moving, blinking and bursting), so that
+// running actions during play takes no memory.
+ActionManager::ActionManager() {
+  entries_.reserve(1024);
+  added_.reserve(512);
+}
+
 Action* ActionManager::add(Node* target, ActionPtr action, std::uint64_t frame) {
   if (!target || !action) return nullptr;
   Action* raw = action.get();

@@ -6,11 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/node.h"
 
 namespace eng {
 
-class Action {
+// Actions are made and dropped all through play, so their memory comes from the block pool.
+class Action : public Pooled {
  public:
   virtual ~Action() = default;
   // Binds the action to its node and resets its progress (also used to restart inside repeats).
@@ -65,6 +67,7 @@ class InstantAction : public Action {
 // Runs the actions of all nodes (phase 2 of a frame).
 class ActionManager {
  public:
+  ActionManager();
   Action* add(Node* target, ActionPtr action, std::uint64_t frame);
   void removeAll(Node* target);
   // Drops every action of a node being destroyed, without calling their stop routines.

@@ -209,36 +209,45 @@ bool isEndless(const Action* a) {
   return dynamic_cast<const IntervalAction*>(a) == nullptr && dynamic_cast<const InstantAction*>(a) == nullptr;
 }
 
-float totalDuration(const std::vector<ActionPtr>& v) {
+// The parts of a sequence or spawn, in the block pool like the actions themselves.
+template <class T>
+using PartList = std::vector<T, PoolAllocator<T>>;
+
+float totalDuration(std::span<const ActionPtr> v) {
   double d = 0.0;
   for (const ActionPtr& a : v) d += a->getDuration();
   return static_cast<float>(d);
 }
 
-float maxDuration(const std::vector<ActionPtr>& v) {
+float maxDuration(std::span<const ActionPtr> v) {
   float d = 0.f;
   for (const ActionPtr& a : v) d = std::max(d, a->getDuration());
   return d;
 }
 
-std::vector<ActionPtr> cloneAll(const std::vector<ActionPtr>& v) {
-  std::vector<ActionPtr> out;
+// The non-null actions of `v`, moved out.
+PartList<ActionPtr> takeParts(std::span<ActionPtr> v) {
+  PartList<ActionPtr> out;
   out.reserve(v.size());
-  for (const ActionPtr& a : v) out.push_back(a->clone());
+  for (ActionPtr& a : v)
+    if (a) out.push_back(std::move(a));
   return out;
 }
 
 class Sequence final : public IntervalAction {
  public:
-  explicit Sequence(std::vector<ActionPtr> children)
-      : IntervalAction(totalDuration(children)), children_(std::move(children)) {
+  explicit Sequence(PartList<ActionPtr> children) : IntervalAction(totalDuration(children)) {
+    parts_.reserve(children.size());
     double end = 0.0;
-    for (const ActionPtr& a : children_) {
-      intervals_.push_back(dynamic_cast<IntervalAction*>(a.get()));
-      endless_.push_back(isEndless(a.get()));
-      begins_.push_back(end);
+    for (ActionPtr& a : children) {
+      Part p;
+      p.interval = dynamic_cast<IntervalAction*>(a.get());
+      p.endless = isEndless(a.get());
+      p.begin = end;
       end += a->getDuration();
-      ends_.push_back(end);
+      p.end = end;
+      p.action = std::move(a);
+      parts_.push_back(std::move(p));
     }
   }
   void startWithTarget(Node* target) override {
@@ -250,7 +259,7 @@ class Sequence final : public IntervalAction {
   void step(float dt) override {
     if (handedOver_) {
       // The last part never ends: it runs from here on, and so does the sequence.
-      if (target_) children_[static_cast<std::size_t>(current_)]->step(dt);
+      if (target_) parts_[static_cast<std::size_t>(current_)].action->step(dt);
       return;
     }
     IntervalAction::step(dt);
@@ -261,17 +270,17 @@ class Sequence final : public IntervalAction {
     if (!target_) return;
     const bool last = t >= 1.f;
     const double now = last ? static_cast<double>(duration_) : static_cast<double>(t) * duration_;
-    const int n = static_cast<int>(children_.size());
+    const int n = static_cast<int>(parts_.size());
     while (true) {
       if (current_ < 0 || currentDone_) {
         if (current_ + 1 >= n) return;
         ++current_;
         currentDone_ = false;
-        const auto i = static_cast<std::size_t>(current_);
-        children_[i]->startWithTarget(target_);
+        const Part& p = parts_[static_cast<std::size_t>(current_)];
+        p.action->startWithTarget(target_);
         if (!target_) return;  // an instant part stopped the sequence (e.g. removed the node)
-        if (!intervals_[i]) {
-          if (endless_[i]) {
+        if (!p.interval) {
+          if (p.endless) {
             handedOver_ = true;
             return;
           }
@@ -279,26 +288,31 @@ class Sequence final : public IntervalAction {
           continue;
         }
       }
-      const auto i = static_cast<std::size_t>(current_);
-      IntervalAction* part = intervals_[i];
-      if (last || now + kEps >= ends_[i]) {
+      const Part& p = parts_[static_cast<std::size_t>(current_)];
+      IntervalAction* part = p.interval;
+      if (last || now + kEps >= p.end) {
         part->update(1.f);
         currentDone_ = true;
         if (!target_) return;
         continue;
       }
-      const double len = ends_[i] - begins_[i];
-      float local = len > 0.0 ? static_cast<float>((now - begins_[i]) / len) : 1.f;
+      const double len = p.end - p.begin;
+      float local = len > 0.0 ? static_cast<float>((now - p.begin) / len) : 1.f;
       local = std::clamp(local, 0.f, std::nextafter(1.f, 0.f));
       part->update(local);
       return;
     }
   }
-  ActionPtr clone() const override { return std::make_unique<Sequence>(cloneAll(children_)); }
+  ActionPtr clone() const override {
+    PartList<ActionPtr> out;
+    out.reserve(parts_.size());
+    for (const Part& p : parts_) out.push_back(p.action->clone());
+    return std::make_unique<Sequence>(std::move(out));
+  }
   ActionPtr reverse() const override {
-    std::vector<ActionPtr> out;
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-      ActionPtr r = (*it)->reverse();
+    PartList<ActionPtr> out;
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
+      ActionPtr r = it->action->reverse();
       if (!r) return nullptr;
       out.push_back(std::move(r));
     }
@@ -306,10 +320,13 @@ class Sequence final : public IntervalAction {
   }
 
  private:
-  std::vector<ActionPtr> children_;
-  std::vector<IntervalAction*> intervals_;  // null for instant and endless parts
-  std::vector<bool> endless_;
-  std::vector<double> begins_, ends_;
+  struct Part {
+    ActionPtr action;
+    IntervalAction* interval = nullptr;  // null for instant and endless parts
+    bool endless = false;
+    double begin = 0.0, end = 0.0;
+  };
+  PartList<Part> parts_;
   int current_ = -1;
   bool currentDone_ = false;
   bool handedOver_ = false;
@@ -317,40 +334,49 @@ class Sequence final : public IntervalAction {
 
 class Spawn final : public IntervalAction {
  public:
-  explicit Spawn(std::vector<ActionPtr> children)
-      : IntervalAction(maxDuration(children)), children_(std::move(children)) {
-    for (const ActionPtr& a : children_) intervals_.push_back(dynamic_cast<IntervalAction*>(a.get()));
-    finished_.assign(children_.size(), false);
+  explicit Spawn(PartList<ActionPtr> children) : IntervalAction(maxDuration(children)) {
+    parts_.reserve(children.size());
+    for (ActionPtr& a : children) {
+      Part p;
+      p.interval = dynamic_cast<IntervalAction*>(a.get());
+      p.action = std::move(a);
+      parts_.push_back(std::move(p));
+    }
   }
   void startWithTarget(Node* target) override {
     IntervalAction::startWithTarget(target);
-    std::fill(finished_.begin(), finished_.end(), false);
-    for (const ActionPtr& a : children_) {
+    for (Part& p : parts_) p.finished = false;
+    for (const Part& p : parts_) {
       if (!target_) return;
-      a->startWithTarget(target_);
+      p.action->startWithTarget(target_);
     }
   }
   void update(float t) override {
     const bool last = t >= 1.f;
     const double now = last ? static_cast<double>(duration_) : static_cast<double>(t) * duration_;
-    for (std::size_t i = 0; i < children_.size(); ++i) {
+    for (Part& p : parts_) {
       if (!target_) return;
-      IntervalAction* part = intervals_[i];
-      if (!part || finished_[i]) continue;
+      IntervalAction* part = p.interval;
+      if (!part || p.finished) continue;
       const double d = part->getDuration();
       if (last || now + kEps >= d) {
         part->update(1.f);
-        finished_[i] = true;
+        p.finished = true;
       } else {
         part->update(static_cast<float>(now / d));
       }
     }
   }
-  ActionPtr clone() const override { return std::make_unique<Spawn>(cloneAll(children_)); }
+  ActionPtr clone() const override {
+    PartList<ActionPtr> out;
+    out.reserve(parts_.size());
+    for (const Part& p : parts_) out.push_back(p.action->clone());
+    return std::make_unique<Spawn>(std::move(out));
+  }
   ActionPtr reverse() const override {
-    std::vector<ActionPtr> out;
-    for (const ActionPtr& a : children_) {
-      ActionPtr r = a->reverse();
+    PartList<ActionPtr> out;
+    for (const Part& p : parts_) {
+      ActionPtr r = p.action->reverse();
       if (!r) return nullptr;
       out.push_back(std::move(r));
     }
@@ -358,9 +384,12 @@ class Spawn final : public IntervalAction {
   }
 
  private:
-  std::vector<ActionPtr> children_;
-  std::vector<IntervalAction*> intervals_;
-  std::vector<bool> finished_;
+  struct Part {
+    ActionPtr action;
+    IntervalAction* interval = nullptr;
+    bool finished = false;
+  };
+  PartList<Part> parts_;
 };
 
 class Repeat final : public IntervalAction {
@@ -553,14 +582,10 @@ ActionPtr fadeTo(float duration, std::uint8_t opacity) {
 ActionPtr blink(float duration, int times) { return std::make_unique<Blink>(duration, times); }
 ActionPtr delay(float duration) { return std::make_unique<Delay>(duration); }
 
-ActionPtr sequence(std::vector<ActionPtr> actions) {
-  std::erase_if(actions, [](const ActionPtr& a) { return !a; });
-  return std::make_unique<Sequence>(std::move(actions));
-}
-ActionPtr spawn(std::vector<ActionPtr> actions) {
-  std::erase_if(actions, [](const ActionPtr& a) { return !a; });
-  return std::make_unique<Spawn>(std::move(actions));
-}
+ActionPtr sequence(std::vector<ActionPtr> actions) { return sequence(std::span<ActionPtr>(actions)); }
+ActionPtr spawn(std::vector<ActionPtr> actions) { return spawn(std::span<ActionPtr>(actions)); }
+ActionPtr sequence(std::span<ActionPtr> actions) { return std::make_unique<Sequence>(takeParts(actions)); }
+ActionPtr spawn(std::span<ActionPtr> actions) { return std::make_unique<Spawn>(takeParts(actions)); }
 ActionPtr repeat(ActionPtr action, unsigned times) {
   if (!action) return nullptr;
   return std::make_unique<Repeat>(std::move(action), times);

@@ -2,6 +2,7 @@
 // The display actions, built by small factory functions:
 //   node->runAction(act::sequence(act::scaleTo(0.01f, 8.f), act::blink(1.f, 3), act::removeSelf()));
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/actions/action.h"
@@ -29,19 +30,18 @@ ActionPtr delay(float duration);
 
 ActionPtr sequence(std::vector<ActionPtr> actions);
 ActionPtr spawn(std::vector<ActionPtr> actions);
+// From the parts in place (they are moved out); the lists of parts built here take no heap memory.
+ActionPtr sequence(std::span<ActionPtr> actions);
+ActionPtr spawn(std::span<ActionPtr> actions);
 template <class... A>
 ActionPtr sequence(ActionPtr first, A&&... rest) {
-  std::vector<ActionPtr> v;
-  v.push_back(std::move(first));
-  (v.push_back(std::forward<A>(rest)), ...);
-  return sequence(std::move(v));
+  ActionPtr parts[] = {std::move(first), ActionPtr(std::forward<A>(rest))...};
+  return sequence(std::span<ActionPtr>(parts));
 }
 template <class... A>
 ActionPtr spawn(ActionPtr first, A&&... rest) {
-  std::vector<ActionPtr> v;
-  v.push_back(std::move(first));
-  (v.push_back(std::forward<A>(rest)), ...);
-  return spawn(std::move(v));
+  ActionPtr parts[] = {std::move(first), ActionPtr(std::forward<A>(rest))...};
+  return spawn(std::span<ActionPtr>(parts));
 }
 ActionPtr repeat(ActionPtr action, unsigned times);
 ActionPtr repeatForever(ActionPtr action);

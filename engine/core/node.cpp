@@ -31,16 +31,16 @@ namespace {
 // Calls `fn` for a snapshot of `children` (a callback may add or remove siblings); a few children, the
 // common case, are copied to the stack rather than the heap.
 template <class F>
-void forSnapshot(const std::vector<Node*>& children, F fn) {
+void forSnapshot(const ChildList& children, F fn) {
   constexpr std::size_t kOnStack = 32;
-  if (children.size() <= kOnStack) {
+  const std::size_t n = children.size();
+  if (n <= kOnStack) {
     Node* copy[kOnStack];
-    const std::size_t n = children.size();
     std::copy(children.begin(), children.end(), copy);
     for (std::size_t i = 0; i < n; ++i) fn(copy[i]);
     return;
   }
-  const std::vector<Node*> copy(children);
+  const std::vector<Node*> copy(children.begin(), children.end());
   for (Node* c : copy) fn(c);
 }
 }  // namespace
@@ -149,6 +149,20 @@ NodePtr Node::detachFromParent() {
   NodePtr p = parent_->takeChild(this);
   if (p && p->running_) p->onExit();
   return p;
+}
+
+NodePtr Node::retireFromParent() {
+  if (!parent_) return nullptr;
+  NodePtr p = parent_->takeChild(this);
+  if (!p) return nullptr;
+  if (p->running_) p->onExit();
+  p->cleanup();
+  return p;
+}
+
+void Node::reserveChildren(std::size_t n) {
+  children_.reserve(n);
+  ordered_.reserve(n);
 }
 
 void Node::sortChildren() const {
@@ -292,17 +306,17 @@ void Node::cleanup() {
 
 // --- timers -----------------------------------------------------------------------------------------
 
-void Node::schedule(const std::string& key, TimerFn fn, double interval, unsigned repeat, double delay) {
+void Node::schedule(std::string_view key, TimerFn fn, double interval, unsigned repeat, double delay) {
   Director::instance().scheduler().schedule(this, key, std::move(fn), interval, repeat, delay);
 }
 
-void Node::scheduleOnce(const std::string& key, TimerFn fn, double delay) {
+void Node::scheduleOnce(std::string_view key, TimerFn fn, double delay) {
   Director::instance().scheduler().schedule(this, key, std::move(fn), 0.0, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { Director::instance().scheduler().unschedule(this, key); }
+void Node::unschedule(std::string_view key) { Director::instance().scheduler().unschedule(this, key); }
 
-bool Node::isScheduled(const std::string& key) const {
+bool Node::isScheduled(std::string_view key) const {
   return Director::instance().scheduler().isScheduled(this, key);
 }
 

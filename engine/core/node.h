@@ -102,6 +102,12 @@ class Node {
   void removeAllChildren();
   // Detaches without destroying: the exit routine runs and ownership goes to the caller.
   NodePtr detachFromParent();
+  // Leaves the parent as removeFromParent does (the exit routine runs; the timers, actions and listeners of
+  // the subtree stop) but goes back to the caller instead of being destroyed: a pool keeps it for its next
+  // use. Safe from inside the node's own actions.
+  NodePtr retireFromParent();
+  // Room for `n` children, so that adding that many during play takes no memory.
+  void reserveChildren(std::size_t n);
 
   Node* getParent() const { return parent_; }
   // Children in draw order (z-order, ties in order of insertion). Adding or removing children while the
@@ -175,12 +181,12 @@ class Node {
   // --- timers (see Scheduler for the cadence rules) -----------------------------------------------
   // Fires every `interval` seconds after an initial `delay`, `repeat` + 1 times in all (kRepeatForever:
   // until unscheduled). Scheduling a key that already runs only changes its interval.
-  void schedule(const std::string& key, TimerFn fn, double interval, unsigned repeat = kRepeatForever,
+  void schedule(std::string_view key, TimerFn fn, double interval, unsigned repeat = kRepeatForever,
                 double delay = 0.0);
   // Fires once after `delay` seconds, then is gone.
-  void scheduleOnce(const std::string& key, TimerFn fn, double delay);
-  void unschedule(const std::string& key);
-  bool isScheduled(const std::string& key) const;
+  void scheduleOnce(std::string_view key, TimerFn fn, double delay);
+  void unschedule(std::string_view key);
+  bool isScheduled(std::string_view key) const;
   // Calls update(dt) every frame.
   void scheduleUpdate();
   void unscheduleUpdate();

@@ -12,19 +12,37 @@ constexpr double kTolerance = 1e-9;
 bool canRun(const Node* n) { return n->isRunning() && !n->isPaused(); }
 }  // namespace
 
-Scheduler::Timer* Scheduler::find(const Node* target, const std::string& key) {
+// Room for the timers and per-frame callbacks of a screen, so that scheduling during play takes no memory.
+Scheduler::Scheduler() {
+  timers_.reserve(128);
+  added_.reserve(64);
+  updates_.reserve(128);
+}
+
+void Scheduler::Key::assign(std::string_view k) {
+  spilled_ = k.size() > text_.size();
+  if (spilled_) {
+    spill_.assign(k);
+    size_ = 0;
+    return;
+  }
+  std::copy(k.begin(), k.end(), text_.begin());
+  size_ = k.size();
+}
+
+Scheduler::Timer* Scheduler::find(const Node* target, std::string_view key) {
   for (Timer& t : timers_)
-    if (!t.dead && t.target == target && t.key == key) return &t;
+    if (!t.dead && t.target == target && t.key.view() == key) return &t;
   for (Timer& t : added_)
-    if (!t.dead && t.target == target && t.key == key) return &t;
+    if (!t.dead && t.target == target && t.key.view() == key) return &t;
   return nullptr;
 }
 
-const Scheduler::Timer* Scheduler::find(const Node* target, const std::string& key) const {
+const Scheduler::Timer* Scheduler::find(const Node* target, std::string_view key) const {
   return const_cast<Scheduler*>(this)->find(target, key);
 }
 
-void Scheduler::schedule(Node* target, const std::string& key, TimerFn fn, double interval, unsigned repeat,
+void Scheduler::schedule(Node* target, std::string_view key, TimerFn fn, double interval, unsigned repeat,
                          double delay) {
   if (!target) return;
   if (interval < 0.0) interval = 0.0;
@@ -35,7 +53,7 @@ void Scheduler::schedule(Node* target, const std::string& key, TimerFn fn, doubl
   }
   Timer t;
   t.target = target;
-  t.key = key;
+  t.key.assign(key);
   t.fn = std::move(fn);
   t.interval = interval;
   t.delay = delay > 0.0 ? delay : 0.0;
@@ -48,12 +66,12 @@ void Scheduler::schedule(Node* target, const std::string& key, TimerFn fn, doubl
     timers_.push_back(std::move(t));
 }
 
-void Scheduler::unschedule(Node* target, const std::string& key) {
+void Scheduler::unschedule(Node* target, std::string_view key) {
   if (Timer* t = find(target, key)) t->dead = true;
   if (!walkingTimers_) compact();
 }
 
-bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
+bool Scheduler::isScheduled(const Node* target, std::string_view key) const {
   return find(target, key) != nullptr;
 }
 

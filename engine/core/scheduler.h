@@ -7,8 +7,10 @@
 // - An initial delay is waited first, by the same rule, and the first firing happens when it has passed.
 // - A timer of a node that is not running, or is paused, or while the engine is paused, does not advance.
 // - Unscheduling, also from inside the timer's own callback, takes effect at once.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -17,10 +19,11 @@ namespace eng {
 
 class Scheduler {
  public:
-  void schedule(Node* target, const std::string& key, TimerFn fn, double interval, unsigned repeat,
+  Scheduler();
+  void schedule(Node* target, std::string_view key, TimerFn fn, double interval, unsigned repeat,
                 double delay);
-  void unschedule(Node* target, const std::string& key);
-  bool isScheduled(const Node* target, const std::string& key) const;
+  void unschedule(Node* target, std::string_view key);
+  bool isScheduled(const Node* target, std::string_view key) const;
   void unscheduleAll(Node* target);
   void scheduleUpdate(Node* target);
   void unscheduleUpdate(Node* target);
@@ -36,9 +39,23 @@ class Scheduler {
   void setFrame(std::uint64_t frame) { currentFrame_ = frame; }
 
  private:
+  // A timer's key. Keys as short as the game's are held in place, so that scheduling takes no heap memory.
+  class Key {
+   public:
+    void assign(std::string_view k);
+    std::string_view view() const {
+      return spilled_ ? std::string_view(spill_) : std::string_view(text_.data(), size_);
+    }
+
+   private:
+    std::array<char, 40> text_{};
+    std::size_t size_ = 0;
+    bool spilled_ = false;
+    std::string spill_;  // a longer key
+  };
   struct Timer {
     Node* target = nullptr;
-    std::string key;
+    Key key;
     TimerFn fn;
     double interval = 0.0;
     double delay = 0.0;
@@ -54,8 +71,8 @@ class Scheduler {
     bool dead = false;
     std::uint64_t createdFrame = 0;
   };
-  Timer* find(const Node* target, const std::string& key);
-  const Timer* find(const Node* target, const std::string& key) const;
+  Timer* find(const Node* target, std::string_view key);
+  const Timer* find(const Node* target, std::string_view key) const;
   void compact();
 
   std::vector<Timer> timers_;

@@ -97,6 +97,15 @@ bool InputDispatcher::ownerHears(const Node* owner, bool needVisible) {
   return !needVisible || owner->isVisibleInTree();
 }
 
+// Room for the walks of a full screen (every node of the scene numbered, its listeners sorted), so that a
+// touch or a key during play takes no memory.
+InputDispatcher::InputDispatcher() {
+  drawOrder_.reserve(2048);
+  candidates_.reserve(128);
+  claimers_.reserve(32);
+  for (int i = 0; i < 2; ++i) scratch_.emplace_back().reserve(128);
+}
+
 std::vector<ListenerId>& InputDispatcher::scratchIds() {
   if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
   std::vector<ListenerId>& ids = scratch_[scratchDepth_++];

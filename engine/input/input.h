@@ -48,6 +48,7 @@ using ListenerId = std::uint32_t;
 
 class InputDispatcher {
  public:
+  InputDispatcher();
   // Scene-graph priority: bound to `owner`, ordered by draw order; removed when the owner is destroyed.
   ListenerId addTouchListener(Node* owner, TouchListener listener);
   // Fixed priority (not 0); `owner` may be null (then the listener always hears).

@@ -10,6 +10,8 @@ namespace eng {
 
 namespace {
 
+constexpr std::size_t kGlyphRoom = 16;
+
 // Decodes one UTF-8 code point at `i` (advancing it); malformed bytes read as themselves.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
   auto c = static_cast<unsigned char>(s[i++]);
@@ -77,6 +79,8 @@ void Label::relayout() {
   }
   const BitmapFont& font = *bmFont_;
   quads_.clear();
+  // Room for a number's glyphs from the first layout on, so that a counting text takes no memory later.
+  if (quads_.capacity() < kGlyphRoom) quads_.reserve(std::max(kGlyphRoom, text_.size()));
   // First pass: line widths, so that lines can be aligned inside the box.
   float lineWidths[64] = {};
   int lines = 1;

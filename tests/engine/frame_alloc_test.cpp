@@ -36,4 +36,30 @@ TEST(FrameAllocation, SteadyStateFrameAllocatesNothing) {
   d.reset();
 }
 
+// Actions made and dropped every frame (the way score labels and bursts start theirs) take their memory from
+// the block pool once it holds what a frame needs.
+TEST(FrameAllocation, ActionsMadeEveryFrameReuseTheirMemory) {
+  eng::Director& d = eng::Director::instance();
+  d.reset();
+  d.runWithScene(eng::make<eng::Scene>());
+  eng::Node* n = d.getRunningScene()->add(eng::make<eng::Node>());
+  int ended = 0;
+  n->schedule("start", [n, &ended](float) {
+    namespace act = eng::act;
+    n->runAction(act::sequence(act::spawn(act::moveBy(0.05f, {1.f, 0.f}), act::fadeOut(0.03f)),
+                               act::easeElasticOut(act::scaleTo(0.02f, 2.f)), act::delay(0.01f),
+                               act::callFunc([&ended] { ++ended; })));
+  }, 0.0);
+  for (int i = 0; i < 30; ++i) d.step(1.0 / 60.0);  // every kind of part made and dropped
+
+  alloc_count::allocations = 0;
+  alloc_count::counting = true;
+  for (int i = 0; i < 120; ++i) d.step(1.0 / 60.0);
+  alloc_count::counting = false;
+
+  EXPECT_EQ(alloc_count::allocations.load(), 0);
+  EXPECT_GT(ended, 100);
+  d.reset();
+}
+
 }  // namespace

@@ -280,6 +280,29 @@ TEST_F(Removal, DestroyingADetachedNodePurgesItsTimersAndActions) {
   frames(2);  // nothing left points at the freed nodes (ASan would report it)
 }
 
+// A node retired from inside its own action is handed back alive, its timers and actions stopped, and can
+// be used again.
+TEST_F(Removal, ARetiredNodeStopsItsWorkAndComesBackForReuse) {
+  eng::Node* n = addNode();
+  addNode(n)->schedule("t", [](float) {}, 0.1);
+  eng::NodePtr held;
+  n->runAction(eng::act::sequence(eng::act::callFuncN([&held](eng::Node* self) { held = self->retireFromParent(); }),
+                                  eng::act::moveBy(1.f, {100.f, 0.f})));
+  frames(3);
+  ASSERT_EQ(held.get(), n);
+  EXPECT_EQ(n->getParent(), nullptr);
+  EXPECT_FALSE(n->isRunning());
+  EXPECT_EQ(director().scheduler().timerCount(), 0u);
+  EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+  EXPECT_EQ(n->getPosition().x, 0.f);  // the move after the retirement never ran
+
+  scene().addChild(std::move(held));
+  n->runAction(eng::act::moveBy(0.1f, {5.f, 0.f}));
+  frames(10);
+  EXPECT_TRUE(n->isRunning());
+  EXPECT_EQ(n->getPosition().x, 5.f);
+}
+
 // --- changing the children while they are walked ----------------------------------------------------
 
 class WalkedChildren : public EngineTest {
