@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,18 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kRoot = LUMO_RESOURCE_DIR;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using lumo_test::readFile;
 
 std::vector<std::string> assetList() {
   std::vector<std::string> names;
@@ -346,9 +342,8 @@ TEST_F(GeneratedAssets, SparkParticleNamesAnExistingTexture) {
 
 // Two fresh runs of the generator give identical trees.
 TEST(AssetGenerator, OutputIsDeterministic) {
-  fs::path base = fs::temp_directory_path() / ("lumo_assetgen_" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  const fs::path a = base / "a", b = base / "b";
+  lumo_test::TempDir base;
+  const fs::path a = base.root() / "a", b = base.root() / "b";
   for (const fs::path& dir : {a, b}) {
     std::string cmd = std::string("\"") + ASSETGEN_PATH + "\" \"" + dir.string() + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -363,7 +358,6 @@ TEST(AssetGenerator, OutputIsDeterministic) {
     ++compared;
   }
   EXPECT_GT(compared, 100);
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include "engine/assets/texture_cache.h"
 #include "engine/platform/services.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/found.h"
 
 namespace {
+
+using lumo_test::found;
 
 std::string header() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
@@ -109,8 +112,8 @@ TEST_F(SpriteFrameCacheTest, PictureNamesAndFallbacks) {
                                   "<string>{{0,0},{16,16}}</string></dict></dict></dict></plist>");
   auto& frames = eng::SpriteFrameCache::instance();
   ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/plain.plist"));
-  EXPECT_EQ(frames.getSpriteFrameByName("a")->texture->getPath(), "ui/plain.png");
-  EXPECT_EQ(frames.getSpriteFrameByName("a")->originalSize, eng::Size(16, 16));  // no sourceSize: its own
+  EXPECT_EQ(found(frames.getSpriteFrameByName("a"))->texture->getPath(), "ui/plain.png");
+  EXPECT_EQ(found(frames.getSpriteFrameByName("a"))->originalSize, eng::Size(16, 16));  // no sourceSize: its own
 
   // realTextureFileName wins over textureFileName.
   picture("ui/real.png", 16, 16);
@@ -121,15 +124,15 @@ TEST_F(SpriteFrameCacheTest, PictureNamesAndFallbacks) {
   both.replace(both.find("{{2,4},{30,20}}"), 15, "{{0,0},{8,8}}");
   lumo_test::writeFile(dir.file("ui/real.plist"), header() + both);
   ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/real.plist"));
-  EXPECT_EQ(frames.getSpriteFrameByName("star_red.png")->texture->getPath(), "ui/real.png");
+  EXPECT_EQ(found(frames.getSpriteFrameByName("star_red.png"))->texture->getPath(), "ui/real.png");
 
   // An explicit picture, and a texture handed in.
   lumo_test::writeFile(dir.file("ui/stars.plist"), header() + kFormat2);
   ASSERT_TRUE(frames.addSpriteFramesWithFile("ui/stars.plist", "ui/atlas.png"));
-  EXPECT_EQ(frames.getSpriteFrameByName("star_red.png")->texture->getPath(), "ui/atlas.png");
+  EXPECT_EQ(found(frames.getSpriteFrameByName("star_red.png"))->texture->getPath(), "ui/atlas.png");
   auto tex = eng::TextureCache::instance().addImage("ui/atlas.png");
   ASSERT_TRUE(frames.addSpriteFrames("ui/stars.plist", tex));
-  EXPECT_EQ(frames.getSpriteFrameByName("star_blue.png")->texture, tex);
+  EXPECT_EQ(found(frames.getSpriteFrameByName("star_blue.png"))->texture, tex);
   EXPECT_FALSE(frames.addSpriteFrames("ui/stars.plist", nullptr));
   EXPECT_TRUE(log.take().empty());
 }

@@ -10,8 +10,11 @@
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/found.h"
 
 namespace {
+
+using lumo_test::found;
 
 // A w x h picture whose every pixel encodes its index, so a mix-up of pictures or rows shows.
 std::vector<std::uint8_t> pattern(int w, int h, int seed) {
@@ -187,7 +190,8 @@ TEST_F(TextureCacheTest, AnInstalledPictureDecoderIsAskedFirstAndTheFileDecoderB
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->pixels(), pattern(5, 4, 9));
   cache.removeAll();
-  EXPECT_EQ(cache.addImage("host.png")->pixels(), pattern(3, 3, 7)) << "removing the decoder restores the file's own";
+  EXPECT_EQ(found(cache.addImage("host.png"))->pixels(), pattern(3, 3, 7))
+      << "removing the decoder restores the file's own";
 }
 
 TEST_F(TextureCacheTest, AsyncCompletionsRunOnTheMainThreadInsideTheFrameStep) {

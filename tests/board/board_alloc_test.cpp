@@ -14,7 +14,7 @@ TEST_F(BoardAllocTest, PerFrameDriverAllocatesNothing) {
   boardWith(text);
   // Every fifth star heads far off, so it keeps moving through the measurement.
   for (int r = 0; r < 10; ++r) {
-    for (int c = 0; c < 10; c += 5) board->starAt(r, c)->setDestPos({5000.f, 90000.f});
+    for (int c = 0; c < 10; c += 5) found(board->starAt(r, c))->setDestPos({5000.f, 90000.f});
   }
   for (int i = 0; i < 5; ++i) board->onUpdate(1.f / 60.f);  // warm up
   ASSERT_EQ(board->movingCount(), 20);
@@ -50,7 +50,9 @@ TEST_F(BoardAllocTest, RemovalStepsReuseFinishedSparks) {
       for (int i = 0; i < 3; ++i) board->onUpdate(1.f / 60.f);
     }
     board->_ShowSparkPlist();
-    if (round == 1) EXPECT_EQ(counted, 0);
+    if (round == 1) {
+      EXPECT_EQ(counted, 0);
+    }
     ASSERT_TRUE(settle());
     frames(90);  // the last sparks die out
   }

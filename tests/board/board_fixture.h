@@ -17,6 +17,7 @@
 #include "Classes/Board/Star.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
+#include "tests/support/board_text.h"
 #include "tests/support/game_fixture.h"
 
 class BoardTest : public GameFixture {
@@ -66,29 +67,6 @@ class BoardTest : public GameFixture {
   Lumo* board = nullptr;
 };
 
-// Board texts are bottom row first; these build them from rows given top row first, as seen on screen.
-inline std::string boardText(std::vector<std::string> rowsTopFirst) {
-  std::string text(100, '0');
-  const int n = static_cast<int>(rowsTopFirst.size());
-  for (int i = 0; i < n; ++i) {
-    const int row = n - 1 - i;
-    const std::string& line = rowsTopFirst[static_cast<std::size_t>(i)];
-    for (int c = 0; c < 10 && c < static_cast<int>(line.size()); ++c) {
-      const char ch = line[static_cast<std::size_t>(c)];
-      text[static_cast<std::size_t>(row * 10 + c)] = (ch >= '1' && ch <= '5') ? ch : '0';
-    }
-  }
-  return text;
-}
-
-// A full board without any group: a checkerboard of colours 1 and 2.
-inline std::string checkerText() {
-  std::string text(100, '0');
-  for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '1';
-  return text;
-}
-
-inline std::string withCells(std::string text, std::initializer_list<std::pair<int, int>> cells, char colour) {
-  for (auto [r, c] : cells) text[static_cast<std::size_t>(r * 10 + c)] = colour;
-  return text;
-}
+using lumo_test::boardText;
+using lumo_test::checkerText;
+using lumo_test::withCells;

@@ -14,7 +14,7 @@ TEST_F(PlayTest, LoneStarPlaysErrorAndChangesNothing) {
   tap(4, 4);
   EXPECT_EQ(effects(), std::vector<std::string>{"sounds/e_error.mp3"});
   EXPECT_EQ(board->selectedCount(), 0u);
-  EXPECT_FALSE(board->starAt(4, 4)->isHighLight());
+  EXPECT_FALSE(found(board->starAt(4, 4))->isHighLight());
   EXPECT_EQ(data()->getCurScore(), 40);
   frames(30);
   EXPECT_EQ(board->getLeftStarNum(), 100);
@@ -25,7 +25,7 @@ TEST_F(PlayTest, DiagonalNeighbourIsNotPartOfTheGroup) {
   boardWith(withCells(checkerText(), {{0, 0}, {1, 0}, {2, 1}}, '3'));
   tap(0, 0);
   EXPECT_EQ(board->pendingCount(), 2u);
-  EXPECT_FALSE(board->starAt(2, 1)->isHighLight());
+  EXPECT_FALSE(found(board->starAt(2, 1))->isHighLight());
 }
 
 // The elimination sound of the k-th removed star.
@@ -75,6 +75,8 @@ TEST_F(PlayTest, StackedStarsLeaveTappedOneFirst) {
     boardWith(withCells(checkerText(), {{0, 0}, {1, 0}}, '4'));
     Star* lower = board->starAt(0, 0);
     Star* upper = board->starAt(1, 0);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
     tap(tapped, 0);
     frames(3);
     EXPECT_EQ(board->starAt(tapped, 0), nullptr) << tapped;
@@ -101,6 +103,7 @@ TEST_F(PlayTest, StarsAboveHopUpThenLandAndAreTappableOnlyAfterLanding) {
   // Remove (0,2) and (0,3): the columns above drop by one row.
   boardWith(withCells(checkerText(), {{0, 2}, {0, 3}}, '5'));
   Star* riser = board->starAt(4, 2);
+  ASSERT_NE(riser, nullptr);
   tap(0, 2);
   ASSERT_TRUE(runUntil([&] { return board->pendingCount() == 0; }, 20));
   // Just settled: the star from row 4 now belongs to row 3 and first heads 160 above its old centre.
@@ -147,23 +150,23 @@ TEST_P(ColumnClosing, EmptiedColumnsCloseToTheLeft) {
   const ClosingCase& tc = GetParam();
   // Columns hold distinct colours so they can be told apart: column c is colour (c % 2) + 1 in every row
   // except the cleared ones, which are colour 3 top to bottom (one group).
-  std::string text(100, '0');
-  for (int r = 0; r < 10; ++r) {
-    for (int c = 0; c < 10; ++c) text[static_cast<std::size_t>(r * 10 + c)] = static_cast<char>('1' + (r + c) % 2);
-  }
+  std::string text = checkerText();
   for (int c : tc.cleared) {
     for (int r = 0; r < 10; ++r) text[static_cast<std::size_t>(r * 10 + c)] = '3';
   }
   boardWith(text);
   std::vector<Star*> top(10);
-  for (int c = 0; c < 10; ++c) top[static_cast<std::size_t>(c)] = board->starAt(9, c);
+  for (int c = 0; c < 10; ++c) {
+    top[static_cast<std::size_t>(c)] = board->starAt(9, c);
+    ASSERT_NE(top[static_cast<std::size_t>(c)], nullptr) << "column " << c;
+  }
   tap(0, tc.cleared.front());
   ASSERT_TRUE(settle());
   for (int c = 0; c < 10; ++c) {
     const int src = tc.expectedSource[static_cast<std::size_t>(c)];
     EXPECT_EQ(board->starAt(9, c), src < 0 ? nullptr : top[static_cast<std::size_t>(src)]) << "column " << c;
     if (src >= 0) {
-      EXPECT_EQ(board->starAt(9, c)->getPosition(), (eng::Vec2{c * 72 + 36.f, 9 * 72 + 216.f}));
+      EXPECT_EQ(found(board->starAt(9, c))->getPosition(), (eng::Vec2{c * 72 + 36.f, 9 * 72 + 216.f}));
     }
   }
 }
@@ -184,7 +187,7 @@ TEST_F(PlayTest, TimeModeRefillsFromAboveAndReseedsInWholeSeconds) {
     tap(0, 0);
     EXPECT_TRUE(runUntil([&] { return board->pendingCount() == 0; }, 30));
     EXPECT_EQ(board->getLeftStarNum(), 100);  // full again at once
-    Star* fresh = board->starAt(9, 0);
+    Star* fresh = found(board->starAt(9, 0));
     // A refilled star starts 150 above its cell centre and falls into place.
     EXPECT_EQ(fresh->getPosition(), (eng::Vec2{36.f, 9 * 72 + 366.f}));
     EXPECT_EQ(fresh->getDestPos(), (eng::Vec2{36.f, 9 * 72 + 216.f}));

@@ -157,6 +157,7 @@ TEST_F(BrushTest, TapBeforeAColourIsChosenDoesNothing) {
   board->OnChangeColor({});
   ASSERT_EQ(status(), UseChangeColorState::kStatus);
   Star* before = board->starAt(3, 0);
+  ASSERT_NE(before, nullptr);
   tap(3, 0);
   frames(90);
   EXPECT_FALSE(board->isBrushBusy());
@@ -183,10 +184,12 @@ TEST_P(Brush, RecoloursTheTappedStarWithANewStarAndCharges) {
   board->OnChangeColor({});
   screen->ChooseColour(4);
   Star* same = board->starAt(2, 6);  // already colour 4: refused
+  ASSERT_NE(same, nullptr);
   tap(2, 6);
   EXPECT_FALSE(board->isBrushBusy());
   EXPECT_EQ(board->getBrushColour(), 4);
   Star* old = board->starAt(3, 0);
+  ASSERT_NE(old, nullptr);
   ASSERT_EQ(old->getIndex(), 1);
   audio.take();
   tap(3, 0);

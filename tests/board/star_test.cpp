@@ -1,10 +1,9 @@
 // The star sprite: colour clamping, the factory's refusal without a picture, the live count and the
 // per-frame step with its hop.
-#include <filesystem>
-
 #include "engine/assets/texture_cache.h"
 
 #include "tests/board/board_fixture.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -39,9 +38,8 @@ TEST_F(StarTest, FactoryAnswersNullWithoutThePictureAndCountsLiveStars) {
   }
   EXPECT_EQ(Star::m_nUseCount, before);
 
-  const auto empty = std::filesystem::temp_directory_path() / "lumo_board_no_pictures";
-  std::filesystem::create_directories(empty);
-  eng::FileUtils::instance().setResourceRoot(empty.string());
+  lumo_test::TempDir empty;
+  eng::FileUtils::instance().setResourceRoot(empty.path());
   eng::TextureCache::instance().clear();
   EXPECT_EQ(Star::create(1, 0, 0), nullptr);
   EXPECT_EQ(Star::m_nUseCount, before);  // the refused star is gone again

@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "Classes/Config/GameStringData.h"
 #include "engine/assets/file_utils.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -22,16 +21,11 @@ class ConfigFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     oldRoot_ = eng::FileUtils::instance().getResourceRoot();
-    root_ = fs::temp_directory_path() /
-            ("lumo_config_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "xml");
     eng::FileUtils::instance().setResourceRoot(root_.string());
   }
   void TearDown() override {
     eng::FileUtils::instance().setResourceRoot(oldRoot_);
-    fs::remove_all(root_);
   }
 
   void write(const std::string& name, const std::string& text) {
@@ -50,7 +44,8 @@ class ConfigFiles : public ::testing::Test {
   }
 
   GameStringData data;
-  fs::path root_;
+  lumo_test::TempDir scratch_;
+  const fs::path root_ = scratch_.root();
   std::string oldRoot_;
 };
 

@@ -146,7 +146,8 @@ TEST_F(RouletteTest, AnimatedPartsLoopTheirTimelines) {
     ASSERT_EQ(bear->getPosition(), placed) << "the bob must not move the bear away from where the wheel put it";
   }
   EXPECT_EQ(seen, (std::array<bool, 4>{true, true, true, true})) << "the bear goes through every pose and loops";
-  EXPECT_TRUE(dynamic_cast<eng::Sprite*>(poses->getChildren()[0])->getSpriteFrame() != nullptr)
+  ASSERT_FALSE(poses->getChildren().empty());
+  EXPECT_TRUE(found(dynamic_cast<eng::Sprite*>(poses->getChildren()[0]))->getSpriteFrame() != nullptr)
       << "the bear's frames come from its atlas even before the loading screen has run";
 }
 
@@ -200,7 +201,7 @@ TEST_F(RouletteTest, PrizeMessageShowsAndGoes) {
 }
 
 TEST_F(RouletteTest, WithoutTheTimerLayerThePrizeComesWithoutMessage) {
-  scene()->getChildByTag(TimerLayer::kTag)->removeFromParent();
+  found(scene()->getChildByTag(TimerLayer::kTag))->removeFromParent();
   frame();
   data()->setLastRouletterDay(today() - 1);
   RouletteLayer* wheel = openWheel();

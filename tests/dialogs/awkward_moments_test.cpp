@@ -22,8 +22,7 @@ const std::string kLastSix =
 // A full checkerboard with a column of six at (0..5, 0) and a pair at (9, 8)-(9, 9): the level goes on
 // after either is taken.
 std::string columnBoard() {
-  std::string t(100, '0');
-  for (int i = 0; i < 100; ++i) t[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '1';
+  std::string t = lumo_test::checkerText();
   for (int row = 0; row < 6; ++row) t[static_cast<std::size_t>(row * 10)] = '3';
   t[98] = t[99] = '4';
   return t;
@@ -144,7 +143,7 @@ TEST_P(PauseOverWaitingResultTest, KeepsTheResultAndHoldsTheCountdown) {
   // The screen's control timer turns the pause flag back on while the dialog waits.
   advance(5.5);
   ASSERT_TRUE(screen->CheckPauseBtn());
-  const std::string countBefore = c.pass ? "" : textOf(failDialog()->getCountLabel());
+  const std::string countBefore = c.pass ? "" : textOf(found(failDialog())->getCountLabel());
 
   requestPause(c.entry);
   ASSERT_NE(pauseDialog(), nullptr);
@@ -152,7 +151,7 @@ TEST_P(PauseOverWaitingResultTest, KeepsTheResultAndHoldsTheCountdown) {
   EXPECT_EQ(gameScreen(), screen) << "nothing replays the level under the pause dialog";
   EXPECT_EQ(data()->getCurMoney(), 50) << "the countdown spends nothing under the pause dialog";
   if (!c.pass) {
-    EXPECT_EQ(textOf(failDialog()->getCountLabel()), countBefore) << "the countdown holds";
+    EXPECT_EQ(textOf(found(failDialog())->getCountLabel()), countBefore) << "the countdown holds";
   }
   EXPECT_NE(storedBoard(), std::string(100, '0')) << "an ended level is never saved as a game in play";
 
@@ -241,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AwkwardTest, AnAppEndedDuringTheGiveUpSlideContinuesIntoTheFail) {
   ASSERT_TRUE(endLevel(false));
   GameFailLayer* f = failDialog();
+  ASSERT_NE(f, nullptr);
   ASSERT_TRUE(runUntil([&] { return f->IsFailHandled(); }, 60 * 10)) << "the countdown never gave up";
   ASSERT_NE(gameScreen(), nullptr) << "still sliding out";
   EXPECT_EQ(storedBoard(), "") << "the final saved board is written at once";
@@ -267,25 +267,26 @@ TEST_P(ReviveThenContinueTest, ThePaidFailureNeverComesBack) {
   const ReviveCase c = GetParam();
   data()->setCurMoney(30);
   ASSERT_TRUE(endLevel(false, c.level));
-  ASSERT_TRUE(press(failDialog()->getRoot(), "buy"));
+  ASSERT_TRUE(press(found(failDialog())->getRoot(), "buy"));
   ASSERT_EQ(data()->getCurMoney(), 20);
   ASSERT_EQ(data()->getLevel(), c.level);
   if (c.passReplay) {
     LumoLayer* replay = gameScreen();
+    ASSERT_NE(replay, nullptr);
     ASSERT_TRUE(runUntil([&] { return replay->CheckPauseBtn(); }, 60 * 20));
     data()->setCurScore(9000);
     ASSERT_TRUE(replay->getBoard()->placeStarsFromText(kLastPair));
     cellTap(2, 0);
     ASSERT_TRUE(runUntil([&] { return winDialog() && winDialog()->isVisible(); }, 60 * 20));
     EXPECT_EQ(data()->getFailLv(), 0) << "a passed level clears the fail it replaced";
-    ASSERT_TRUE(press(winDialog()->getRoot(), "btn_ok"));
+    ASSERT_TRUE(press(found(winDialog())->getRoot(), "btn_ok"));
     advance(1.0);
   }
   requestPause(Entry::BackKey);
   quitFromPause();
   continueFromMenu();
   if (failDialog()) {
-    EXPECT_FALSE(failDialog()->isVisible()) << "the revived fail is not offered again";
+    EXPECT_FALSE(found(failDialog())->isVisible()) << "the revived fail is not offered again";
   }
   if (!c.passReplay && c.level > 1) {
     ASSERT_NE(winDialog(), nullptr);
@@ -328,7 +329,7 @@ TEST_P(TimeFailTest, LeavesTheClassicSnapshotAlone) {
       quitFromPause();
       break;
     case 1:
-      ASSERT_TRUE(press(failDialog()->getRoot(), "btn_close"));
+      ASSERT_TRUE(press(found(failDialog())->getRoot(), "btn_close"));
       break;
     default:
       break;
@@ -365,7 +366,7 @@ TEST_P(BackgroundTest, ClassicPlayIsSavedOnTheWayOut) {
   } else {
     ASSERT_NE(inPlay(c.mode, 2, 1500, columnBoard()), nullptr);
   }
-  const std::string before = board()->gridText();
+  const std::string before = found(board())->gridText();
   AppDelegate app;
   app.applicationDidEnterBackground();
   frames(3);
@@ -428,14 +429,15 @@ TEST_P(SnapshotDuringRemovalTest, StoresTheBoardAsTheRemovalLeavesIt) {
   cellTap(c.row, c.col);
   requestPause(Entry::BackKey);
   ASSERT_NE(pauseDialog(), nullptr);
-  ASSERT_GT(board()->pendingCount(), 0u) << "the removal was under way when the dialog opened";
+  ASSERT_GT(found(board())->pendingCount(), 0u) << "the removal was under way when the dialog opened";
   const int score = data()->getCurScore();
   EXPECT_EQ(score, 1180) << "the group's points are in the score";
   EXPECT_EQ(data()->getPauseScore(), score);
   if (!c.endsLevel) {
     // The removal finishes under the dialog; the snapshot is the board it left.
-    ASSERT_TRUE(runUntil([&] { return board()->pendingCount() == 0 && board()->movingCount() == 0; }, 600));
-    EXPECT_EQ(storedBoard(), board()->gridText());
+    ASSERT_TRUE(runUntil([&] { return found(board())->pendingCount() == 0 && found(board())->movingCount() == 0; },
+                         600));
+    EXPECT_EQ(storedBoard(), found(board())->gridText());
   }
   const std::string saved = storedBoard();
   quitFromPause();
@@ -446,12 +448,12 @@ TEST_P(SnapshotDuringRemovalTest, StoresTheBoardAsTheRemovalLeavesIt) {
     EXPECT_TRUE(runUntil([&] { return board() && board()->isLevelEnded(); }, 60 * 2));
     return;
   }
-  EXPECT_EQ(board()->gridText(), saved);
+  EXPECT_EQ(found(board())->gridText(), saved);
   EXPECT_EQ(data()->getCurScore(), score) << "every star pays once";
   for (int col = 0; col < 10; ++col) {
     bool hole = false;
     for (int row = 0; row < 10; ++row) {
-      const bool star = board()->starAt(row, col) != nullptr;
+      const bool star = found(board())->starAt(row, col) != nullptr;
       EXPECT_FALSE(hole && star) << "a star hangs over an empty cell at (" << row << ", " << col << ")";
       hole = hole || !star;
     }

@@ -12,6 +12,7 @@
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/Menus/IfContinue.h"
 #include "Classes/Menus/PauseLayer.h"
+#include "tests/support/board_text.h"
 #include "tests/support/game_fixture.h"
 
 class DialogTest : public GameFixture {

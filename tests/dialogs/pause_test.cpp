@@ -44,11 +44,11 @@ TEST_F(PauseTest, LayoutHasItsButtonsAndSitsAtTheCentre) {
     EXPECT_NE(pause->getRoot()->findAs<eng::Button>(name), nullptr) << name;
   }
   pause->SwitchControl(false);
-  EXPECT_FALSE(pause->getRoot()->findAs<eng::Button>("queding")->isEnabled());
-  EXPECT_FALSE(pause->getRoot()->findAs<eng::Button>("next")->isEnabled());
+  EXPECT_FALSE(found(pause->getRoot()->findAs<eng::Button>("queding"))->isEnabled());
+  EXPECT_FALSE(found(pause->getRoot()->findAs<eng::Button>("next"))->isEnabled());
   pause->SwitchControl(true);
-  EXPECT_TRUE(pause->getRoot()->findAs<eng::Button>("queding")->isEnabled());
-  EXPECT_TRUE(pause->getRoot()->findAs<eng::Button>("next")->isEnabled());
+  EXPECT_TRUE(found(pause->getRoot()->findAs<eng::Button>("queding"))->isEnabled());
+  EXPECT_TRUE(found(pause->getRoot()->findAs<eng::Button>("next"))->isEnabled());
 }
 
 // --- opening during play ----------------------------------------------------------------------------------
@@ -185,8 +185,7 @@ TEST_F(PauseTest, TapUnderTheDialogDoesNotReachTheBoard) {
   ASSERT_NE(screen, nullptr);
   // A red pair in the bottom-left corner; every other cell alternates yellow and purple, so only the pair
   // can be removed.
-  std::string board(100, '0');
-  for (int i = 0; i < 100; ++i) board[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '3';
+  std::string board = lumo_test::checkerText('3', '2');
   board[0] = '1';
   board[1] = '1';
   ASSERT_TRUE(screen->getBoard()->placeStarsFromText(board));

@@ -10,11 +10,13 @@
 #include "engine/core/scheduler.h"
 #include "engine/input/input.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/found.h"
 
 namespace {
 
 using engtest::EngineTest;
 using engtest::ProbeNode;
+using lumo_test::found;
 
 std::vector<std::string> names(const eng::Node& parent) {
   std::vector<std::string> out;
@@ -27,7 +29,7 @@ TEST_F(EngineTest, ChildrenSortByZAndTiesKeepInsertionOrder) {
   for (auto [name, z] : adds) addNode(nullptr, z)->setName(name);
   EXPECT_EQ(names(scene()), (std::vector<std::string>{"b", "e", "a", "c", "f", "d"}));
   // Changing a z keeps the original arrival for ties.
-  scene().getChildByName("a")->setLocalZOrder(5);
+  found(scene().getChildByName("a"))->setLocalZOrder(5);
   EXPECT_EQ(names(scene()), (std::vector<std::string>{"b", "e", "c", "f", "a", "d"}));
 }
 
@@ -43,11 +45,11 @@ TEST_F(EngineTest, VisitDrawsNegativeChildrenFirstAndCascadesOpacity) {
     k->drawLog = &log;
   }
   parent->drawLog = &log;
-  auto* hiddenKid = addNode<ProbeNode>(parent->getChildByName("front"));
+  auto* hiddenKid = addNode<ProbeNode>(found(parent->getChildByName("front")));
   hiddenKid->setName("hidden");
   hiddenKid->drawLog = &log;
   hiddenKid->setVisible(false);
-  static_cast<ProbeNode*>(parent->getChildByName("mid"))->setOpacity(51);
+  static_cast<ProbeNode*>(found(parent->getChildByName("mid")))->setOpacity(51);
 
   engtest::NullRenderer r;
   director().setRenderer(&r);
@@ -364,7 +366,7 @@ TEST_F(WalkedChildren, NestedWalksAndAReorderSettleWhenTheOuterWalkEnds) {
   for (eng::Node* c : parent->getChildren()) {
     outer.push_back(c->getName());
     if (c->getName() == "a") {
-      parent->getChildByName("e")->setLocalZOrder(-5);
+      found(parent->getChildByName("e"))->setLocalZOrder(-5);
       parent->removeChildByName("c");
       EXPECT_EQ(names(*parent), (std::vector<std::string>{"a", "b", "d", "e"}));  // inner walk
     }

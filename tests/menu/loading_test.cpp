@@ -7,6 +7,7 @@
 
 #include "Classes/Board/Lumo.h"
 #include "engine/assets/texture.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(LoadingTest, ARealLoadEndsOnTheGameScreenWithTheBrushFramesBack) {
     frame();
     EXPECT_EQ(loading(), nullptr);
     EXPECT_EQ(menu(), nullptr);
-    EXPECT_EQ(game()->getTimeMeter() != nullptr, c.timeMeter);
+    EXPECT_EQ(found(game())->getTimeMeter() != nullptr, c.timeMeter);
     // The brush's burst frames come back with the manifest's last atlas.
     for (const char* f : {"destroy_effect_0.png", "destroy_effect_1.png", "GameLayer_0.png"}) EXPECT_TRUE(hasFrame(f)) << f;
     EXPECT_TRUE(alerts.take().empty());
@@ -121,6 +122,7 @@ TEST_F(LoadingTest, TheContinueFlagResumesTheSavedGame) {
   eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
   {
     LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeClassic);
+    ASSERT_NE(screen, nullptr);
     screen->getBoard()->placeStarsFromText(text);
     data()->setLevel(3);
     data()->setCurScore(2150);
@@ -164,9 +166,6 @@ class ShortPathTest : public LoadingTest {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    root = fs::temp_directory_path() / ("lumo_menu_short_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
     for (const auto& entry : fs::directory_iterator(LUMO_RESOURCE_DIR)) {
       fs::create_symlink(entry.path(), root / entry.path().filename());
     }
@@ -174,11 +173,8 @@ class ShortPathTest : public LoadingTest {
     LoadingTest::SetUp();
     eng::FileUtils::instance().setResourceRoot(root.string());
   }
-  void TearDown() override {
-    LoadingTest::TearDown();
-    std::filesystem::remove_all(root);
-  }
-  std::filesystem::path root;
+  lumo_test::TempDir scratch;
+  const std::filesystem::path root = scratch.root();
 };
 
 TEST_F(ShortPathTest, AFiveCharacterPathRaisesTheAlertAndBlocksCompletion) {

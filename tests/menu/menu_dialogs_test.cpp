@@ -120,7 +120,7 @@ TEST_F(MenuDialogsTest, ClosingADialogOverAnotherKeepsTheMenuDisabledBeneathTheO
     ASSERT_NE(ask, nullptr);
     c.openAndClose();
     EXPECT_EQ(continueDialog(), ask);
-    EXPECT_FALSE(button("shijianmoshi")->isEnabled()) << "the continue dialog is still open";
+    EXPECT_FALSE(found(button("shijianmoshi"))->isEnabled()) << "the continue dialog is still open";
     tap(button("shijianmoshi"));
     EXPECT_EQ(game(), nullptr);
     ASSERT_NE(menu(), nullptr);
@@ -128,7 +128,7 @@ TEST_F(MenuDialogsTest, ClosingADialogOverAnotherKeepsTheMenuDisabledBeneathTheO
     // The dialog that stayed still works, and only it gives the menu back.
     tap(dialogButton(ask, "btn_Cancle"));
     EXPECT_EQ(continueDialog(), nullptr);
-    EXPECT_TRUE(button("shijianmoshi")->isEnabled());
+    EXPECT_TRUE(found(button("shijianmoshi"))->isEnabled());
     TearDown();
   }
 }
@@ -149,7 +149,7 @@ TEST_F(MenuDialogsTest, TheMenuTakesItsDialogsWithItWhenAGameReplacesIt) {
          backKey();
          advance(0.2);
        }},
-      {"help", HelpLayer::kTag, [this] { menu()->OnHelp(nullptr); }},
+      {"help", HelpLayer::kTag, [this] { found(menu())->OnHelp(nullptr); }},
       {"gift",
        DailyAwardLayer::kTag,
        [this] {
@@ -169,7 +169,7 @@ TEST_F(MenuDialogsTest, TheMenuTakesItsDialogsWithItWhenAGameReplacesIt) {
     // The way the fault came: the menu's start runs while the dialog is still up.
     eng::settings().setInt("nowMode", LumoDataMgr::kModeTime);
     data()->setIsLoading(true);
-    menu()->sureStartGame();
+    found(menu())->sureStartGame();
     frame();
     ASSERT_NE(game(), nullptr);
     EXPECT_EQ(menu(), nullptr);
@@ -187,8 +187,8 @@ TEST_F(MenuDialogsTest, AContinueDialogWhoseMenuIsGoneDoesNothing) {
   data()->setIsLoading(true);
   openRevealedMenu();
   ASSERT_NE(askToContinue(), nullptr);
-  eng::NodePtr held = continueDialog()->detachFromParent();
-  menu()->removeFromParent();
+  eng::NodePtr held = found(continueDialog())->detachFromParent();
+  found(menu())->removeFromParent();
   frame();  // the menu is destroyed at the end of this frame
   auto* ask = scene()->add(std::unique_ptr<IfContinue>(static_cast<IfContinue*>(held.release())),
                            IfContinue::kZOrder, IfContinue::kTag);
@@ -274,7 +274,7 @@ TEST_F(MenuDialogsTest, TheGiftsCoinsArriveWhenItIsTakenNotWhenTheCoinLands) {
       {"a game is started", [this] { tap(button("shijianmoshi")); }},
       {"the app is ended",
        [this] {
-         menu()->removeFromParent();
+         found(menu())->removeFromParent();
          LumoDataMgr::ResetForTests();
        }},
   };
@@ -291,7 +291,7 @@ TEST_F(MenuDialogsTest, TheGiftsCoinsArriveWhenItIsTakenNotWhenTheCoinLands) {
     tap(gift->findByName("get"));
     EXPECT_EQ(store->getInt("cur_money", -1), 15);
     if (menu()) {
-      EXPECT_EQ(dynamic_cast<eng::Label*>(child("shuzhi"))->getString(), "15");
+      EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("shuzhi")))->getString(), "15");
     }
     c.within();
     advance(1.0);

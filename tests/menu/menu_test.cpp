@@ -28,10 +28,10 @@ TEST_F(BearIntroTest, FirstMenuIsCoveredByTheBearAndTheModeButtonsCannotBeHit) {
   }
   for (const char* name : {"set", "more", "btn_help1", "tool_item_3", "tool_item_4", "qiqiu_1", "tengwan"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(child(name)->isVisible());
+    EXPECT_FALSE(found(child(name))->isVisible());
   }
-  EXPECT_TRUE(child("center_bear")->isVisible());
-  EXPECT_TRUE(child("start_title")->isVisible());
+  EXPECT_TRUE(found(child("center_bear"))->isVisible());
+  EXPECT_TRUE(found(child("start_title"))->isVisible());
   // The time button's spot lies outside the bear: a tap there reaches nothing and starts nothing.
   tapAt({360.f, 470.f});
   advance(0.5);
@@ -57,18 +57,18 @@ TEST_F(BearIntroTest, TappingTheBearRevealsTheMenuWithTheSoundIconOfTheStoredSta
     EXPECT_TRUE(data()->getIsShowBear());
     EXPECT_EQ(child("center_bear"), nullptr);
     for (const char* name : {"jingdianmoshi", "shijianmoshi"}) {
-      EXPECT_TRUE(child(name)->isVisible()) << name;
-      EXPECT_FLOAT_EQ(child(name)->getScaleX(), 1.f) << name;
+      EXPECT_TRUE(found(child(name))->isVisible()) << name;
+      EXPECT_FLOAT_EQ(found(child(name))->getScaleX(), 1.f) << name;
     }
     for (const char* name : {"set", "more", "btn_help1", "tool_item_3", "tool_item_4", "qiqiu_2", "paopao_1", "tengwan"}) {
-      EXPECT_TRUE(child(name)->isVisible()) << name;
-      EXPECT_EQ(child(name)->getOpacity(), 255) << name;
+      EXPECT_TRUE(found(child(name))->isVisible()) << name;
+      EXPECT_EQ(found(child(name))->getOpacity(), 255) << name;
     }
-    EXPECT_TRUE(child(c.shown)->isVisible());
-    EXPECT_EQ(child(c.shown)->getOpacity(), 255);
-    EXPECT_FALSE(child(c.hidden)->isVisible());
-    EXPECT_FALSE(child("about")->isVisible());
-    EXPECT_EQ(child("start_title")->getOpacity(), 0);
+    EXPECT_TRUE(found(child(c.shown))->isVisible());
+    EXPECT_EQ(found(child(c.shown))->getOpacity(), 255);
+    EXPECT_FALSE(found(child(c.hidden))->isVisible());
+    EXPECT_FALSE(found(child("about"))->isVisible());
+    EXPECT_EQ(found(child("start_title"))->getOpacity(), 0);
     TearDown();
   }
 }
@@ -77,12 +77,12 @@ TEST_F(BearIntroTest, ALaterMenuOfTheRunHasNoBearAndStartsAtOnce) {
   openMenu();
   tap(child("center_bear"));
   advance(0.6);
-  menu()->removeFromParent();
+  found(menu())->removeFromParent();
   frame();
   openMenu();
-  EXPECT_FALSE(child("center_bear")->isVisible());
-  EXPECT_FALSE(child("start_title")->isVisible());
-  EXPECT_TRUE(child("jingdianmoshi")->isVisible());
+  EXPECT_FALSE(found(child("center_bear"))->isVisible());
+  EXPECT_FALSE(found(child("start_title"))->isVisible());
+  EXPECT_TRUE(found(child("jingdianmoshi"))->isVisible());
   tap(button("jingdianmoshi"));
   EXPECT_NE(loading(), nullptr);
 }
@@ -123,8 +123,8 @@ TEST_F(StartGameTest, ClassicWithAnythingOnRecordAsksWhetherToContinue) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getLocalZOrder(), IfContinue::kZOrder);
     EXPECT_EQ(loading(), nullptr);
-    EXPECT_FALSE(button("jingdianmoshi")->isEnabled());
-    EXPECT_FALSE(button("set")->isEnabled());
+    EXPECT_FALSE(found(button("jingdianmoshi"))->isEnabled());
+    EXPECT_FALSE(found(button("set"))->isEnabled());
     TearDown();
   }
 }
@@ -165,7 +165,7 @@ TEST_F(StartGameTest, TimeButtonNeverAsksAndResetsTheModeRecords) {
   EXPECT_NE(eng::settings().getInt("cur_energy_time", 0), 0);
   ASSERT_NE(loading(), nullptr);
   // The time start disables the menu under the loading screen.
-  EXPECT_FALSE(button("jingdianmoshi")->isEnabled());
+  EXPECT_FALSE(found(button("jingdianmoshi"))->isEnabled());
 }
 
 TEST_F(StartGameTest, OnlyTheFirstStartOfARunGoesThroughTheLoadingScreen) {
@@ -177,7 +177,7 @@ TEST_F(StartGameTest, OnlyTheFirstStartOfARunGoesThroughTheLoadingScreen) {
   frame();
   EXPECT_EQ(loading(), nullptr);
 
-  game()->removeFromParent();
+  found(game())->removeFromParent();
   frame();
   openMenu();
   struct Case {
@@ -187,7 +187,7 @@ TEST_F(StartGameTest, OnlyTheFirstStartOfARunGoesThroughTheLoadingScreen) {
   for (const Case& c : {Case{"jingdianmoshi", false}, Case{"shijianmoshi", true}}) {
     SCOPED_TRACE(c.button);
     if (!menu()) {
-      game()->removeFromParent();
+      found(game())->removeFromParent();
       frame();
       openMenu();
     }
@@ -249,8 +249,8 @@ TEST_F(SoundTest, ToggleClicksFirstThenSwitchesBothVolumesAndTheIcons) {
   EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 1.f);
   ASSERT_GE(indexOf(lines, "effect sounds/e_clickpop.mp3"), 0);
   EXPECT_LT(indexOf(lines, "effect sounds/e_clickpop.mp3"), indexOf(lines, "music-volume 1"));
-  EXPECT_TRUE(child("btn_help2")->isVisible());
-  EXPECT_FALSE(child("btn_help3")->isVisible());
+  EXPECT_TRUE(found(child("btn_help2"))->isVisible());
+  EXPECT_FALSE(found(child("btn_help3"))->isVisible());
 
   tap(button("btn_help2"));
   lines = heard();
@@ -259,8 +259,8 @@ TEST_F(SoundTest, ToggleClicksFirstThenSwitchesBothVolumesAndTheIcons) {
   EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.f);
   // The click goes out while the effects are still audible.
   EXPECT_LT(indexOf(lines, "effect sounds/e_clickpop.mp3"), indexOf(lines, "effects-volume 0"));
-  EXPECT_TRUE(child("btn_help3")->isVisible());
-  EXPECT_FALSE(child("btn_help2")->isVisible());
+  EXPECT_TRUE(found(child("btn_help3"))->isVisible());
+  EXPECT_FALSE(found(child("btn_help2"))->isVisible());
 }
 
 // --- settings fan ----------------------------------------------------------------------------------
@@ -269,36 +269,36 @@ using FanTest = MenuTest;
 
 TEST_F(FanTest, OpensByTheOffsetsAndClosesExactlyOntoSet) {
   openRevealedMenu();
-  const eng::Vec2 home = child("set")->getPosition();
+  const eng::Vec2 home = found(child("set"))->getPosition();
   struct Offset {
     const char* name;
     eng::Vec2 by;
   };
   const Offset offsets[] = {{"btn_help2", {0, 110}}, {"btn_help3", {0, 110}}, {"btn_help1", {0, 220}},
                             {"more", {-110, 0}},     {"about", {-220, 0}}};
-  for (const char* name : kFanButtons) EXPECT_EQ(child(name)->getPosition(), home) << name;
+  for (const char* name : kFanButtons) EXPECT_EQ(found(child(name))->getPosition(), home) << name;
   tap(button("set"));
   advance(0.3);
-  EXPECT_TRUE(menu()->isSettingsOpen());
+  EXPECT_TRUE(found(menu())->isSettingsOpen());
   for (const Offset& o : offsets) {
-    const eng::Vec2 p = child(o.name)->getPosition();
+    const eng::Vec2 p = found(child(o.name))->getPosition();
     EXPECT_FLOAT_EQ(p.x, home.x + o.by.x) << o.name;
     EXPECT_FLOAT_EQ(p.y, home.y + o.by.y) << o.name;
   }
   tap(button("set"));
   advance(0.4);
-  EXPECT_FALSE(menu()->isSettingsOpen());
-  for (const char* name : kFanButtons) EXPECT_EQ(child(name)->getPosition(), home) << name;
+  EXPECT_FALSE(found(menu())->isSettingsOpen());
+  for (const char* name : kFanButtons) EXPECT_EQ(found(child(name))->getPosition(), home) << name;
 }
 
 TEST_F(FanTest, ClosingDuringTheOpeningStillEndsOnSet) {
   openRevealedMenu();
-  const eng::Vec2 home = child("set")->getPosition();
+  const eng::Vec2 home = found(child("set"))->getPosition();
   tap(button("set"));
   frames(6);  // the opening is half way
   tap(button("set"));
   advance(0.5);
-  for (const char* name : kFanButtons) EXPECT_EQ(child(name)->getPosition(), home) << name;
+  for (const char* name : kFanButtons) EXPECT_EQ(found(child(name))->getPosition(), home) << name;
 }
 
 // --- daily sequence --------------------------------------------------------------------------------
@@ -316,7 +316,7 @@ TEST_F(DailyTest, TheFreeCoinGiftWaitsOneSecondAfterEntry) {
   eng::Node* gift = scene()->getChildByTag(CenterLayer::kDailyTag);
   ASSERT_NE(gift, nullptr);
   EXPECT_EQ(gift->getLocalZOrder(), CenterLayer::kDailyZ);
-  EXPECT_FALSE(button("set")->isEnabled());
+  EXPECT_FALSE(found(button("set"))->isEnabled());
 }
 
 TEST_F(DailyTest, TheCalendarFollowsWhenTheGiftIsTakenButNotTheSignIn) {
@@ -343,13 +343,13 @@ TEST_F(DailyTest, FreeCoinsAddTenAndShowThemAndTheLandingOnlyRemovesTheCoin) {
   CenterLayer* m = openRevealedMenu();
   m->GrantFreeCoins();
   EXPECT_EQ(data()->getCurMoney(), 45);
-  EXPECT_EQ(dynamic_cast<eng::Label*>(child("shuzhi"))->getString(), "45");
+  EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("shuzhi")))->getString(), "45");
   auto coin = std::make_unique<eng::Node>();
   eng::Node* flying = m->add(std::move(coin));
   m->AddFreeCoinCallback(flying);
   EXPECT_EQ(flying->getParent(), nullptr);
   EXPECT_EQ(data()->getCurMoney(), 45);
-  EXPECT_EQ(dynamic_cast<eng::Label*>(child("shuzhi"))->getString(), "45");
+  EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("shuzhi")))->getString(), "45");
   advance(0.5);
   // Signed in today already: no calendar follows.
   EXPECT_EQ(scene()->getChildByTag(CenterLayer::kAwardTag), nullptr);
@@ -360,8 +360,8 @@ TEST_F(DailyTest, EntryShowsCoinsAndTheBestTotalOfTheMode) {
   data()->setCurMoney(120);
   data()->setHistoryScore(5415);
   openRevealedMenu();
-  EXPECT_EQ(dynamic_cast<eng::Label*>(child("shuzhi"))->getString(), "120");
-  EXPECT_EQ(dynamic_cast<eng::Label*>(child("zuigaofen"))->getString(), "5415");
+  EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("shuzhi")))->getString(), "120");
+  EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("zuigaofen")))->getString(), "5415");
 }
 
 // --- back key and exit dialog ----------------------------------------------------------------------
@@ -379,7 +379,7 @@ TEST_F(ExitTest, BackPressedOftenOpensOneExitDialog) {
   eng::Node* dialog = scene()->getChildByTag(ExitLayer::kTag);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->getLocalZOrder(), ExitLayer::kZOrder);
-  EXPECT_FALSE(button("jingdianmoshi")->isEnabled());
+  EXPECT_FALSE(found(button("jingdianmoshi"))->isEnabled());
 }
 
 TEST_F(ExitTest, CloseReturnsToTheMenuAndExitEndsTheApp) {
@@ -391,7 +391,7 @@ TEST_F(ExitTest, CloseReturnsToTheMenuAndExitEndsTheApp) {
   heard();
   tap(close);
   EXPECT_EQ(scene()->getChildByTag(ExitLayer::kTag), nullptr);
-  EXPECT_TRUE(button("jingdianmoshi")->isEnabled());
+  EXPECT_TRUE(found(button("jingdianmoshi"))->isEnabled());
   EXPECT_GE(indexOf(heard(), "effect sounds/e_clickpop.mp3"), 0);
 
   backKey();
@@ -401,7 +401,7 @@ TEST_F(ExitTest, CloseReturnsToTheMenuAndExitEndsTheApp) {
   tap(scene()->getChildByTag(ExitLayer::kTag)->findByName("exit"));
   const auto calls = bridge.take();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "FinishGame"), calls.end());
-  EXPECT_TRUE(button("jingdianmoshi")->isEnabled());
+  EXPECT_TRUE(found(button("jingdianmoshi"))->isEnabled());
 }
 
 // --- help --------------------------------------------------------------------------------------
@@ -417,17 +417,17 @@ TEST_F(HelpTest, ClosingTheHelpPageReenablesEveryMenuButtonAndKeepsTheFanOpen) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->getLocalZOrder(), HelpLayer::kZOrder);
   for (const char* name : {"set", "jingdianmoshi", "shijianmoshi", "tool_item_3", "tool_item_4", "btn_help1", "btn_help2", "more"}) {
-    EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(found(button(name))->isEnabled()) << name;
   }
   tap(page->findByName("close"));
   EXPECT_EQ(scene()->getChildByTag(HelpLayer::kTag), nullptr);
   for (const char* name : {"set", "jingdianmoshi", "shijianmoshi", "tool_item_3", "tool_item_4", "btn_help1", "btn_help2", "more"}) {
-    EXPECT_TRUE(button(name)->isEnabled()) << name;
+    EXPECT_TRUE(found(button(name))->isEnabled()) << name;
   }
-  EXPECT_TRUE(menu()->isSettingsOpen());
+  EXPECT_TRUE(found(menu())->isSettingsOpen());
   tap(button("set"));
   advance(0.4);
-  EXPECT_EQ(child("btn_help1")->getPosition(), child("set")->getPosition());
+  EXPECT_EQ(found(child("btn_help1"))->getPosition(), found(child("set"))->getPosition());
 }
 
 // --- user id ---------------------------------------------------------------------------------------
@@ -447,8 +447,10 @@ TEST_F(UserIdTest, TheLineShowsOnlyWhenThePlatformProvidesIds) {
     bridge.setYlfAnswer(c.ylf);
     data()->setUserId(c.id);
     openRevealedMenu();
-    for (const char* name : {"UserId", "Server1", "Server2"}) EXPECT_EQ(child(name)->isVisible(), c.visible) << name;
-    EXPECT_EQ(dynamic_cast<eng::Label*>(child("UserId"))->getString(), c.text);
+    for (const char* name : {"UserId", "Server1", "Server2"}) {
+      EXPECT_EQ(found(child(name))->isVisible(), c.visible) << name;
+    }
+    EXPECT_EQ(found(dynamic_cast<eng::Label*>(child("UserId")))->getString(), c.text);
     TearDown();
   }
 }

@@ -16,7 +16,7 @@ TEST_F(ResultsTest, FailDialogSlidesDownFromAboveSoonAfterTheLastLeftover) {
   endLevel();
   EXPECT_FALSE(f->IsFailHandled()) << "the failure is open from the game-over state on";
   EXPECT_EQ(data()->getFailLv(), 3);
-  Lumo* board = screen()->getBoard();
+  Lumo* board = found(screen())->getBoard();
   ASSERT_TRUE(runUntil([&] { return board->getLeftStarNum() == 0; }, 60 * 10));
   advance(0.75);
   EXPECT_FALSE(f->isVisible()) << "not before 0.8 s";
@@ -26,8 +26,8 @@ TEST_F(ResultsTest, FailDialogSlidesDownFromAboveSoonAfterTheLastLeftover) {
   EXPECT_GT(f->getPositionY(), 0.5f * h) << "it starts above the screen";
   EXPECT_TRUE(heard("effect sounds/task_fail.mp3"));
   EXPECT_FALSE(heard("effect sounds/e_fail_people.mp3"));
-  EXPECT_EQ(board->GetCurState()->GetStatus(), GameRunningState::kStatus);
-  EXPECT_FALSE(screen()->isTouchOn());
+  EXPECT_EQ(found(board->GetCurState())->GetStatus(), GameRunningState::kStatus);
+  EXPECT_FALSE(found(screen())->isTouchOn());
   advance(1.5);
   EXPECT_EQ(f->getPosition(), (eng::Vec2{0.f, 0.f}));
   EXPECT_TRUE(heard("effect sounds/e_fail_people.mp3")) << "at the end of the slide";

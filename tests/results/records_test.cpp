@@ -76,10 +76,10 @@ void winOk(ResultsTest& t) {
   auto& r = static_cast<RecordsTest&>(t);
   r.screenInPlay(4, 90000);
   r.endLevel();
-  ASSERT_TRUE(r.runUntil([&] { return r.win()->isVisible() && r.win()->getNumberOfRunningActions() == 0; },
-                         60 * 20));
+  ASSERT_TRUE(r.runUntil(
+      [&] { return found(r.win())->isVisible() && r.win()->getNumberOfRunningActions() == 0; }, 60 * 20));
   r.baseline();
-  ASSERT_TRUE(r.press(r.win()->getRoot(), "btn_ok"));
+  ASSERT_TRUE(r.press(found(r.win())->getRoot(), "btn_ok"));
   r.advance(0.5);
 }
 GameFailLayer* failWaiting(RecordsTest& r) {
@@ -172,7 +172,7 @@ TEST_F(ResultsTest, EachNewScreenLeavesOneDialogOfEachKind) {
   screenInPlay(1, 0);
   EXPECT_EQ(countTag(GameWin::kTag), 1u);
   EXPECT_EQ(countTag(GameFailLayer::kTag), 1u);
-  screen()->gotoNextLevel();
+  found(screen())->gotoNextLevel();
   frame();
   EXPECT_EQ(countTag(GameWin::kTag), 1u);
   EXPECT_EQ(countTag(GameFailLayer::kTag), 1u);

@@ -13,6 +13,7 @@
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "Classes/Menus/GameWin.h"
+#include "tests/support/board_text.h"
 #include "tests/support/game_fixture.h"
 
 class ResultsTest : public GameFixture {
@@ -39,14 +40,12 @@ class ResultsTest : public GameFixture {
     data()->setLastScore(score);
     LumoLayer* s = scene()->add(eng::make<LumoLayer>(), LumoLayer::kZOrder, LumoLayer::kTag);
     s->scheduleUpdate();
-    std::string text(100, '0');
-    for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '1';
-    EXPECT_TRUE(s->getBoard()->placeStarsFromText(text));
+    EXPECT_TRUE(s->getBoard()->placeStarsFromText(lumo_test::checkerText()));
     return s;
   }
 
   // Ends the level on the board; the full checkerboard earns no bonus.
-  void endLevel() { screen()->getBoard()->LevelEndHandle(); }
+  void endLevel() { found(screen())->getBoard()->LevelEndHandle(); }
 
   // A failed level whose fail dialog has finished sliding in; its countdown has just started.
   GameFailLayer* failedAndShown(int level = 3, int score = 100) {

@@ -24,8 +24,8 @@ TEST_F(WinTest, WinDialogSlidesInOnlyWhenThePassedStateEnds) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->IsWinPending());
   endLevel();
-  Lumo* board = screen()->getBoard();
-  ASSERT_EQ(board->GetCurState()->GetStatus(), GamePassLevelState::kStatus);
+  Lumo* board = found(screen())->getBoard();
+  ASSERT_EQ(found(board->GetCurState())->GetStatus(), GamePassLevelState::kStatus);
   EXPECT_TRUE(w->IsWinPending()) << "pending from the pass on, so a pause records it";
   EXPECT_EQ(data()->getSuccessLv(), 1);
   EXPECT_EQ(data()->getSuccessScore(), 5000);
@@ -35,7 +35,7 @@ TEST_F(WinTest, WinDialogSlidesInOnlyWhenThePassedStateEnds) {
   const eng::Size vis = eng::Director::instance().getVisibleSize();
   EXPECT_GT(w->getPositionX(), 0.5f * vis.width) << "it enters from the right";
   EXPECT_EQ(w->getPositionY(), -530.f);
-  EXPECT_FALSE(screen()->isTouchOn());
+  EXPECT_FALSE(found(screen())->isTouchOn());
   advance(1.6);
   EXPECT_EQ(w->getPosition(), (eng::Vec2{0.f, -530.f}));
   EXPECT_EQ(textOf(w->getMissionText()), "Level 1 cleared!");
@@ -101,10 +101,10 @@ TEST_F(WinTest, BonusEventShowsThePanelWithTheValue) {
   AwardScoreLayer* p = panel();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->isVisible());
-  screen()->onGuiEvent(GUI_EVENT_BONUS, 1980, 0);
+  found(screen())->onGuiEvent(GUI_EVENT_BONUS, 1980, 0);
   EXPECT_TRUE(p->isVisible());
   EXPECT_EQ(textOf(p->getScoreLabel()), "1980");
-  EXPECT_EQ(screen()->getPassBonus(), 1980);
+  EXPECT_EQ(found(screen())->getPassBonus(), 1980);
   ASSERT_NE(p->getRoot(), nullptr);
   advance(2.0);
   EXPECT_FLOAT_EQ(p->getRoot()->getScale(), 1.f) << "the panel has grown in 2 s";

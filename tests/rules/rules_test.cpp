@@ -11,37 +11,16 @@
 
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Common/Md5.h"
+#include "tests/support/board_text.h"
 
 namespace {
 
 using rules::Cell;
 using rules::Grid;
+using lumo_test::boardGrid;
+using lumo_test::checkerGrid;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// A grid drawn as text, top row first (as it looks on screen); '.' or '0' is empty.
-Grid draw(std::vector<std::string> rowsTopFirst) {
-  Grid g{};
-  const int n = static_cast<int>(rowsTopFirst.size());
-  for (int i = 0; i < n; ++i) {
-    const int row = n - 1 - i;
-    const std::string& line = rowsTopFirst[static_cast<std::size_t>(i)];
-    for (int c = 0; c < static_cast<int>(line.size()) && c < rules::kCols; ++c) {
-      const char ch = line[static_cast<std::size_t>(c)];
-      g[row][c] = (ch >= '1' && ch <= '5') ? ch - '0' : 0;
-    }
-  }
-  return g;
-}
-
-// A full board where no two orthogonal neighbours share a colour (a checkerboard of 1 and 2).
-Grid checkerboard() {
-  Grid g{};
-  for (int r = 0; r < rules::kRows; ++r) {
-    for (int c = 0; c < rules::kCols; ++c) g[r][c] = ((r + c) % 2) ? 2 : 1;
-  }
-  return g;
-}
 
 // --- group search -----------------------------------------------------------------------------------
 
@@ -57,7 +36,7 @@ class GroupOrder : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupOrder, VisitsCellsInWorkSetPassOrder) {
   const GroupCase& tc = GetParam();
-  EXPECT_THAT(rules::findGroup(draw(tc.board), tc.tap.row, tc.tap.col), ElementsAreArray(tc.order));
+  EXPECT_THAT(rules::findGroup(boardGrid(tc.board), tc.tap.row, tc.tap.col), ElementsAreArray(tc.order));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,14 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rules, GroupOfEmptyOrOutsideCellIsEmpty) {
-  const Grid g = draw({"1"});
+  const Grid g = boardGrid({"1"});
   EXPECT_TRUE(rules::findGroup(g, 0, 1).empty());
   EXPECT_TRUE(rules::findGroup(g, -1, 0).empty());
   EXPECT_TRUE(rules::findGroup(g, 0, 10).empty());
 }
 
 TEST(Rules, SelectedStarsMarkedNonPositiveAreNotJoined) {
-  Grid g = draw({"1", "1", "1"});
+  Grid g = boardGrid({"1", "1", "1"});
   g[1][0] = -1;  // the board passes already-highlighted stars this way
   EXPECT_THAT(rules::findGroup(g, 0, 0), ElementsAre(Cell{0, 0}));
 }
@@ -130,12 +109,12 @@ TEST(Rules, FallAfterBottomStarOfFullColumnMovesNineStarsOneRowDownWithHop) {
 }
 
 TEST(Rules, FallClosesGapsOfSeveralHeightsInRowOrder) {
-  Grid g = draw({"1.", "..", "23", ".4"});  // rows 3..0
+  Grid g = boardGrid({"1.", "..", "23", ".4"});  // rows 3..0
   const auto moves = rules::fall(g);
   // Row 0 first: (0,0) takes the 2 from row 1; then (1,0) takes the 1 from row 3; (1,1)..: 3 falls on 4.
   EXPECT_THAT(moves, ElementsAre(rules::FallMove{1, 0, 0, rules::hopPoint(1, 0)},
                                  rules::FallMove{3, 1, 0, rules::hopPoint(3, 0)}));
-  EXPECT_EQ(g, draw({"..", "..", "13", "24"}));
+  EXPECT_EQ(g, boardGrid({"..", "..", "13", "24"}));
 }
 
 // --- column closing ---------------------------------------------------------------------------------
@@ -192,7 +171,7 @@ TEST(Rules, ClosingTwoColumnsTakesTwoPasses) {
 }
 
 TEST(Rules, RightmostEmptyColumnMovesNothing) {
-  Grid g = checkerboard();
+  Grid g = checkerGrid();
   for (int r = 0; r < 10; ++r) g[r][9] = 0;
   EXPECT_TRUE(rules::closeColumns(g).empty());
 }
@@ -240,7 +219,7 @@ class LevelEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(LevelEnd, Decides) {
   const EndCase& tc = GetParam();
-  EXPECT_EQ(rules::isLevelEnd(draw(tc.board), tc.mode, tc.timeOver), tc.ends);
+  EXPECT_EQ(rules::isLevelEnd(boardGrid(tc.board), tc.mode, tc.timeOver), tc.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,12 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rules, CheckerboardHasNoGroupButManyStars) {
-  EXPECT_TRUE(rules::noGroupLeft(checkerboard()));
-  EXPECT_EQ(rules::countStars(checkerboard()), 100);
+  EXPECT_TRUE(rules::noGroupLeft(checkerGrid()));
+  EXPECT_EQ(rules::countStars(checkerGrid()), 100);
 }
 
 TEST(Rules, LeftoversBurstFromTopRightDownward) {
-  const Grid g = draw({"1.2", "...", "34."});  // rows 2..0
+  const Grid g = boardGrid({"1.2", "...", "34."});  // rows 2..0
   EXPECT_THAT(rules::leftoverOrder(g), ElementsAre(Cell{2, 2}, Cell{2, 0}, Cell{0, 1}, Cell{0, 0}));
 }
 

@@ -165,10 +165,10 @@ TEST_F(ScreenTest, FailWaitReturnsTheBoardToPlay) {
   board->setState(std::make_unique<GameOverState>(board));
   screen->StartWaitFailedPassLv();
   advance(0.75);
-  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 3);
+  EXPECT_EQ(found(screen->GetCurStaus())->GetStatus(), 3);
   advance(0.1);
   ASSERT_NE(screen->GetCurStaus(), nullptr);
-  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 1);
+  EXPECT_EQ(found(screen->GetCurStaus())->GetStatus(), 1);
 }
 
 TEST_F(ScreenTest, PassWaitIgnoresAnotherState) {
@@ -179,7 +179,7 @@ TEST_F(ScreenTest, PassWaitIgnoresAnotherState) {
   screen->StartWaitPassLv();
   advance(1.0);
   EXPECT_TRUE(screen->isTouchOn());
-  EXPECT_EQ(screen->GetCurStaus()->GetStatus(), 1);
+  EXPECT_EQ(found(screen->GetCurStaus())->GetStatus(), 1);
 
   board->setState(std::make_unique<GamePassLevelState>(board));
   screen->StartWaitPassLv();

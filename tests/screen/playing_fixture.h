@@ -9,6 +9,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "engine/assets/sprite_frame_cache.h"
+#include "tests/support/board_text.h"
 
 // Two columns per colour, every row alike: a tap on (0, 0) removes the 20 red stars for 2000 points and the
 // columns close to "22334455" + two empty columns.
@@ -25,8 +26,7 @@ inline std::string stripesWithoutRed() {
 // One pair of reds in the top row over stars that touch nothing of their own colour: removing it fails
 // level 1.
 inline std::string lastPair() {
-  std::string text(100, '0');
-  for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = ((i / 10 + i % 10) % 2) ? '2' : '3';
+  std::string text = lumo_test::checkerText('3', '2');
   text[90] = text[91] = '1';
   return text;
 }

@@ -225,7 +225,7 @@ TEST_P(PassBonusTest, FliesThenEndsTheLevel) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   Lumo* board = screen->getBoard();
   board->setState(std::make_unique<GamePassLevelState>(board));
-  static_cast<GamePassLevelState*>(board->GetCurState())->scoreAnimationDue = true;
+  static_cast<GamePassLevelState*>(found(board->GetCurState()))->scoreAnimationDue = true;
   screen->onGuiEvent(GUI_EVENT_BONUS, c.bonus, 0);
   screen->SwitchControl(true);
   screen->_StartMoveScoreSchedule();  // nothing left to fly: the bonus animation follows

@@ -153,7 +153,7 @@ TEST_F(ScreenTest, TimeLevelEndsWhenTheBarIsFull) {
   ASSERT_TRUE(runUntil([&] { return data()->getTimeIsOver(); }, 11 * 60));
   ASSERT_NE(board->GetCurState(), nullptr);
   const int frameOver = static_cast<int>(eng::Director::instance().getFrameCount());
-  ASSERT_TRUE(runUntil([&] { return board->GetCurState()->GetStatus() == 3; }, 6))
+  ASSERT_TRUE(runUntil([&] { return found(board->GetCurState())->GetStatus() == 3; }, 6))
       << "the level ends within 0.1 s";
   EXPECT_LE(static_cast<int>(eng::Director::instance().getFrameCount()) - frameOver, 6);
 }

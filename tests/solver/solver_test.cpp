@@ -11,6 +11,7 @@
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Solver/Solver.h"
 #include "Classes/User/LumoDataMgr.h"
+#include "tests/support/board_text.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -159,22 +160,10 @@ struct SmallBoard {
 
 void PrintTo(const SmallBoard& b, std::ostream* os) { *os << b.name; }
 
-rules::Grid gridOf(const SmallBoard& b) {
-  rules::Grid g{};
-  const int height = static_cast<int>(b.rows.size());
-  for (int i = 0; i < height; ++i) {
-    const std::string& line = b.rows[static_cast<std::size_t>(i)];
-    for (std::size_t c = 0; c < line.size(); ++c) {
-      if (line[c] != '.') g[static_cast<std::size_t>(height - 1 - i)][c] = line[c] - '0';
-    }
-  }
-  return g;
-}
-
 class SmallBoards : public Solver, public ::testing::WithParamInterface<SmallBoard> {};
 
 TEST_P(SmallBoards, SolverFindsTheExhaustiveBest) {
-  const rules::Grid g = gridOf(GetParam());
+  const rules::Grid g = lumo_test::boardGrid(GetParam().rows);
   std::map<std::string, int> memo;
   const int exhaustive = exhaustiveBest(g, memo);
   if (GetParam().knownBest >= 0) {

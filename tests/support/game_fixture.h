@@ -18,6 +18,9 @@
 #include "engine/platform/services.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "tests/support/found.h"
+
+using lumo_test::found;
 
 struct GameFixtureOptions {
   eng::TimeOfDay start{1798000000, 0};  // a fixed instant: the board's colours follow from it

@@ -48,7 +48,7 @@ TEST_F(FontTest, ParsesMetricsGlyphsPagesAndKerning) {
   EXPECT_EQ(font->kerning('B', 'A'), 0.f);
   // Pages come from the folder of the description.
   ASSERT_NE(font->page(1), nullptr);
-  EXPECT_EQ(font->page(1)->getPath(), "fonts/small_1.png");
+  EXPECT_EQ(found(font->page(1))->getPath(), "fonts/small_1.png");
   EXPECT_EQ(eng::loadBitmapFont("fonts/small.fnt"), font);  // cached
 }
 

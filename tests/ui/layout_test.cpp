@@ -225,6 +225,7 @@ class TimelineTest : public LayoutTest {
     root = eng::loadLayout("res/Anim.csb");
     ASSERT_NE(root, nullptr);
     star = root->findByName("star");
+    ASSERT_NE(star, nullptr);
     tl = eng::loadTimeline("res/Anim.csb");
     ASSERT_NE(tl, nullptr);
     tl->setLastFrameCallFunc([this] { ++lastFrames; });
@@ -337,7 +338,7 @@ TEST_F(TimelineTest, RunsAsAnActionAndSurvivesBeingStoppedByItsHandler) {
   frames(40);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(r->getNumberOfRunningActions(), 0u);
-  EXPECT_EQ(r->findByName("star")->getPositionX(), 100.f);
+  EXPECT_EQ(found(r->findByName("star"))->getPositionX(), 100.f);
 }
 
 }  // namespace

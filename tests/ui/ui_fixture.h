@@ -2,7 +2,6 @@
 // Shared set-up of the widget tests: a private resource root in a temporary folder, tiny PNG pictures
 // written on the spot, a recording log, a fresh director, and a renderer that records what it is asked to draw.
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +23,10 @@
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/particle_system.h"
+#include "tests/platform/temp_dir.h"
+#include "tests/support/found.h"
+
+using lumo_test::found;
 
 namespace uitest {
 
@@ -77,11 +80,6 @@ inline void writePng(const std::filesystem::path& path, int w, int h) {
 class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("lumo_ui_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
     eng::FileUtils::instance().setResourceRoot(root_.string());
     eng::TextureCache::instance().clear();
     eng::clearLayoutCache();
@@ -97,7 +95,6 @@ class Fixture : public ::testing::Test {
     eng::clearLayoutCache();
     eng::clearBitmapFontCache();
     eng::ParticleCache::instance().clear();
-    std::filesystem::remove_all(root_);
   }
 
   void write(const std::string& name, std::string_view text) {
@@ -117,7 +114,8 @@ class Fixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) eng::Director::instance().step(1.0 / 60.0);
   }
 
-  std::filesystem::path root_;
+  lumo_test::TempDir scratch_;
+  const std::filesystem::path root_ = scratch_.root();
   eng::RecordingLog log_;
 };
 

@@ -3,24 +3,17 @@
 // sees the value. restart() plays a new launch: a fresh store on the file, a freshly built manager.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
+#include "tests/platform/temp_dir.h"
 
 class ProfileFileTest : public ::testing::Test {
  protected:
-  explicit ProfileFileTest(const char* prefix) : prefix_(prefix) {}
-
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            (prefix_ + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-    removeFiles();
     eng::installLog(&log_);
     restart();
   }
@@ -29,9 +22,9 @@ class ProfileFileTest : public ::testing::Test {
     eng::installClock(nullptr);
     eng::installLog(nullptr);
     store_.reset();
-    removeFiles();
   }
 
+  // The profile file and the journal files SQLite keeps beside it.
   void removeFiles() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path_.string() + suffix);
   }
@@ -47,8 +40,8 @@ class ProfileFileTest : public ::testing::Test {
   // After each launch (the manager is built on its first use, so a test may still write the file first).
   virtual void onRestart() {}
 
-  std::string prefix_;
-  std::filesystem::path path_;
+  lumo_test::TempDir scratch_;
+  const std::filesystem::path path_ = scratch_.root() / "profile.db";
   eng::RecordingLog log_;
   std::unique_ptr<eng::SettingsStore> store_;
 };

@@ -22,7 +22,6 @@ using ::testing::ElementsAre;
 
 class Profile : public ProfileFileTest {
  protected:
-  Profile() : ProfileFileTest("lumo_profile_") {}
   void onRestart() override { mgr = getLumoDataMgr(); }
 
   // An empty profile file, as on a first launch.

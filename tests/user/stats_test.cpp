@@ -18,8 +18,6 @@ constexpr int kTime = LumoDataMgr::kModeTime;
 
 class Stats : public ProfileFileTest {
  protected:
-  Stats() : ProfileFileTest("lumo_stats_") {}
-
   void mode(int m) { store_->setInt("nowMode", m); }
   // A game as the menu starts one: the round is reset, then its first level starts.
   void newGame(int m) {

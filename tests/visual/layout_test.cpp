@@ -70,7 +70,7 @@ TEST_F(GameLookTest, HammerBlastCoversTheHitCell) {
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->getHammerButton(), nullptr);
     tap(screen->getHammerButton());
-    ASSERT_EQ(screen->getBoard()->GetCurState()->GetStatus(), 4);
+    ASSERT_EQ(found(screen->getBoard()->GetCurState())->GetStatus(), 4);
     tapCell(cell.row, cell.col);
     const eng::Node* blast = screen->getExplosionAnim()->findByName("blast");
     ASSERT_NE(blast, nullptr);
@@ -109,7 +109,7 @@ TEST_F(GameLookTest, StageClearBannerIsDrawnAboveEveryStarWhileShown) {
     ++checked;
   }
   EXPECT_GT(checked, 60);
-  EXPECT_EQ(screen->getBoard()->GetCurState()->GetStatus(), 1) << "the stars left are still in play";
+  EXPECT_EQ(found(screen->getBoard()->GetCurState())->GetStatus(), 1) << "the stars left are still in play";
 }
 
 // The points fly to (208 + f, 192 + 330 f); the score they add to is drawn there.

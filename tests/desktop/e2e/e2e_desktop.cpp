@@ -25,9 +25,6 @@ int main(int argc, char** argv) {
   alarm(80);  // before the test's own timeout, so that the children are cleaned up
 
   Session s;
-  s.dir = fs::temp_directory_path() / ("lumo-e2e-" + std::to_string(getpid()));
-  fs::remove_all(s.dir);
-  fs::create_directories(s.dir);
 
   const std::string display = startXvfb(s, xvfbBin);
   if (display.empty()) return 1;

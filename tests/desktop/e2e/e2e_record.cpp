@@ -64,9 +64,6 @@ int main(int argc, char** argv) {
   alarm(110);  // before the test's own timeout, so that the children are cleaned up
 
   Session s;
-  s.dir = fs::temp_directory_path() / ("lumo-e2e-record-" + std::to_string(getpid()));
-  fs::remove_all(s.dir);
-  fs::create_directories(s.dir);
   const fs::path recording = s.dir / "game.sim", desktopDump = s.dir / "desktop.json";
 
   const std::string display = startXvfb(s, xvfbBin);

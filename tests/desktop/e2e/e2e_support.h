@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
+#include "tests/platform/temp_dir.h"
 
 extern char** environ;
 
@@ -210,9 +211,11 @@ class Shot {
   SDL_Surface* surface_ = nullptr;
 };
 
+// The children and the scratch folder of one run; the folder goes once the children are gone.
 struct Session {
   pid_t xvfb = -1, game = -1;
-  fs::path dir;
+  lumo_test::TempDir scratch;
+  const fs::path dir = scratch.root();
   ~Session() {
     for (pid_t p : {game, xvfb}) {
       if (p > 0) {
@@ -220,8 +223,6 @@ struct Session {
         waitpid(p, nullptr, 0);
       }
     }
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
   }
 };
 

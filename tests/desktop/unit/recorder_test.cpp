@@ -2,17 +2,16 @@
 // carry, frame counts between lines, the closing dump) and its file: written whole, and an unwritable
 // place reported once while the game goes on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "hosts/desktop/recorder.h"
+#include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -90,26 +89,13 @@ TEST(RecorderScript, LinesFallBetweenFrameCountsAndTheScriptEndsInADump) {
 
 class RecorderFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lumo-recorder-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    eng::installLog(&log_);
-  }
-  void TearDown() override {
-    eng::installLog(nullptr);
-    fs::remove_all(dir_);
-  }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void SetUp() override { eng::installLog(&log_); }
+  void TearDown() override { eng::installLog(nullptr); }
   std::size_t filesIn(const fs::path& d) const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(d), fs::directory_iterator()));
   }
-  fs::path dir_;
+  lumo_test::TempDir scratch_;
+  const fs::path dir_ = scratch_.root();
   eng::RecordingLog log_;
 };
 
@@ -120,7 +106,7 @@ TEST_F(RecorderFile, EachSaveReplacesTheWholeFile) {
   ASSERT_TRUE(r.save(10));
   r.note(20, "key back");
   ASSERT_TRUE(r.save(30));
-  EXPECT_EQ(read(file), r.script(30));
+  EXPECT_EQ(lumo_test::readFile(file), r.script(30));
   EXPECT_EQ(filesIn(dir_), 1u);  // no temporary file left beside it
   EXPECT_TRUE(log_.take().empty());
 }

@@ -2,7 +2,6 @@
 // SDL_mixer backend plays, pauses and logs through the dummy audio driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "hosts/desktop/sdl_audio.h"
+#include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +43,6 @@ void writeWav(const fs::path& path, int samples) {
 class SoundFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("lumo-audio-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
     root_ = base_ / "root";
     fs::create_directories(root_ / "sounds");
     writeWav(root_ / "sounds" / "pop.wav", 22050);
@@ -57,10 +55,11 @@ class SoundFiles : public ::testing::Test {
   }
   void TearDown() override {
     eng::FileUtils::instance().setResourceRoot(oldRoot_);
-    fs::remove_all(base_);
   }
   std::string in(const char* name) const { return (root_ / name).string(); }
-  fs::path base_, root_;
+  lumo_test::TempDir scratch_;
+  const fs::path base_ = scratch_.root();
+  fs::path root_;
   std::string oldRoot_;
 };
 

@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 #include "hosts/desktop/sdl_renderer.h"
+#include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 using lumo::SoftwareTarget;
@@ -278,9 +278,8 @@ TEST_F(SdlRendererTest, UnchangedLabelsAndPicturesAreNotRebuiltEachFrame) {
 
 TEST_F(SdlRendererTest, MissingFontFallsBackToEstimatesWithOneLogLine) {
   // LUMO_FONT_DIR replaces the system font folders; an empty one leaves no font at all.
-  fs::path empty = fs::temp_directory_path() / ("lumo-nofont-" + std::to_string(::getpid()));
-  fs::create_directories(empty);
-  ::setenv("LUMO_FONT_DIR", empty.c_str(), 1);
+  lumo_test::TempDir empty;
+  ::setenv("LUMO_FONT_DIR", empty.path().c_str(), 1);
   eng::RecordingLog log;
   eng::installLog(&log);
   {
@@ -302,7 +301,6 @@ TEST_F(SdlRendererTest, MissingFontFallsBackToEstimatesWithOneLogLine) {
   }
   eng::installLog(nullptr);
   ::unsetenv("LUMO_FONT_DIR");
-  fs::remove_all(empty);
   std::vector<std::string> lines = log.take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("font"), std::string::npos);
@@ -317,9 +315,8 @@ TEST_F(SdlRendererTest, FontNamesPickTheFace) {
 }
 
 TEST_F(SdlRendererTest, PngIsWrittenAtomicallyAndReadsBack) {
-  fs::path dir = fs::temp_directory_path() / ("lumo-png-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  lumo_test::TempDir scratch;
+  const fs::path dir = scratch.root();
   fs::path file = dir / "shot.png";
   for (eng::Color3B colour : {eng::Color3B{255, 0, 0}, eng::Color3B{0, 0, 255}}) {  // the second replaces
     SoftwareTarget target(36, 64);
@@ -349,7 +346,6 @@ TEST_F(SdlRendererTest, PngIsWrittenAtomicallyAndReadsBack) {
   target.renderer().beginFrame({0, 0, 0});
   EXPECT_FALSE(target.savePng((dir / "missing" / "x.png").string()));
   EXPECT_FALSE(fs::exists(dir / "missing"));
-  fs::remove_all(dir);
 }
 
 }  // namespace
