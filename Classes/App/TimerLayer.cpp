@@ -1,8 +1,7 @@
 #include "Classes/App/TimerLayer.h"
 
-#include "Classes/App/KeyNav.h"
-
 #include "Classes/App/StartupAtlases.h"
+#include "Classes/Common/KeyNav.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Menus/ExitLayer.h"
 #include "Classes/Menus/PauseLayer.h"

@@ -2,7 +2,7 @@
 // The layer that stays in the scene for the whole run (tag 10, z 0): it keeps the sprite-frame cache at
 // hand, sends the recorded usage events every 30 s, removes tip messages, and turns pause and back
 // requests into the pause dialog or the exit dialog.
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 

@@ -1,13 +1,13 @@
 // The game screen: building, entering, input routing, the board's timers, display events and the HUD.
 #include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/GameScreen/HudText.h"
+#include "Classes/Common/HudText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "Classes/App/KeyNav.h"
+#include "Classes/Common/KeyNav.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Board/BoardHost.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/Records.h"
 #include "Classes/Common/SceneTags.h"
 

@@ -6,7 +6,7 @@
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/GameScreen/HudText.h"
+#include "Classes/Common/HudText.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"

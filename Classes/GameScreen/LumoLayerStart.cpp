@@ -5,7 +5,7 @@
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
 #include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/GameScreen/HudText.h"
+#include "Classes/Common/HudText.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "Classes/Menus/GameWin.h"

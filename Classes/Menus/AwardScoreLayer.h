@@ -1,7 +1,7 @@
 #pragma once
 // The bonus panel over the game screen (tag 34, a child of the screen at z-order 6): shown when a passed
 // level beat its best score and while the leftovers are cleared, it shows the end-of-level bonus.
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

@@ -7,7 +7,7 @@
 
 #include "Classes/App/GameLoading.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/HudText.h"
+#include "Classes/Common/HudText.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Common/Motion.h"
 #include "Classes/Menus/HelpLayer.h"

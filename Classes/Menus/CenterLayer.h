@@ -3,7 +3,7 @@
 // the daily sequence, the settings fan with sound, help and more games, and the intro bear.
 #include <string>
 
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 #include "engine/input/input.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The free-coin gift (tag 60, z-order 10 over the main menu): once a day, 10 coins behind one button.
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

@@ -1,6 +1,6 @@
 #pragma once
 // The quit confirmation over the main menu (tag 62, z-order 999).
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

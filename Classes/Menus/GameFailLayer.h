@@ -2,8 +2,8 @@
 // The level-failed dialog (tag 25 in the running scene, z-order 20): a revive for a life item or 10 coins,
 // a close button back to the main menu, and a seven-second countdown that revives by itself for 10 coins
 // or gives the game up, keeping the fail record so the menu can offer to continue into it.
-#include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Board/ResultDialogs.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

@@ -4,8 +4,8 @@
 // level. It keeps the success record for the pause dialog while it waits.
 #include <cstddef>
 
-#include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Board/ResultDialogs.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

@@ -1,6 +1,6 @@
 #pragma once
 // The help page (tag 39, z-order 5 over the main menu): one layout that explains the game, and "close".
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 
 namespace eng {

@@ -1,7 +1,7 @@
 #pragma once
 // The pause dialog of a running game (tag 40, z-order 100): keeps the game recoverable the moment it
 // opens, and offers to resume or to quit to the main menu. Nothing under it can be touched while it is open.
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 #include "engine/input/input.h"
 

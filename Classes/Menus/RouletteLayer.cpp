@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "Classes/App/LumoBaseLayer.h"
 #include "Classes/Common/CommonFunc.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/SDK/GB_SDK_Interface.h"

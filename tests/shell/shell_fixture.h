@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Classes/App/AppDelegate.h"
-#include "Classes/App/LumoBaseLayer.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "engine/assets/sprite_frame_cache.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Writes a number into a HUD text without building a string on the heap (the count-up runs every frame).
+// Writes a number into a label (the HUD's and the menu's counters) without building a string on the heap
+// (the count-up runs every frame).
 #include <cstdio>
 
 #include "engine/ui/label.h"

@@ -1,4 +1,4 @@
-#include "Classes/App/KeyNav.h"
+#include "Classes/Common/KeyNav.h"
 
 #include <algorithm>
 
