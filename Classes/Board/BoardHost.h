@@ -75,22 +75,16 @@ class BoardHost {
   virtual void StopPropPulses() = 0;
 
   // --- timers and level flow ------------------------------------------------------------------------
+  // The board's timed steps run on the screen's clock, each under its name; a step is skipped once the board
+  // is gone. Naming a timer that already runs only changes its interval.
+  virtual void RepeatStep(const char* key, BoardStep step, double interval) = 0;
+  virtual void RunStepOnce(const char* key, BoardStep step, double delay) = 0;
+  virtual void StopStep(const char* key) = 0;
+  virtual bool IsStepRunning(const char* key) const = 0;
   // In 5 s the stars run and the controls come on, whatever the opening did.
   virtual void StartControlTimer() = 0;
-  // Every 0.1 s until stopped: Lumo::StartTimeLeft (the wait for the first moment play is possible).
-  virtual void StartWaitForPlay() = 0;
-  virtual void StopWaitForPlay() = 0;
   // The time mode's bar starts counting.
   virtual void StartCountdown() = 0;
-  // An opening pattern's step timer: `step` every `interval` seconds under `key` until stopped.
-  virtual void StartOpeningTimer(const char* key, BoardStep step, double interval) = 0;
-  virtual void StopOpeningTimer(const char* key) = 0;
-  // With reduced motion: runs the opening timer's remaining steps at once (every star placed in its cell).
-  virtual void RunOpeningAtOnce() = 0;
-  // In 1 s: Lumo::PrePraiseCallback.
-  virtual void SchedulePraise() = 0;
-  // In 2 s: Lumo::NotifyPassLv.
-  virtual void ScheduleTargetCheck() = 0;
   // A failed level's leftovers are cleared: 0.8 s later the fail dialog comes and the board runs again.
   virtual void StartWaitFailedPassLv() = 0;
   // This screen starts its level afresh from the stored level and score.

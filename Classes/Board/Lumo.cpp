@@ -25,6 +25,7 @@ int Lumo::m_nSpeed = 1500;
 namespace {
 
 constexpr int kDefaultSpeed = 1500;
+constexpr const char* kWaitForPlayKey = "StartTimeLeft";
 
 // The elimination sound of the star at `order` in its group's removal order.
 const char* eliminateSound(int order) {
@@ -79,7 +80,7 @@ bool Lumo::init() {
     pattern = 0;
   }
   startOpening(pattern);
-  if (ReducedMotion()) screen->RunOpeningAtOnce();
+  if (ReducedMotion()) runOpeningAtOnce();
 
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.
   eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
@@ -89,7 +90,8 @@ bool Lumo::init() {
   screen->SwitchPauseBtn(false);
   screen->StartControlTimer();
   setState(std::make_unique<GameInitState>(this));
-  screen->StartWaitForPlay();
+  // The wait for the first moment play is possible.
+  screen->RepeatStep(kWaitForPlayKey, &Lumo::StartTimeLeft, 0.1);
   return true;
 }
 
@@ -411,9 +413,9 @@ bool Lumo::isInitFinish() const {
   return std::fabs(p.x - s->destPos.x) < Star::kEpsilon && std::fabs(p.y - s->destPos.y) < Star::kEpsilon;
 }
 
-void Lumo::StartTimeLeft(float) {
+void Lumo::StartTimeLeft() {
   if (!CheckCanClick()) return;
-  if (screen) screen->StopWaitForPlay();
+  if (screen) screen->StopStep(kWaitForPlayKey);
   if (LumoDataMgr::nowMode() != LumoDataMgr::kModeTime) return;
   // The time mode's clock starts at the first moment play is possible.
   if (screen) screen->StartCountdown();
@@ -454,7 +456,7 @@ void Lumo::LevelEndHandle() {
 void Lumo::Praise(int level) {
   praiseLevel = level;
   if (level > 0) eng::audio().playEffect("sounds/serclick.mp3");
-  if (screen) screen->SchedulePraise();
+  if (screen) screen->RunStepOnce("PrePraise", &Lumo::PrePraiseCallback, 1.0);
 }
 
 void Lumo::PrePraiseCallback() {
@@ -485,7 +487,7 @@ void Lumo::PrePraiseCallback() {
       }
     }
   }
-  if (screen) screen->ScheduleTargetCheck();
+  if (screen) screen->RunStepOnce("NotifyPassLv", &Lumo::NotifyPassLv, 2.0);
 }
 
 void Lumo::NotifyPassLv() {

@@ -72,7 +72,8 @@ class Lumo {
   void onUpdate(float dt);
   void setUpdate(bool on) { starsActive = on; }
   bool isInitFinish() const;
-  void StartTimeLeft(float dt);
+  // Every 0.1 s from the board start until play is possible; then starts the time mode's clock.
+  void StartTimeLeft();
   void LevelEndHandle();
   void Praise(int level);
   void PrePraiseCallback();
@@ -87,6 +88,12 @@ class Lumo {
   void setTargetScore(int t);
 
   // --- opening patterns (steps called by the screen's timers) -------------------------------------
+  // A stepped pattern's timer: its name, its step and the step's interval in seconds.
+  struct OpeningTimer {
+    const char* key;
+    void (Lumo::*step)();
+    double interval;
+  };
   void _InitStarsBound();
   void _InitStarsOneByOne();
   void _StartInitStarsFromTopRight();
@@ -160,6 +167,9 @@ class Lumo {
   void releaseStars();
   // Starts opening pattern `pattern` (0..8); false for another number.
   bool startOpening(int pattern);
+  // With reduced motion: runs the opening timer's remaining steps at once, in order, so the same colours are
+  // drawn (every star placed in its cell).
+  void runOpeningAtOnce();
 
  private:
   friend class GameInitState;
@@ -172,6 +182,7 @@ class Lumo {
   void hammerTap(int row, int col, eng::Vec2 point);
   void detachStar(Star* star);
   void startSpark(eng::Vec2 at, float duration, int z);
+  void startOpeningTimer(const OpeningTimer& timer);
   void stopOpeningTimers();
   bool validPattern(int pattern, const char** why) const;
   // Puts a star of each colour of `g` at rest in its cell (the grid must be empty).
@@ -207,6 +218,7 @@ class Lumo {
   int thirdCounter = 9;   // pattern 3
   int lineCounter = 0;    // patterns 7, 8
   int openingPattern = -1;
+  const OpeningTimer* openingTimer = nullptr;  // the stepped pattern's, once one was started
   // The brush: the colour being painted and the cell it paints.
   int brushColour = -1;
   int brushTargetCol = 0;

@@ -17,11 +17,7 @@ namespace {
 eng::Size visible() { return eng::Director::instance().getVisibleSize(); }
 
 // The stepped patterns' timers: the screen runs each under its name at its interval.
-struct OpeningTimer {
-  const char* key;
-  BoardHost::BoardStep step;
-  double interval;
-};
+using OpeningTimer = Lumo::OpeningTimer;
 constexpr OpeningTimer kOneByOne{"InitStarOneByOne", &Lumo::_InitStarsOneByOneCallback, 0.001};
 constexpr OpeningTimer kFromTopRight{"InitStarsFromTopRight", &Lumo::_StartInitStarsFromTopRightHandle, 0.001};
 constexpr OpeningTimer kFromTopLeft{"InitStarsFromTopLeft", &Lumo::_StartInitStarsFromTopLeftHandle, 0.001};
@@ -32,12 +28,8 @@ constexpr OpeningTimer kReverseInterRotation{"ReverseInterRotation", &Lumo::_Rev
 constexpr OpeningTimer kColBound{"InitColBound", &Lumo::_InitColBoundCallback, 0.01};
 constexpr OpeningTimer kRowBound{"InitRowBound", &Lumo::_InitRowBoundCallback, 0.01};
 
-void start(BoardHost* screen, const OpeningTimer& t) {
-  if (screen) screen->StartOpeningTimer(t.key, t.step, t.interval);
-}
-
 void stop(BoardHost* screen, const OpeningTimer& t) {
-  if (screen) screen->StopOpeningTimer(t.key);
+  if (screen) screen->StopStep(t.key);
 }
 
 // Start of a star that drops from above the screen.
@@ -46,6 +38,20 @@ eng::Vec2 above(int row, int col, float dx) {
 }
 
 }  // namespace
+
+void Lumo::startOpeningTimer(const OpeningTimer& timer) {
+  if (!screen) return;
+  openingTimer = &timer;
+  screen->RepeatStep(timer.key, timer.step, timer.interval);
+}
+
+void Lumo::runOpeningAtOnce() {
+  if (!screen || !openingTimer) return;
+  for (int i = 0; i < 1000 && screen->IsStepRunning(openingTimer->key) && getLeftStarNum() < 100; ++i) {
+    (this->*openingTimer->step)();
+  }
+  screen->StopStep(openingTimer->key);
+}
 
 bool Lumo::startOpening(int pattern) {
   switch (pattern) {
@@ -110,7 +116,7 @@ void Lumo::_InitStarsOneByOne() {
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) openingQueue.push_back({r, c, 0});
   }
-  start(screen, kOneByOne);
+  startOpeningTimer(kOneByOne);
 }
 
 void Lumo::_InitStarsOneByOneCallback() {
@@ -126,7 +132,7 @@ void Lumo::_InitStarsOneByOneCallback() {
 // --- 2 and 3: L-shapes from a lower corner ----------------------------------------------------------
 
 void Lumo::_StartInitStarsFromTopRight() {
-  start(screen, kFromTopRight);
+  startOpeningTimer(kFromTopRight);
 }
 
 void Lumo::_StartInitStarsFromTopRightHandle() {
@@ -143,7 +149,7 @@ void Lumo::_StartInitStarsFromTopRightHandle() {
 }
 
 void Lumo::_StartInitStarsFromTopLeft() {
-  start(screen, kFromTopLeft);
+  startOpeningTimer(kFromTopLeft);
 }
 
 void Lumo::_StartInitStarsFromTopLeftHandle() {
@@ -162,7 +168,7 @@ void Lumo::_StartInitStarsFromTopLeftHandle() {
 // --- 4: pairs jumping in from both sides ------------------------------------------------------------
 
 void Lumo::_StartInitStarsBoundOneByOne() {
-  start(screen, kBoundOneByOne);
+  startOpeningTimer(kBoundOneByOne);
 }
 
 void Lumo::_StartInitStarsBoundOneByOneCallback() {
@@ -184,7 +190,7 @@ void Lumo::_StartInitStarsBoundOneByOneCallback() {
 
 void Lumo::_InterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  start(screen, kInterRotation);
+  startOpeningTimer(kInterRotation);
 }
 
 void Lumo::_InterRotationCallback() {
@@ -197,7 +203,7 @@ void Lumo::_InterRotationCallback() {
 
 void Lumo::_ReverseInterRotation() {
   rotationQueue = *getGameStringData()->GetStarPos1();
-  start(screen, kReverseInterRotation);
+  startOpeningTimer(kReverseInterRotation);
 }
 
 void Lumo::_ReverseInterRotationCallback() {
@@ -220,7 +226,7 @@ void Lumo::_ReverseInterRotationCallback() {
 // --- 7 and 8: whole columns and rows ----------------------------------------------------------------
 
 void Lumo::_InitColBound() {
-  start(screen, kColBound);
+  startOpeningTimer(kColBound);
 }
 
 void Lumo::_InitColBoundCallback() {
@@ -237,7 +243,7 @@ void Lumo::_InitColBoundCallback() {
 }
 
 void Lumo::_InitRowBound() {
-  start(screen, kRowBound);
+  startOpeningTimer(kRowBound);
 }
 
 void Lumo::_InitRowBoundCallback() {

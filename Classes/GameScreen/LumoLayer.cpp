@@ -33,7 +33,6 @@ namespace {
 
 const char* const kRemovalStepKey = "removalStep";
 const char* const kControlKey = "controlReenable";
-const char* const kTimeLeftKey = "StartTimeLeft";
 const char* const kTimeOverKey = "timeOver";
 
 void setNumber(eng::Label* label, int value) { SetLabelNumber(label, value); }
@@ -372,14 +371,6 @@ void LumoLayer::ShowStageClear() {
   marker->setPosition(0.f, 250.f);
   marker->runAction(eng::act::sequence(eng::act::blink(1.f, 3), eng::act::moveTo(0.2f, home)));
 }
-
-void LumoLayer::StartWaitForPlay() {
-  schedule(kTimeLeftKey, [this](float dt) {
-    if (board) board->StartTimeLeft(dt);
-  }, 0.1);
-}
-
-void LumoLayer::StopWaitForPlay() { unschedule(kTimeLeftKey); }
 
 void LumoLayer::onPlayKey(eng::KeyCode key) {
   using K = eng::KeyCode;

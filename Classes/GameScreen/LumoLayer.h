@@ -65,8 +65,10 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   bool SaveSnapshotIfInPlay();
   LumoState* GetCurStaus() const;
   void StartControlTimer() override;
-  void StartWaitForPlay() override;
-  void StopWaitForPlay() override;
+  void RepeatStep(const char* key, BoardStep step, double interval) override;
+  void RunStepOnce(const char* key, BoardStep step, double delay) override;
+  void StopStep(const char* key) override;
+  bool IsStepRunning(const char* key) const override;
 
   // --- what the board shows on the screen ------------------------------------------------------------
   void ShowTip(const std::string& text) override;
@@ -99,8 +101,6 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void OnShowStars(float dt);
   void readyToStart();
   void RemoveReady(eng::Node* node);
-  void SchedulePraise() override;
-  void ScheduleTargetCheck() override;
   void StartWaitPassLv();
   void StartWaitFailedPassLv() override;
   void RestartLevel() override;
@@ -109,11 +109,6 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void gotoNextLevel();
   // Replaces this screen with a new one that replays the failed level from the score it started with.
   void gotoCurLayer();
-
-  // --- opening-pattern timers ---------------------------------------------------------------------
-  void StartOpeningTimer(const char* key, BoardStep step, double interval) override;
-  void StopOpeningTimer(const char* key) override;
-  void RunOpeningAtOnce() override;
 
   // --- props --------------------------------------------------------------------------------------
   void OnUsebreak(eng::Node* sender);
@@ -247,9 +242,6 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void makePassTexts();
   void loadLayout();
   void addTwinkles();
-  // The opening pattern's step timer, once one was started.
-  const char* openingKey = nullptr;
-  BoardStep openingStep = nullptr;
 };
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts

@@ -134,34 +134,21 @@ void LumoLayer::RemoveReady(eng::Node* node) {
   if (node) node->removeFromParent();
 }
 
-// --- opening-pattern timers --------------------------------------------------------------------------
+// --- the board's timers ------------------------------------------------------------------------------
 
-void LumoLayer::StartOpeningTimer(const char* key, BoardStep step, double interval) {
-  openingKey = key;
-  openingStep = step;
+void LumoLayer::RepeatStep(const char* key, BoardStep step, double interval) {
   schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval);
 }
 
-void LumoLayer::StopOpeningTimer(const char* key) { unschedule(key); }
-
-void LumoLayer::RunOpeningAtOnce() {
-  if (!board || !openingKey) return;
-  // The steps the timer would run, now and in the same order, so the same colours are drawn.
-  for (int i = 0; i < 1000 && isScheduled(openingKey) && board->getLeftStarNum() < 100; ++i) {
-    (board.get()->*openingStep)();
-  }
-  unschedule(openingKey);
+void LumoLayer::RunStepOnce(const char* key, BoardStep step, double delay) {
+  scheduleOnce(key, [this, step](float) { if (board) (board.get()->*step)(); }, delay);
 }
 
-// --- timed steps for the board -----------------------------------------------------------------------
+void LumoLayer::StopStep(const char* key) { unschedule(key); }
 
-void LumoLayer::SchedulePraise() {
-  scheduleOnce("PrePraise", [this](float) { if (board) board->PrePraiseCallback(); }, 1.0);
-}
+bool LumoLayer::IsStepRunning(const char* key) const { return isScheduled(key); }
 
-void LumoLayer::ScheduleTargetCheck() {
-  scheduleOnce("NotifyPassLv", [this](float) { if (board) board->NotifyPassLv(); }, 2.0);
-}
+// --- timed steps of the level's end -------------------------------------------------------------------
 
 void LumoLayer::StartWaitPassLv() {
   scheduleOnce("StartWaitPassLv",
