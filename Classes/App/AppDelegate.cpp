@@ -1,7 +1,9 @@
 #include "Classes/App/AppDelegate.h"
 
+#include "Classes/App/GameLoading.h"
 #include "Classes/App/StartGame.h"
 #include "Classes/App/TimerLayer.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
@@ -18,7 +20,13 @@ constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 
 }  // namespace
 
+void RegisterScreenMakers() {
+  lumo_screens::setMakers([]() -> std::unique_ptr<LumoGameScreen> { return eng::make<LumoLayer>(); },
+                          []() -> std::unique_ptr<eng::Node> { return eng::make<GameLoading>(); });
+}
+
 bool AppDelegate::applicationDidFinishLaunching() {
+  RegisterScreenMakers();
   getGameStringData()->LoadConf();
   // Both register themselves as their singleton and live until the process ends.
   (new LoadConf())->Init();

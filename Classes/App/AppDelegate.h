@@ -12,6 +12,10 @@ class AppDelegate {
   void applicationWillEnterForeground();
 };
 
+// Registers how the game screen and the loading screen are made, for the main menu that opens them
+// (Common/GameScreenRole.h). Launching does it first; a test that opens the menu without launching calls it.
+void RegisterScreenMakers();
+
 // Takes the start logo and the main menu out of the running scene, for developer entry points that
 // open a level straight after start-up (the runner's `play`, the desktop's --play).
 void ClearStartScreens();

@@ -2,6 +2,7 @@
 
 #include "Classes/App/StartupAtlases.h"
 #include "Classes/Common/KeyNav.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Menus/ExitLayer.h"
 #include "Classes/Menus/PauseLayer.h"

@@ -2,7 +2,7 @@
 // The layer that stays in the scene for the whole run (tag 10, z 0): it keeps the sprite-frame cache at
 // hand, sends the recorded usage events every 30 s, removes tip messages, and turns pause and back
 // requests into the pause dialog or the exit dialog.
-#include "Classes/Common/LumoBaseLayer.h"
+#include "Classes/Common/SceneRoles.h"
 #include "Classes/Common/SceneTags.h"
 #include "engine/core/node.h"
 
@@ -10,7 +10,7 @@ namespace eng {
 class SpriteFrameCache;
 }
 
-class TimerLayer : public eng::Layer, public LumoPauseDispatcher {
+class TimerLayer : public eng::Layer, public LumoPauseDispatcher, public LumoTipOwner {
  public:
   static constexpr int kTag = lumo_scene::kTimerLayerTag;
   // Seconds between two checks of the usage-event send flag.
@@ -22,7 +22,7 @@ class TimerLayer : public eng::Layer, public LumoPauseDispatcher {
 
   eng::SpriteFrameCache* GetFrameCache() const;
   // Removes a tip message from the running scene (the end callback of its show-and-fade action).
-  void CloseTipMsg(eng::Node* node);
+  void CloseTipMsg(eng::Node* node) override;
   // Requests the pause dispatcher: the pause dialog in a game, the exit dialog over the main menu.
   void StartPauseBtn() override;
 

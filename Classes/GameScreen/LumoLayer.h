@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Classes/Board/BoardHost.h"
-#include "Classes/Common/LumoBaseLayer.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Common/Records.h"
 #include "Classes/Common/SceneTags.h"
 
@@ -30,7 +30,7 @@ struct _tagScoreMoveInfo {
   int score = 0;
 };
 
-class LumoLayer : public LumoBaseLayer, public BoardHost {
+class LumoLayer : public LumoGameScreen, public BoardHost {
  public:
   LumoLayer();
   ~LumoLayer() override;
@@ -62,8 +62,9 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   // sets it again while a result dialog waits.
   bool IsLevelInPlay() const;
   // In the classic mode during play, writes the board's snapshot; answers whether the level is in play.
-  bool SaveSnapshotIfInPlay();
+  bool SaveSnapshotIfInPlay() override;
   LumoState* GetCurStaus() const;
+  bool boardInState(int status) const override;
   void StartControlTimer() override;
   void RepeatStep(const char* key, BoardStep step, double interval) override;
   void RunStepOnce(const char* key, BoardStep step, double delay) override;
@@ -90,11 +91,11 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void settleScoreFlight();
 
   // --- level start, pause, resume, end ------------------------------------------------------------
-  void StartGame();
-  void StartTimeGame();
-  void OnResume();
-  void OnResumeSuccess();
-  void OnResumeFailed();
+  void StartGame() override;
+  void StartTimeGame() override;
+  void OnResume() override;
+  void OnResumeSuccess() override;
+  void OnResumeFailed() override;
   void OnPause(eng::Node* sender);
   void OnStart(float dt);
   void OnStart_Delay(float dt);
@@ -106,9 +107,9 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   void RestartLevel() override;
   void showFailDialog();  // the fail dialog's slide down, countdown and sounds
   // Replaces this screen in the running scene with a new one for the next level and starts it.
-  void gotoNextLevel();
+  void gotoNextLevel() override;
   // Replaces this screen with a new one that replays the failed level from the score it started with.
-  void gotoCurLayer();
+  void gotoCurLayer() override;
 
   // --- props --------------------------------------------------------------------------------------
   void OnUsebreak(eng::Node* sender);
@@ -235,7 +236,6 @@ class LumoLayer : public LumoBaseLayer, public BoardHost {
   eng::Node* winDialog = nullptr;
   eng::Node* failDialog = nullptr;
 
-  bool boardInState(int status) const;
   static eng::Button* usableButton(eng::Button* b);
   void runPulse(eng::Button* button, const std::unique_ptr<eng::Action>& pulse);
   void makeBadge(eng::Button* button, int count, eng::Label*& label);

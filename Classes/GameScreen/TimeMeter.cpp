@@ -52,8 +52,7 @@ bool TimeMeter::init() {
 
 void TimeMeter::setPause(bool p) {
   paused = p;
-  eng::settings().setBool(kPauseKey, p);
-  eng::settings().flush();
+  lumo_clock::SetPaused(p);
 }
 
 void TimeMeter::ResumeTime() { schedule(kTickKey, [this](float dt) { gameTimer(dt); }, kTick); }
@@ -62,7 +61,7 @@ float TimeMeter::getPercentage() const { return elapsedBar ? elapsedBar->getPerc
 
 void TimeMeter::gameTimer(float) {
   if (!inGame) return;
-  // The flag, not `paused`: the pause dialog resumes through another meter object.
+  // The flag, not `paused`: the pause dialog resumes by writing it.
   if (eng::settings().getBool(kPauseKey, false)) return;
   // Whichever way the pause dialog was opened (back key, platform request, pause button), the level's
   // time stands still under it.
@@ -104,10 +103,4 @@ void TimeMeter::setTimeBarColor(float) {
 
 void TimeMeter::setTimeIsUp(float) {
   if (getLumoDataMgr()->getTimeIsOver()) unschedule(kTimeUpKey);
-}
-
-TimeMeter* msz_TimeMeter() {
-  // Never destroyed: it outlives the engine at exit.
-  static TimeMeter* meter = new TimeMeter;
-  return meter;
 }

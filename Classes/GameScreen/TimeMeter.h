@@ -1,8 +1,9 @@
 #pragma once
 // The time mode's countdown bar. The bar fills with the elapsed share of a level's 10 seconds, one percent
 // per 0.1 s of unpaused play, and turns from green to yellow to red on the way. Whether it runs is shared
-// through the stored flag "m_IsPause", read on every tick, so whoever writes the flag pauses or resumes
-// every meter at once (the pause dialog does it through msz_TimeMeter()).
+// through the stored flag "m_IsPause" (Common/LevelClock.h), read on every tick, so whoever writes the flag
+// pauses or resumes every meter at once.
+#include "Classes/Common/LevelClock.h"
 #include "engine/core/node.h"
 
 namespace eng {
@@ -13,7 +14,7 @@ class Sprite;
 class TimeMeter : public eng::Layer {
  public:
   static constexpr int kElapsedBarTag = 100;
-  static constexpr const char* kPauseKey = "m_IsPause";
+  static constexpr const char* kPauseKey = lumo_clock::kPausedKey;
 
   // Reads the stored pause flag; builds nothing (init builds the pictures and starts the tick).
   TimeMeter();
@@ -48,7 +49,3 @@ class TimeMeter : public eng::Layer {
   eng::Sprite* redBar = nullptr;
   eng::ProgressTimer* elapsedBar = nullptr;
 };
-
-// A process-wide meter made with the constructor only: never built, never shown, its timers never run. The
-// pause dialog resumes the on-screen meter through it and the shared flag.
-TimeMeter* msz_TimeMeter();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Classes/Common/CommonFunc.h"
-#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -155,7 +155,7 @@ void AwardLayer::onChestClicked(eng::Node* item) {
 
 void AwardLayer::freshLayer() {
   if (CenterLayer* menu = lumo_results::liveMainMenu()) menu->Update();
-  if (auto* screen = dynamic_cast<LumoLayer*>(lumo_results::liveSceneChild(kGameScreenTag))) {
+  if (auto* screen = dynamic_cast<LumoGameScreen*>(lumo_results::liveSceneChild(kGameScreenTag))) {
     screen->ShowCoin(getLumoDataMgr()->getCurMoney());
     screen->ShowPropCounts();
   }

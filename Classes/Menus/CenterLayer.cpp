@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/App/GameLoading.h"
-#include "Classes/Config/GameStringData.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Common/HudText.h"
-#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Config/GameStringData.h"
 #include "Classes/Common/Motion.h"
 #include "Classes/Menus/HelpLayer.h"
 #include "Classes/Menus/StatsLayer.h"
@@ -509,9 +508,9 @@ void CenterLayer::startGameScreenNow(int mode) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
   scene->removeChildByTag(kTag);
-  auto screen = eng::make<LumoLayer>();
+  auto screen = lumo_screens::makeGameScreen();
   if (!screen) return;
-  LumoLayer* game = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
+  LumoGameScreen* game = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
   if (mode == LumoDataMgr::kModeClassic) {
     game->StartGame();
   } else if (mode == LumoDataMgr::kModeTime) {
@@ -535,7 +534,7 @@ void CenterLayer::sureStartGame() {
     startGameScreenNow(mode);
     return;
   }
-  auto loading = eng::make<GameLoading>();
+  auto loading = lumo_screens::makeLoadingScreen();
   if (!loading) return;
   scene->add(std::move(loading), kLoadingZ, kLoadingTag);
   data->setIsLoading(true);
@@ -553,19 +552,19 @@ void CenterLayer::OnContinue() {
   if (savedBoardPresent()) {
     eng::Scene* scene = runningScene();
     if (!scene) return;
-    if (auto* game = dynamic_cast<LumoLayer*>(scene->getChildByTag(kGameScreenTag))) {
+    if (auto* game = dynamic_cast<LumoGameScreen*>(scene->getChildByTag(kGameScreenTag))) {
       game->setVisible(true);
       game->SwitchControl(true);
       SwitchControl(false);
     } else if (data->getIsLoading()) {
-      auto screen = eng::make<LumoLayer>();
+      auto screen = lumo_screens::makeGameScreen();
       if (!screen) return;
-      LumoLayer* made = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
+      LumoGameScreen* made = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
       made->SetOutLayer(this);
       made->OnResume();
       scene->removeChildByTag(kTag);
     } else {
-      auto loading = eng::make<GameLoading>();
+      auto loading = lumo_screens::makeLoadingScreen();
       if (!loading) return;
       scene->add(std::move(loading), kLoadingZ, kLoadingTag);
       data->setIsLoading(true);
@@ -580,18 +579,18 @@ namespace {
 
 // The pending result of the classic mode brought back on a game screen (the present one, or a new one
 // that replaces the menu).
-void showPendingResult(CenterLayer* menu, void (LumoLayer::*resume)()) {
+void showPendingResult(CenterLayer* menu, void (LumoGameScreen::*resume)()) {
   eng::Scene* scene = runningScene();
   if (!scene) return;
-  if (auto* game = dynamic_cast<LumoLayer*>(scene->getChildByTag(CenterLayer::kGameScreenTag))) {
+  if (auto* game = dynamic_cast<LumoGameScreen*>(scene->getChildByTag(CenterLayer::kGameScreenTag))) {
     game->setVisible(true);
     game->SwitchControl(true);
     menu->SwitchControl(false);
     return;
   }
-  auto screen = eng::make<LumoLayer>();
+  auto screen = lumo_screens::makeGameScreen();
   if (!screen) return;
-  LumoLayer* game = scene->add(std::move(screen), CenterLayer::kGameScreenZ, CenterLayer::kGameScreenTag);
+  LumoGameScreen* game = scene->add(std::move(screen), CenterLayer::kGameScreenZ, CenterLayer::kGameScreenTag);
   game->SetOutLayer(menu);
   menu->SwitchControl(false);
   (game->*resume)();
@@ -602,12 +601,12 @@ void showPendingResult(CenterLayer* menu, void (LumoLayer::*resume)()) {
 
 void CenterLayer::ShowSuccessWnd() {
   if (getLumoDataMgr()->getSuccessLv() <= 0) return;
-  showPendingResult(this, &LumoLayer::OnResumeSuccess);
+  showPendingResult(this, &LumoGameScreen::OnResumeSuccess);
 }
 
 void CenterLayer::ShowFailedWnd() {
   if (getLumoDataMgr()->getFailLv() <= 0) return;
-  showPendingResult(this, &LumoLayer::OnResumeFailed);
+  showPendingResult(this, &LumoGameScreen::OnResumeFailed);
 }
 
 // --- coins, best total, user id ---------------------------------------------------------------------

@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
-#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Menus/PauseLayer.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
@@ -132,7 +131,7 @@ void GameFailLayer::tick(float) {
     data->setCurMoney(data->getCurMoney() - kReviveCoins);
     MoveOut(this);
     // The replayed level's screen shows what is left.
-    if (LumoLayer* screen = lumo_results::gameScreen()) screen->ShowCoin(data->getCurMoney());
+    if (LumoGameScreen* screen = lumo_results::gameScreen()) screen->ShowCoin(data->getCurMoney());
   } else {
     _MoveOut(this);
   }
@@ -186,10 +185,9 @@ void GameFailLayer::MoveOut(eng::Node*) {
   leaving = true;
   // Leave the scene first: the replayed level's screen builds its own dialog under the same tag.
   removeFromParent();
-  LumoLayer* screen = lumo_results::gameScreen();
+  LumoGameScreen* screen = lumo_results::gameScreen();
   if (!screen) return;
-  LumoState* state = screen->GetCurStaus();
-  if (state && state->GetStatus() == GameRunningState::kStatus) {
+  if (screen->boardInState(GameRunningState::kStatus)) {
     screen->SwitchControl(true);
     screen->gotoCurLayer();
     ResolveRevivedFailure();

@@ -3,10 +3,9 @@
 
 #include <string>
 
-#include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
@@ -87,10 +86,9 @@ void GameWin::MoveOut(eng::Node*) {
   setPosition(0.f, vis.height);
   setVisible(false);
   removeFromParent();
-  LumoLayer* screen = lumo_results::gameScreen();
+  LumoGameScreen* screen = lumo_results::gameScreen();
   if (!screen) return;
-  LumoState* state = screen->GetCurStaus();
-  if (state && state->GetStatus() == GamePassLevelState::kStatus) {
+  if (screen->boardInState(GamePassLevelState::kStatus)) {
     screen->SwitchControl(true);
     screen->gotoNextLevel();
   }

@@ -1,9 +1,9 @@
 // The pause dialog: secures the game the moment it opens, then resumes it or quits to the main menu.
 #include "Classes/Menus/PauseLayer.h"
 
+#include "Classes/Common/GameScreenRole.h"
+#include "Classes/Common/LevelClock.h"
 #include "Classes/Config/GameStringData.h"
-#include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/GameScreen/TimeMeter.h"
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/Menus/GameFailLayer.h"
 #include "Classes/Menus/GameWin.h"
@@ -61,7 +61,7 @@ void PauseLayer::onExit() {
 void PauseLayer::RecordOnEnter() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return;
-  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
+  auto* screen = dynamic_cast<LumoGameScreen*>(scene->getChildByTag(lumo_scene::kGameScreenTag));
   if (!screen) return;
   // During play the classic board is written out so the menu can offer to continue it.
   if (screen->SaveSnapshotIfInPlay()) return;
@@ -104,7 +104,7 @@ void PauseLayer::ShowWords(int kind) {
 void PauseLayer::OnOk(eng::Node*) {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return;
-  if (eng::Node* screen = scene->getChildByTag(LumoLayer::kTag)) {
+  if (eng::Node* screen = scene->getChildByTag(lumo_scene::kGameScreenTag)) {
     screen->removeFromParent();
     ShowMainMenu();
   }
@@ -113,10 +113,8 @@ void PauseLayer::OnOk(eng::Node*) {
 
 void PauseLayer::OnCancel(eng::Node*) {
   if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {
-    // The on-screen meter reads the shared pause flag on every tick, so clearing it resumes that meter.
-    TimeMeter* meter = msz_TimeMeter();
-    meter->setPause(false);
-    meter->ResumeTime();
+    // The on-screen meter reads the stored flag on every tick, so clearing it resumes that meter.
+    lumo_clock::SetPaused(false);
   }
   removeFromParent();
 }

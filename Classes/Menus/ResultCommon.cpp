@@ -1,7 +1,7 @@
 // Helpers of the level result dialogs.
 #include "Classes/Menus/ResultCommon.h"
 
-#include "Classes/GameScreen/LumoLayer.h"
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Menus/CenterLayer.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/layout.h"
@@ -10,14 +10,14 @@
 
 namespace lumo_results {
 
-LumoLayer* gameScreen() {
+LumoGameScreen* gameScreen() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   if (!scene) return nullptr;
-  return dynamic_cast<LumoLayer*>(scene->getChildByTag(kGameScreenTag));
+  return dynamic_cast<LumoGameScreen*>(scene->getChildByTag(kGameScreenTag));
 }
 
 void hideAwardPanel() {
-  LumoLayer* screen = gameScreen();
+  LumoGameScreen* screen = gameScreen();
   if (!screen) return;
   if (eng::Node* panel = screen->getChildByTag(kAwardPanelTag)) panel->setVisible(false);
 }

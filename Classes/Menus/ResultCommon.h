@@ -6,7 +6,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 
-class LumoLayer;
+class LumoGameScreen;
 class AwardScoreLayer;
 class CenterLayer;
 
@@ -19,7 +19,7 @@ inline eng::Size visibleSize() { return eng::Director::instance().getVisibleSize
 inline eng::Vec2 visibleOrigin() { return eng::Director::instance().getVisibleOrigin(); }
 
 // The running scene's game screen (tag 17), or null.
-LumoLayer* gameScreen();
+LumoGameScreen* gameScreen();
 // Hides the game screen's bonus panel (tag 34) when both are there.
 void hideAwardPanel();
 // Loads a sprite atlas into the frame cache once.

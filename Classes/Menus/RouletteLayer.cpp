@@ -6,6 +6,7 @@
 
 #include "Classes/Common/CommonFunc.h"
 #include "Classes/Common/LumoBaseLayer.h"
+#include "Classes/Common/SceneRoles.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/Menus/ResultCommon.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
@@ -18,7 +19,6 @@
 #include "engine/ui/sprite.h"
 
 #include "Classes/Menus/CenterLayer.h"
-#include "Classes/App/TimerLayer.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
 
   if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
     while (eng::Node* old = scene->getChildByTag(kTipTag)) old->removeFromParent();
-    if (dynamic_cast<TimerLayer*>(lumo_results::liveSceneChild(kTimerLayerTag))) {
+    if (dynamic_cast<LumoTipOwner*>(lumo_results::liveSceneChild(kTimerLayerTag))) {
       if (auto tip = eng::Sprite::create("ui_cat/icon_popmsg.png")) {
         tip->setPosition(360.f, 640.f);
         tip->setOpacity(0);
@@ -204,7 +204,7 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
         tip->runAction(eng::act::sequence(eng::act::fadeIn(0.7f), eng::act::delay(1.f), eng::act::fadeOut(0.7f),
                                           eng::act::callFuncN([](eng::Node* n) {
                                             eng::Node* owner = lumo_results::liveSceneChild(kTimerLayerTag);
-                                            if (auto* timer = dynamic_cast<TimerLayer*>(owner))
+                                            if (auto* timer = dynamic_cast<LumoTipOwner*>(owner))
                                               timer->CloseTipMsg(n);
                                             else
                                               n->removeFromParent();

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, BarColourTest,
                                            ColourCase{20, 0, 255, 0}, ColourCase{69, 0, 255, 0},
                                            ColourCase{70, 0, 0, 255}, ColourCase{100, 0, 0, 255}));
 
-TEST_F(MeterTest, PauseDialogResumesThroughTheSharedMeter) {
+TEST_F(MeterTest, ClearingTheStoredFlagResumesTheMeter) {
   startCountdown();
   ASSERT_TRUE(runUntil([&] { return meter->getPercentage() >= 50.f; }, 700));
   screen->OnPause(nullptr);  // the pause button
@@ -94,8 +94,7 @@ TEST_F(MeterTest, PauseDialogResumesThroughTheSharedMeter) {
   EXPECT_EQ(meter->getPercentage(), 50.f) << "held at 50 % while paused";
   EXPECT_EQ(meter->yellowBar->getOpacity(), 255);
   EXPECT_TRUE(heard("effect sounds/click.mp3"));
-  msz_TimeMeter()->setPause(false);
-  msz_TimeMeter()->ResumeTime();
+  lumo_clock::SetPaused(false);  // what the pause dialog's resume does, with no meter at hand
   advance(1.0);
   EXPECT_NEAR(meter->getPercentage(), 60.f, 1.f) << "play resumes from 50 %";
 }

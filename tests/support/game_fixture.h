@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/App/AppDelegate.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/assets/file_utils.h"
@@ -47,6 +48,7 @@ class GameFixture : public ::testing::Test {
     clock.set(options_.start);
     eng::installClock(&clock);
     LumoDataMgr::ResetForTests();
+    RegisterScreenMakers();  // as launching does: the menu opens the game and loading screens through them
     getGameStringData()->Clear();
     if (options_.loadTexts) getGameStringData()->LoadConf();
     beforeScene();
