@@ -1,11 +1,7 @@
 #include "hosts/desktop/sdl_renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,48 +73,77 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, eng::Size design) : renderer_(r
   updateScale();
 }
 
+SdlRenderer::SdlRenderer(SDL_Surface* surface, eng::Size design) : surface_(surface), design_(design) {
+  textKey_.reserve(128);
+  updateScale();
+}
+
 SdlRenderer::~SdlRenderer() {
   clearCaches();
+  if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
 }
 
 void SdlRenderer::clearCaches() {
-  for (auto& [id, entry] : textures_) SDL_DestroyTexture(entry.texture);
   textures_.clear();
   textIndex_.clear();
-  for (CachedText& t : texts_) {
-    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
-  }
   texts_.clear();
 }
 
 void SdlRenderer::updateScale() {
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+  if (surface_ != nullptr) {
+    w = surface_->w;
+    h = surface_->h;
+  } else if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+    w = h = 0;
+  }
+  if (w <= 0 || h <= 0) {
     w = static_cast<int>(design_.width);
     h = static_cast<int>(design_.height);
   }
   sx_ = static_cast<float>(w) / design_.width;
   sy_ = static_cast<float>(h) / design_.height;
   outH_ = static_cast<float>(h);
+  frameWidth_ = w;
+  frameHeight_ = h;
 }
 
 void SdlRenderer::beginFrame(eng::Color3B clear) {
   ++frames_;
   updateScale();  // the window may have been resized since the last frame
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-  SDL_RenderClear(renderer_);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (surface_ != nullptr) {
+    canvas_.attach(static_cast<std::uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch / 4);
+  } else {
+    frameBuffer_.resize(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_));
+    canvas_.attach(frameBuffer_.data(), frameWidth_, frameHeight_, frameWidth_);
+  }
+  canvas_.clear(clear.r, clear.g, clear.b);
 }
 
 void SdlRenderer::endFrame() {
+  canvas_.settle();
   if (frames_ % kSweepEvery == 0) sweepTextures();
+  if (renderer_ == nullptr || frameBuffer_.empty()) return;
+  // The frame goes to the window as one picture; the host presents it.
+  int tw = 0, th = 0;
+  if (frameTexture_ != nullptr) SDL_QueryTexture(frameTexture_, nullptr, nullptr, &tw, &th);
+  if (frameTexture_ == nullptr || tw != frameWidth_ || th != frameHeight_) {
+    if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frameWidth_,
+                                      frameHeight_);
+    if (frameTexture_ == nullptr) {
+      eng::logf(eng::LogLevel::Error, "cannot make the frame picture: %s", SDL_GetError());
+      return;
+    }
+    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+  }
+  SDL_UpdateTexture(frameTexture_, nullptr, frameBuffer_.data(), frameWidth_ * 4);
+  SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
 }
 
 void SdlRenderer::sweepTextures() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frames_ - it->second.lastUsed > kTextureIdleFrames) {
-      SDL_DestroyTexture(it->second.texture);
       it = textures_.erase(it);
     } else {
       ++it;
@@ -135,72 +160,21 @@ SdlRenderer::CachedTexture* SdlRenderer::textureFor(const eng::Texture& texture)
   int w = texture.getWidth(), h = texture.getHeight();
   const std::vector<std::uint8_t>& px = texture.pixels();
   if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (t == nullptr) {
-    eng::logf(eng::LogLevel::Error, "cannot upload picture %s: %s", texture.getPath().c_str(), SDL_GetError());
-    return nullptr;
-  }
-  SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  bool opaque = true;
-  for (std::size_t i = 3; i < static_cast<std::size_t>(w) * h * 4 && opaque; i += 4) opaque = px[i] == 255;
-  texture.releasePixels();  // SDL holds its own copy now
-  return &textures_.emplace(texture.getId(), CachedTexture{t, frames_, opaque, true}).first->second;
+  CachedTexture entry{makeCanvasPicture(px.data(), w, h, w * 4), frames_};
+  texture.releasePixels();  // the renderer holds its own copy now
+  return &textures_.emplace(texture.getId(), std::move(entry)).first->second;
 }
 
-void SdlRenderer::drawQuad(SDL_Texture* texture, float u0, float v0, float u1, float v1,
-                           const eng::Affine& world, eng::Size quad, eng::Color3B color, float opacity) {
-  float alpha = std::clamp(opacity, 0.f, 1.f) * 255.f;
-  if (alpha <= 0.f) return;
-  SDL_Color c{color.r, color.g, color.b, static_cast<Uint8>(std::lround(alpha))};
-  if (texture == nullptr) {
-    SDL_SetRenderDrawBlendMode(renderer_, c.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-  }
-  // Node-space corners, counter-clockwise from the lower left; v grows downwards in the picture.
-  const eng::Vec2 corners[4] = {{0.f, 0.f}, {quad.width, 0.f}, {quad.width, quad.height}, {0.f, quad.height}};
-  const float us[4] = {u0, u1, u1, u0};
-  const float vs[4] = {v1, v1, v0, v0};
-  SDL_Vertex v[5];
-  for (int i = 0; i < 4; ++i) {
-    eng::Vec2 p = world.apply(corners[i]);
-    v[i].position = SDL_FPoint{p.x * sx_, outH_ - p.y * sy_};
-    v[i].color = c;
-    v[i].tex_coord = SDL_FPoint{us[i], vs[i]};
-  }
-  if (world.b == 0.f && world.c == 0.f) {
-    // Screen-aligned: a plain copy. The software backend's triangle path shears large pictures along the
-    // diagonal (the two halves sample with different offsets), so geometry is kept for turned quads only.
-    const float x0 = std::min(v[0].position.x, v[2].position.x), x1 = std::max(v[0].position.x, v[2].position.x);
-    const float y0 = std::min(v[0].position.y, v[2].position.y), y1 = std::max(v[0].position.y, v[2].position.y);
-    const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-    if (texture == nullptr) {
-      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(renderer_, &dst);
-      return;
-    }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    const SDL_Rect src{static_cast<int>(std::lround(std::min(u0, u1) * tw)),
-                       static_cast<int>(std::lround(std::min(v0, v1) * th)),
-                       static_cast<int>(std::lround(std::abs(u1 - u0) * tw)),
-                       static_cast<int>(std::lround(std::abs(v1 - v0) * th))};
-    int flip = SDL_FLIP_NONE;
-    if ((world.a < 0.f) != (u1 < u0)) flip |= SDL_FLIP_HORIZONTAL;
-    if ((world.d < 0.f) != (v1 < v0)) flip |= SDL_FLIP_VERTICAL;
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
-    SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    return;
-  }
-  // SDL's software backend redraws two triangles that cover a screen-aligned rectangle as a plain copy and
-  // loses a quarter turn on the way; a fan around the centre keeps every rotation exact.
-  eng::Vec2 mid = world.apply({quad.width * 0.5f, quad.height * 0.5f});
-  v[4].position = SDL_FPoint{mid.x * sx_, outH_ - mid.y * sy_};
-  v[4].color = c;
-  v[4].tex_coord = SDL_FPoint{(u0 + u1) * 0.5f, (v0 + v1) * 0.5f};
-  static const int kFan[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
-  SDL_RenderGeometry(renderer_, texture, v, 5, kFan, 12);
+void SdlRenderer::drawQuad(const CanvasPicture* picture, TexelRect source, const eng::Affine& world,
+                           eng::Size quad, eng::Color3B color, float opacity) {
+  const float op = std::clamp(opacity, 0.f, 1.f);
+  auto unit = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  const Modulation mod{unit(color.r / 255.f * op), unit(color.g / 255.f * op), unit(color.b / 255.f * op), unit(op)};
+  if (mod.a == 0) return;
+  // Design space (y up) to target pixels (y down).
+  const PixelTransform t{double{sx_} * world.a, -double{sy_} * world.b, double{sx_} * world.c,
+                         -double{sy_} * world.d, double{sx_} * world.tx, double{outH_} - double{sy_} * world.ty};
+  canvas_.drawQuad(picture, source, t, quad.width, quad.height, mod);
 }
 
 void SdlRenderer::drawImage(const eng::Texture& texture, const eng::Rect& source, const eng::Affine& world,
@@ -208,20 +182,15 @@ void SdlRenderer::drawImage(const eng::Texture& texture, const eng::Rect& source
   if (opacity <= 0.f || quad.width == 0.f || quad.height == 0.f) return;
   CachedTexture* t = textureFor(texture);
   if (t == nullptr) return;
-  // An opaque picture drawn fully opaque needs no blending, which the software backend copies much faster.
-  bool blend = !t->opaque || opacity < 1.f;
-  if (blend != t->blending) {
-    SDL_SetTextureBlendMode(t->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    t->blending = blend;
-  }
-  float tw = static_cast<float>(texture.getWidth()), th = static_cast<float>(texture.getHeight());
-  drawQuad(t->texture, source.origin.x / tw, source.origin.y / th,
-           (source.origin.x + source.size.width) / tw, (source.origin.y + source.size.height) / th, world, quad,
-           color, opacity);
+  drawQuad(&t->picture,
+           TexelRect{source.origin.x, source.origin.y, source.origin.x + source.size.width,
+                     source.origin.y + source.size.height},
+           world, quad, color, opacity);
 }
 
 void SdlRenderer::fillRect(const eng::Affine& world, eng::Size quad, eng::Color3B color, float opacity) {
-  drawQuad(nullptr, 0.f, 0.f, 0.f, 0.f, world, quad, color, opacity);
+  if (opacity <= 0.f || quad.width == 0.f || quad.height == 0.f) return;
+  drawQuad(nullptr, TexelRect{}, world, quad, color, opacity);
 }
 
 bool SdlRenderer::hasFont() { return fonts_.get("", 24) != nullptr; }
@@ -255,10 +224,9 @@ SdlRenderer::CachedText* SdlRenderer::findText(std::string_view utf8, std::strin
   if (s != nullptr) {
     entry.width = s->w;
     entry.height = s->h;
-    entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
-    if (entry.texture != nullptr) {
-      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
+      entry.picture = makeCanvasPicture(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
+      SDL_FreeSurface(rgba);
     }
     SDL_FreeSurface(s);
   } else {
@@ -268,7 +236,6 @@ SdlRenderer::CachedText* SdlRenderer::findText(std::string_view utf8, std::strin
   if (texts_.size() >= kTextCacheSize) {
     CachedText& last = texts_.back();
     textIndex_.erase(std::string_view(last.key));
-    if (last.texture != nullptr) SDL_DestroyTexture(last.texture);
     texts_.pop_back();
   }
   texts_.push_front(std::move(entry));
@@ -281,9 +248,9 @@ void SdlRenderer::drawText(std::string_view utf8, std::string_view font, float s
   if (utf8.empty() || opacity <= 0.f) return;
   int px = std::max(1, static_cast<int>(std::lround(size)));
   CachedText* t = findText(utf8, font, px, true);
-  if (t == nullptr || t->texture == nullptr) return;
-  drawQuad(t->texture, 0.f, 0.f, 1.f, 1.f, world,
-           eng::Size(static_cast<float>(t->width), static_cast<float>(t->height)), color, opacity);
+  if (t == nullptr || t->picture.width == 0) return;
+  drawQuad(&t->picture, TexelRect{0.f, 0.f, static_cast<float>(t->picture.width), static_cast<float>(t->picture.height)},
+           world, eng::Size(static_cast<float>(t->width), static_cast<float>(t->height)), color, opacity);
 }
 
 eng::Size SdlRenderer::measureText(std::string_view utf8, std::string_view font, float size) {
@@ -301,24 +268,24 @@ SoftwareTarget::SoftwareTarget(int width, int height, eng::Size design) {
     eng::logf(eng::LogLevel::Error, "cannot make a %dx%d surface: %s", width, height, SDL_GetError());
     return;
   }
-  renderer_ = SDL_CreateSoftwareRenderer(surface_);
-  if (renderer_ == nullptr) {
-    eng::logf(eng::LogLevel::Error, "cannot make a software renderer: %s", SDL_GetError());
-    return;
-  }
-  eng_ = std::make_unique<SdlRenderer>(renderer_, design);
+  eng_ = std::make_unique<SdlRenderer>(surface_, design);
 }
 
 SoftwareTarget::~SoftwareTarget() {
-  eng_.reset();  // its textures belong to renderer_
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  eng_.reset();  // it draws into surface_
   if (surface_ != nullptr) SDL_FreeSurface(surface_);
 }
 
 int SoftwareTarget::width() const { return surface_ != nullptr ? surface_->w : 0; }
 int SoftwareTarget::height() const { return surface_ != nullptr ? surface_->h : 0; }
 
+SDL_Surface* SoftwareTarget::surface() const {
+  if (eng_ != nullptr) eng_->settle();
+  return surface_;
+}
+
 std::uint32_t SoftwareTarget::pixel(int x, int y) const {
+  if (eng_ != nullptr) eng_->settle();
   if (surface_ == nullptr || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
   const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch;
   const std::uint8_t* p = row + x * 4;  // RGBA32: bytes in R, G, B, A order
@@ -327,47 +294,30 @@ std::uint32_t SoftwareTarget::pixel(int x, int y) const {
 
 bool SoftwareTarget::savePng(const std::string& path) const {
   if (surface_ == nullptr) return false;
-  return savePngAtomically(surface_, path);
+  return savePngAtomically(surface(), path);
 }
 
 // --- PNG ------------------------------------------------------------------------------------------
 
 bool savePngAtomically(SDL_Surface* surface, const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    eng::logf(eng::LogLevel::Error, "cannot write %s: no temporary file in %s", path.c_str(), dir.c_str());
+  if (surface == nullptr) return false;
+  // The encoder takes RGBA rows without padding.
+  SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32 && surface->pitch == surface->w * 4
+                          ? surface
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  std::vector<std::uint8_t> bytes;
+  const bool encoded = rgba != nullptr && rgba->pitch == rgba->w * 4 &&
+                       eng::encodePng(rgba->w, rgba->h, static_cast<const std::uint8_t*>(rgba->pixels), bytes);
+  if (rgba != nullptr && rgba != surface) SDL_FreeSurface(rgba);
+  if (!encoded) {
+    eng::logf(eng::LogLevel::Error, "cannot write %s: the picture cannot be encoded", path.c_str());
     return false;
   }
-  // mkstemp makes the file private; a picture gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  bool ok = IMG_SavePNG(surface, tmp.c_str()) == 0;
-  if (!ok) eng::logf(eng::LogLevel::Error, "cannot write %s: %s", path.c_str(), IMG_GetError());
-  if (ok) {
-    int f = open(tmp.c_str(), O_RDONLY);
-    ok = f >= 0 && fsync(f) == 0;
-    if (f >= 0) close(f);
-    if (!ok) eng::logf(eng::LogLevel::Error, "cannot write %s: fsync failed", path.c_str());
-  }
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    eng::logf(eng::LogLevel::Error, "cannot write %s: rename failed", path.c_str());
-    ok = false;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
+  std::string why;
+  if (!eng::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                &why)) {
+    eng::logf(eng::LogLevel::Error, "cannot write %s: %s", path.c_str(), why.c_str());
     return false;
-  }
-  int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (d >= 0) {
-    fsync(d);
-    close(d);
   }
   return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The engine's renderer on SDL2's 2D renderer, and an off-screen target that needs no display.
+// The engine's renderer for SDL2 without GL: frames are drawn by our own pixel loops (sdl_canvas.h) into an
+// off-screen surface, or into a frame buffer that an SDL renderer shows in a window; and an off-screen
+// target that needs no display.
 //
-// Design space (720 x 1280 by default, origin bottom left, y up) is stretched to the output of the SDL
-// renderer, x and y independently. Pictures are uploaded once per eng::Texture id; system-font text is
-// rendered once per (text, font, size) in white and tinted per draw through the vertex colours.
+// Design space (720 x 1280 by default, origin bottom left, y up) is stretched to the output, x and y
+// independently. Pictures are converted once per eng::Texture id; system-font text is rendered once per
+// (text, font, size) in white and tinted per draw.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "hosts/desktop/sdl_canvas.h"
 #include "hosts/desktop/ttf_text.h"
 
 struct SDL_Renderer;
@@ -23,8 +26,11 @@ namespace lumo {
 
 class SdlRenderer : public eng::Renderer {
  public:
-  // Draws with `renderer` (not owned); SDL_ttf is initialised here if it is not yet.
+  // Shows each frame through `renderer` (not owned), at its output size; SDL_ttf is initialised here if it
+  // is not yet.
   explicit SdlRenderer(SDL_Renderer* renderer, eng::Size design = {720.f, 1280.f});
+  // Draws into `surface` (not owned; 32 bits a pixel in SDL_PIXELFORMAT_RGBA32).
+  explicit SdlRenderer(SDL_Surface* surface, eng::Size design = {720.f, 1280.f});
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -37,8 +43,9 @@ class SdlRenderer : public eng::Renderer {
   void drawText(std::string_view utf8, std::string_view font, float size, const eng::Affine& world,
                 eng::Color3B color, float opacity) override;
   eng::Size measureText(std::string_view utf8, std::string_view font, float size) override;
+  // Carries out drawing still put off (the clear), so that the pixels can be read before endFrame.
+  void settle() { canvas_.settle(); }
 
-  SDL_Renderer* sdl() const { return renderer_; }
   // Frames begun so far (the host presents only after a frame was drawn).
   std::uint64_t framesDrawn() const { return frames_; }
   // Frees every uploaded picture and rendered text.
@@ -50,15 +57,13 @@ class SdlRenderer : public eng::Renderer {
 
  private:
   struct CachedTexture {
-    SDL_Texture* texture = nullptr;
+    CanvasPicture picture;
     std::uint64_t lastUsed = 0;  // frame number
-    bool opaque = false;         // every pixel has alpha 255
-    bool blending = true;        // the blend mode now set on the texture
   };
   struct CachedText {
     std::string key;
-    SDL_Texture* texture = nullptr;  // null for text that renders to nothing
-    int width = 0, height = 0;       // box in design units
+    CanvasPicture picture;      // empty for text that renders to nothing
+    int width = 0, height = 0;  // box in design units
   };
   using TextList = std::list<CachedText>;
 
@@ -66,12 +71,17 @@ class SdlRenderer : public eng::Renderer {
   // Builds textKey_ for a lookup without allocating once its capacity has grown.
   void makeTextKey(std::string_view utf8, std::string_view font, int size);
   CachedText* findText(std::string_view utf8, std::string_view font, int size, bool render);
-  void drawQuad(SDL_Texture* texture, float u0, float v0, float u1, float v1, const eng::Affine& world,
-                eng::Size quad, eng::Color3B color, float opacity);
+  void drawQuad(const CanvasPicture* picture, TexelRect source, const eng::Affine& world, eng::Size quad,
+                eng::Color3B color, float opacity);
   void updateScale();
   void sweepTextures();
 
-  SDL_Renderer* renderer_;
+  SDL_Renderer* renderer_ = nullptr;  // showing frames in a window, or
+  SDL_Surface* surface_ = nullptr;    // drawing into this surface
+  SDL_Texture* frameTexture_ = nullptr;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  std::vector<std::uint32_t> frameBuffer_;  // the frame drawn for renderer_
+  Canvas canvas_;
   eng::Size design_;
   float sx_ = 1.f, sy_ = 1.f, outH_ = 1280.f;
   std::uint64_t frames_ = 0;
@@ -82,7 +92,7 @@ class SdlRenderer : public eng::Renderer {
   TtfFonts fonts_;
 };
 
-// An off-screen RGBA surface with a software SDL renderer on it. Works without any video subsystem.
+// An off-screen RGBA surface drawn by an SdlRenderer. Works without any video subsystem.
 class SoftwareTarget {
  public:
   SoftwareTarget(int width, int height, eng::Size design = {720.f, 1280.f});
@@ -90,9 +100,9 @@ class SoftwareTarget {
   SoftwareTarget(const SoftwareTarget&) = delete;
   SoftwareTarget& operator=(const SoftwareTarget&) = delete;
 
-  bool ok() const { return surface_ != nullptr && renderer_ != nullptr; }
+  bool ok() const { return surface_ != nullptr && eng_ != nullptr; }
   SdlRenderer& renderer() { return *eng_; }
-  SDL_Surface* surface() const { return surface_; }
+  SDL_Surface* surface() const;
   int width() const;
   int height() const;
   // Pixel at (x, y), origin top left, as 0xRRGGBBAA.
@@ -102,7 +112,6 @@ class SoftwareTarget {
 
  private:
   SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlRenderer> eng_;
 };
 

@@ -158,6 +158,9 @@ TEST_F(SdlRendererTest, TransformsTurnAndMirrorThePicture) {
       {"180", {-1.f, 0.f, 0.f, -1.f, 360.f, 640.f}, 310, 690, 210, 690, 520, 590},
       // (x, y) -> (360 - x, 640 + y): mirrored in x.
       {"mirror", {-1.f, 0.f, 0.f, 1.f, 360.f, 640.f}, 310, 590, 210, 590, 520, 590},
+      // An eighth of a turn anticlockwise: the red half above the blue one's lower left (a quad turned by
+      // exactly 45 degrees once came out as a flat rectangle without the picture).
+      {"anticlockwise 45", {0.7071068f, 0.7071068f, -0.7071068f, 0.7071068f, 360.f, 640.f}, 360, 569, 430, 498, 540, 630},
       // Unturned, for reference.
       {"identity", {1.f, 0.f, 0.f, 1.f, 360.f, 640.f}, 410, 590, 510, 590, 410, 690},
   };
@@ -199,6 +202,131 @@ TEST_F(SdlRendererTest, SmallRotationKeepsAreaAndCentre) {
   // The corners of the unturned square are outside the turned one.
   EXPECT_EQ(target.pixel(312, 592), kBlack);
   EXPECT_EQ(target.pixel(408, 688), kBlack);
+}
+
+// A picture across that shades from red to blue, opaque, for comparing the pixels of two ways of drawing.
+eng::Texture shaded(int w, int h) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      px.insert(px.end(), {static_cast<std::uint8_t>(255 - x * 255 / w), static_cast<std::uint8_t>(y * 255 / h),
+                           static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>(x % 7 == 0 ? 128 : 255)});
+    }
+  }
+  return eng::Texture("shaded", w, h, std::move(px));
+}
+
+// A scaled or turned picture that keeps its size is drawn from a copy resampled to that size after its first
+// frames; the copy must look like the picture sampled directly (first frame), and a size that changes every
+// frame must never show an old copy.
+TEST_F(SdlRendererTest, ResampledCopiesLookLikeTheDirectDraw) {
+  struct Case {
+    const char* name;
+    float scale, degrees;
+    double meanLimit;  // mean difference per channel, first frame against later ones
+    int worstLimit;
+  } cases[] = {
+      {"enlarged", 2.5f, 0.f, 0.5, 8},
+      {"shrunk", 0.6f, 0.f, 0.5, 8},
+      {"quarter turn", 1.f, 90.f, 0.01, 0},
+      // Turned and magnified: nearest texels of the copy against bilinear samples of the picture.
+      {"turned light", 4.f, 33.f, 1.5, 96},
+  };
+  eng::Texture pic = shaded(40, 30);
+  for (const Case& c : cases) {
+    SoftwareTarget target(720, 1280);
+    const float rad = c.degrees * 3.14159265f / 180.f, cs = std::cos(rad) * c.scale, sn = std::sin(rad) * c.scale;
+    const eng::Affine world = translate(360, 640) * eng::Affine{cs, sn, -sn, cs, 0.f, 0.f} * translate(-20, -15);
+    std::vector<std::uint32_t> first;
+    for (int frame = 0; frame < 4; ++frame) {
+      target.renderer().beginFrame({10, 20, 30});
+      target.renderer().drawImage(pic, eng::Rect(0, 0, 40, 30), world, {40, 30}, {255, 255, 255}, 1.f);
+      target.renderer().endFrame();
+      long long sum = 0;
+      int worst = 0;
+      for (int y = 440; y < 840; ++y) {
+        for (int x = 160; x < 560; ++x) {
+          const std::uint32_t p = target.pixel(x, y);
+          if (frame == 0) {
+            first.push_back(p);
+            continue;
+          }
+          const std::uint32_t q = first[static_cast<std::size_t>((y - 440) * 400 + (x - 160))];
+          for (int shift : {24, 16, 8}) {
+            const int d = std::abs(channel(p, shift) - channel(q, shift));
+            sum += d;
+            worst = std::max(worst, d);
+          }
+        }
+      }
+      if (frame == 0) continue;
+      EXPECT_LE(static_cast<double>(sum) / (400.0 * 400.0 * 3.0), c.meanLimit) << c.name << " frame " << frame;
+      EXPECT_LE(worst, c.worstLimit) << c.name << " frame " << frame;
+    }
+  }
+  // Sizes that change every frame: each frame's right edge is where its own scale puts it.
+  SoftwareTarget target(720, 1280);
+  for (int frame = 0; frame < 6; ++frame) {
+    const float scale = frame % 2 == 0 ? 2.f : 3.f;
+    target.renderer().beginFrame({0, 0, 0});
+    target.renderer().drawImage(pic, eng::Rect(0, 0, 40, 30), eng::Affine{scale, 0.f, 0.f, scale, 100.f, 100.f},
+                                {40, 30}, {255, 255, 255}, 1.f);
+    target.renderer().endFrame();
+    const int right = 100 + static_cast<int>(40 * scale);
+    EXPECT_NE(target.pixel(right - 2, 1280 - 110), kBlack) << "frame " << frame;
+    EXPECT_EQ(target.pixel(right + 1, 1280 - 110), kBlack) << "frame " << frame;
+  }
+}
+
+// The clear is skipped only under a picture that hides all of it.
+TEST_F(SdlRendererTest, ClearShowsWhereAFullScreenPictureLetsItThrough) {
+  struct Case {
+    const char* name;
+    std::uint8_t alpha;
+    float opacity;
+    int blue;  // the clear's blue channel seen through the picture
+  } cases[] = {
+      {"opaque", 255, 1.f, 0},
+      {"faded", 255, 0.5f, 127},
+      {"translucent", 128, 1.f, 127},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 36 * 64; ++i) px.insert(px.end(), {255, static_cast<std::uint8_t>(i % 2), 0, c.alpha});
+    eng::Texture cover("cover", 36, 64, std::move(px));
+    SoftwareTarget target(36, 64);
+    for (int frame = 0; frame < 2; ++frame) {
+      target.renderer().beginFrame({0, 0, 255});
+      target.renderer().drawImage(cover, eng::Rect(0, 0, 36, 64), eng::Affine{20.f, 0.f, 0.f, 20.f, 0.f, 0.f}, {36, 64},
+                                  {255, 255, 255}, c.opacity);
+      target.renderer().endFrame();
+      EXPECT_NEAR(channel(target.pixel(17, 30), 8), c.blue, 3) << c.name;
+    }
+  }
+}
+
+// Drawing for a window: the frame is handed to the SDL renderer, which shows it whole.
+TEST_F(SdlRendererTest, FramesReachTheSdlRendererTheyAreShownBy) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  {
+    lumo::SdlRenderer r(sdl);
+    eng::Texture red = solid(4, 4, 255, 0, 0);
+    r.beginFrame({0, 0, 255});
+    r.drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, 0), {360, 640}, {255, 255, 255}, 1.f);  // lower half
+    r.endFrame();
+    SDL_RenderPresent(sdl);
+    auto at = [&](int x, int y) {
+      const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+      return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    };
+    EXPECT_EQ(at(100, 500), kRed);
+    EXPECT_EQ(at(100, 100), kBlue);
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
 }
 
 TEST_F(SdlRendererTest, SourceRectSelectsPartOfThePicture) {

@@ -182,9 +182,8 @@ TEST_F(GlPixelTest, TurnedTintedAndFadedSpritesMatch) {
     r.drawImage(pic, eng::Rect(0, 0, 64, 48), placed(500, 900, 30, 2, 2), {64, 48}, {255, 128, 0}, 1.f);
     r.drawImage(pic, eng::Rect(0, 0, 64, 48), placed(400, 500, 90, 2, 2), {64, 48}, {255, 255, 255}, 0.6f);
     r.drawImage(pic, eng::Rect(0, 0, 64, 48), placed(600, 300, 0, -2, 2), {64, 48}, {0, 255, 255}, 1.f);
-    // Not at 45 degrees: the software renderer's fan of four triangles then has axis-aligned legs, which
-    // SDL's software backend takes for a rectangle and fills without the picture.
-    r.drawImage(pic, eng::Rect(16, 8, 32, 32), placed(100, 200, -40, 4, 4), {32, 32}, {255, 255, 255}, 0.35f);
+    // Exactly an eighth of a turn, magnified and faded: the bonus panel's light.
+    r.drawImage(pic, eng::Rect(16, 8, 32, 32), placed(100, 200, -45, 4, 4), {32, 32}, {255, 255, 255}, 0.35f);
     r.drawImage(opaque, eng::Rect(0, 0, 32, 32), placed(300, 100, 0, 1, -1), {64, 64}, {200, 200, 255}, 1.f);
   }, "sprites");
   EXPECT_LT(d.mean, 0.5);

@@ -1,0 +1,571 @@
+#include "hosts/desktop/sdl_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace lumo {
+
+namespace {
+
+// Pixels are bytes R, G, B, A in memory order; as a 32-bit number the alpha byte sits here.
+constexpr int kAlphaShift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 24 : 0;
+constexpr std::uint32_t kLanes = 0x00ff00ffu;  // two 8-bit channels, each in a 16-bit lane
+
+std::uint32_t pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  const std::uint8_t bytes[4] = {r, g, b, a};
+  std::uint32_t p;
+  std::memcpy(&p, bytes, 4);
+  return p;
+}
+
+std::uint32_t alphaOf(std::uint32_t p) { return (p >> kAlphaShift) & 0xffu; }
+
+// x / 255, rounded, in both lanes (each at most 255 * 255).
+std::uint32_t div255Lanes(std::uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+std::uint32_t div255(std::uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// Every channel times m / 255.
+std::uint32_t scaled(std::uint32_t p, std::uint32_t m) {
+  return div255Lanes((p & kLanes) * m) | (div255Lanes(((p >> 8) & kLanes) * m) << 8);
+}
+
+// Each channel times its own factor / 255 (factors by the channel's byte in memory).
+std::uint32_t modulated(std::uint32_t p, const std::uint8_t (&m)[4]) {
+  std::uint8_t c[4];
+  std::memcpy(c, &p, 4);
+  for (int i = 0; i < 4; ++i) c[i] = static_cast<std::uint8_t>(div255(std::uint32_t{c[i]} * m[i]));
+  std::memcpy(&p, c, 4);
+  return p;
+}
+
+// Premultiplied source over the destination.
+std::uint32_t over(std::uint32_t dst, std::uint32_t src) {
+  return src + scaled(dst, 255 - alphaOf(src));
+}
+
+// p + (q - p) * f / 256 per channel, f in 0..256.
+std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+  const std::uint32_t g = 256 - f;
+  const std::uint32_t lo = (((p & kLanes) * g + (q & kLanes) * f + 0x00800080u) >> 8) & kLanes;
+  const std::uint32_t hi = ((((p >> 8) & kLanes) * g + ((q >> 8) & kLanes) * f + 0x00800080u) >> 8) & kLanes;
+  return lo | (hi << 8);
+}
+
+// Draws at least this large (in pixels), scaled or turned, are made from a copy resampled to their size.
+constexpr int kResizeMinArea = 32 * 32;
+constexpr int kResizeMaxSide = 2048;
+constexpr std::size_t kCopiesPerPicture = 4;
+
+bool isIdentity(Modulation m) { return m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255; }
+
+#if defined(__SSE2__)
+// x / 255 rounded, in 16-bit lanes of at most 255 * 255: ((x + 128) * 257) >> 16.
+__m128i div255x8(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// 255 - alpha, in every lane of each of the two pixels held 16 bits a channel.
+__m128i inverseAlpha(__m128i px) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm_sub_epi16(_mm_set1_epi16(255), a);
+}
+
+// Two premultiplied pixels (16 bits a channel) over two destination pixels.
+__m128i over2(__m128i dst, __m128i src) { return _mm_add_epi16(src, div255x8(_mm_mullo_epi16(dst, inverseAlpha(src)))); }
+#endif
+
+// dst[i] = src[i] x mod over dst[i], four pixels at a time where SSE2 is there.
+void blendRowPortable(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod) {
+  const bool identity = isIdentity(mod);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xffu << kAlphaShift));
+  const __m128i m = _mm_setr_epi16(mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b, mod.a);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;  // nothing shows
+    if (identity && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);  // nothing shows through
+      continue;
+    }
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    if (!identity) {
+      slo = div255x8(_mm_mullo_epi16(slo, m));
+      shi = div255x8(_mm_mullo_epi16(shi, m));
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = over2(_mm_unpacklo_epi8(d, zero), slo), hi = over2(_mm_unpackhi_epi8(d, zero), shi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  if (identity) {
+    for (; i < n; ++i) {
+      if (src[i] != 0) dst[i] = over(dst[i], src[i]);
+    }
+    return;
+  }
+  const std::uint8_t m4[4] = {mod.r, mod.g, mod.b, mod.a};
+  const bool even = mod.r == mod.a && mod.g == mod.a && mod.b == mod.a;
+  for (; i < n; ++i) {
+    if (src[i] == 0) continue;
+    dst[i] = over(dst[i], even ? scaled(src[i], mod.a) : modulated(src[i], m4));
+  }
+}
+
+// A premultiplied colour over n pixels.
+void fillRowPortable(std::uint32_t* dst, int n, std::uint32_t colour) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  const __m128i keep = inverseAlpha(c);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = _mm_add_epi16(c, div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep)));
+    const __m128i hi = _mm_add_epi16(c, div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = over(dst[i], colour);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops eight pixels at a time on processors with AVX2 (chosen when the program starts).
+#define LUMO_AVX2 __attribute__((target("avx2")))
+LUMO_AVX2 __m256i div255x16(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+LUMO_AVX2 __m256i over4(__m256i dst, __m256i src) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_add_epi16(src, div255x16(_mm256_mullo_epi16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+}
+
+LUMO_AVX2 void blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod) {
+  const bool identity = isIdentity(mod);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xffu << kAlphaShift));
+  const __m256i m = _mm256_setr_epi16(mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b,
+                                      mod.a, mod.r, mod.g, mod.b, mod.a);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    if (identity && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    if (!identity) {
+      slo = div255x16(_mm256_mullo_epi16(slo, m));
+      shi = div255x16(_mm256_mullo_epi16(shi, m));
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i lo = over4(_mm256_unpacklo_epi8(d, zero), slo), hi = over4(_mm256_unpackhi_epi8(d, zero), shi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  if (i < n) blendRowPortable(dst + i, src + i, n - i, mod);
+}
+
+LUMO_AVX2 void fillRowAvx2(std::uint32_t* dst, int n, std::uint32_t colour) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), zero);
+  const __m256i keep = _mm256_sub_epi16(
+      _mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i lo = _mm256_add_epi16(c, div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep)));
+    const __m256i hi = _mm256_add_epi16(c, div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  if (i < n) fillRowPortable(dst + i, n - i, colour);
+}
+
+// Nearest texels along a span, eight gathered at a time; answers how many it did (a multiple of eight).
+LUMO_AVX2 int sampleNearestAvx2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu,
+                                std::int32_t fv, std::int32_t dfu, std::int32_t dfv, int left, int right, int top,
+                                int bottom) {
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(fu), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dfu)));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(fv), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dfv)));
+  const __m256i du8 = _mm256_set1_epi32(dfu * 8), dv8 = _mm256_set1_epi32(dfv * 8);
+  const __m256i lo = _mm256_set1_epi32(left), hi = _mm256_set1_epi32(right);
+  const __m256i top8 = _mm256_set1_epi32(top), bottom8 = _mm256_set1_epi32(bottom), width = _mm256_set1_epi32(w);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), lo), hi);
+    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), top8), bottom8);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, width), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(px), index, 4));
+    u = _mm256_add_epi32(u, du8);
+    v = _mm256_add_epi32(v, dv8);
+  }
+  return i;
+}
+#undef LUMO_AVX2
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kAvx2 = false;
+void blendRowAvx2(std::uint32_t*, const std::uint32_t*, int, Modulation) {}
+void fillRowAvx2(std::uint32_t*, int, std::uint32_t) {}
+int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, int, int, int, int) {
+  return 0;
+}
+#endif
+
+void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod, bool srcOpaque) {
+  if (srcOpaque && isIdentity(mod)) {
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+  } else if (kAvx2) {
+    blendRowAvx2(dst, src, n, mod);
+  } else {
+    blendRowPortable(dst, src, n, mod);
+  }
+}
+
+void fillRow(std::uint32_t* dst, int n, std::uint32_t colour) {
+  if (alphaOf(colour) == 255) {
+    std::fill(dst, dst + n, colour);
+  } else if (kAvx2) {
+    fillRowAvx2(dst, n, colour);
+  } else {
+    fillRowPortable(dst, n, colour);
+  }
+}
+
+// The whole numbers X with lo <= g + dg * X < hi, narrowed into [from, to).
+void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
+  if (std::abs(dg) < 1e-12) {
+    if (g < lo || g >= hi) to = from;
+    return;
+  }
+  const double t1 = (lo - g) / dg, t2 = (hi - g) / dg;
+  double a, b;  // X in [a, b)
+  if (dg > 0) {
+    a = std::ceil(t1);
+    b = std::ceil(t2);
+  } else {
+    a = std::floor(t2) + 1;
+    b = std::floor(t1) + 1;
+  }
+  from = static_cast<int>(std::max<double>(from, a));
+  to = static_cast<int>(std::min<double>(to, b));
+}
+
+}  // namespace
+
+CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int height, int pitch) {
+  CanvasPicture pic;
+  if (width <= 0 || height <= 0 || straightRgba == nullptr) return pic;
+  pic.width = width;
+  pic.height = height;
+  pic.px.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  pic.rowFirst.assign(static_cast<std::size_t>(height), 0);
+  pic.rowEnd.assign(static_cast<std::size_t>(height), 0);
+  pic.opaque = true;
+  pic.uniform = true;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = straightRgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch);
+    std::uint32_t* out = pic.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    int first = width, end = 0;
+    for (int x = 0; x < width; ++x, in += 4) {
+      const unsigned a = in[3];
+      out[x] = pack(static_cast<std::uint8_t>((in[0] * a + 127) / 255), static_cast<std::uint8_t>((in[1] * a + 127) / 255),
+                    static_cast<std::uint8_t>((in[2] * a + 127) / 255), static_cast<std::uint8_t>(a));
+      if (a != 0) {
+        first = std::min(first, x);
+        end = x + 1;
+      }
+      pic.opaque = pic.opaque && a == 255;
+    }
+    for (int x = 0; x < width && pic.uniform; ++x) pic.uniform = out[x] == pic.px[0];
+    if (end > 0) {
+      pic.rowFirst[static_cast<std::size_t>(y)] = first;
+      pic.rowEnd[static_cast<std::size_t>(y)] = end;
+    }
+  }
+  return pic;
+}
+
+void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  if (scratch_.size() < static_cast<std::size_t>(std::max(width, 0))) scratch_.resize(static_cast<std::size_t>(width));
+}
+
+void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  ++frame_;
+  clearColour_ = pack(r, g, b, 255);
+  clearPending_ = pixels_ != nullptr;
+}
+
+void Canvas::settle() {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  for (int y = 0; y < height_; ++y) std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_, width_, clearColour_);
+}
+
+void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTransform& t, double qw, double qh,
+                      Modulation mod) {
+  if (pixels_ == nullptr || mod.a == 0 || qw == 0 || qh == 0) return;
+  if (pic != nullptr && (pic->width <= 0 || pic->height <= 0)) return;
+  if (std::abs(t.a * t.d - t.b * t.c) < 1e-12) return;
+  if (pic != nullptr && pic->uniform) {
+    // One colour throughout (a dimming picture): a solid quad of that colour times the modulation.
+    std::uint8_t c[4];
+    std::memcpy(c, &pic->px[0], 4);
+    const Modulation solid{static_cast<std::uint8_t>(div255(std::uint32_t{c[0]} * mod.r)),
+                           static_cast<std::uint8_t>(div255(std::uint32_t{c[1]} * mod.g)),
+                           static_cast<std::uint8_t>(div255(std::uint32_t{c[2]} * mod.b)),
+                           static_cast<std::uint8_t>(div255(std::uint32_t{c[3]} * mod.a))};
+    if (solid.a == 0) return;
+    mod = solid;
+    pic = nullptr;
+  }
+
+  if (clearPending_) {
+    // An opaque picture drawn over the whole buffer texel for texel leaves nothing of the clear.
+    const bool covers = pic != nullptr && pic->opaque && isIdentity(mod) && t.b == 0 && t.c == 0 &&
+                        std::abs(std::abs(t.a) * qw - std::abs(source.x1 - source.x0)) < 1e-3 &&
+                        std::abs(std::abs(t.d) * qh - std::abs(source.y1 - source.y0)) < 1e-3 &&
+                        std::min(t.tx, t.tx + t.a * qw) <= 0 && std::max(t.tx, t.tx + t.a * qw) >= width_ &&
+                        std::min(t.ty, t.ty + t.d * qh) <= 0 && std::max(t.ty, t.ty + t.d * qh) >= height_;
+    if (covers) clearPending_ = false;
+    settle();
+  }
+
+  if (pic == nullptr) {
+    drawSampled(CanvasPicture{}, source, t, qw, qh, mod, Sampling::Auto);
+    return;
+  }
+  // Large, and scaled or turned: from a copy at the size it shows (texel for texel when screen-aligned;
+  // nearest texel when turned and magnified, where the copy is smooth at the pixel scale).
+  const double across = std::hypot(t.a, t.b) * qw, down = std::hypot(t.c, t.d) * qh;
+  const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
+  const bool aligned = t.b == 0 && t.c == 0, quarterTurn = t.a == 0 && t.d == 0;
+  const bool unscaled = std::abs(across - sw) < 1e-3 && std::abs(down - sh) < 1e-3;
+  const int width = static_cast<int>(std::lround(across)), height = static_cast<int>(std::lround(down));
+  if (!(unscaled && (aligned || quarterTurn)) && width * height >= kResizeMinArea && width <= kResizeMaxSide &&
+      height <= kResizeMaxSide && (aligned || quarterTurn || (across >= 1.5 * sw && down >= 1.5 * sh))) {
+    if (const CanvasPicture* copy = resizedCopy(*pic, source, width, height)) {
+      drawSampled(*copy, TexelRect{0.f, 0.f, static_cast<float>(width), static_cast<float>(height)}, t, qw, qh, mod,
+                  aligned ? Sampling::Straight : Sampling::Nearest);
+      return;
+    }
+  }
+  drawSampled(*pic, source, t, qw, qh, mod, Sampling::Auto);
+}
+
+const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height) {
+  const CanvasPicture::Resized size{source, width, height};
+  for (CanvasPicture::Copy& c : pic.copies) {
+    if (c.size == size) {
+      c.used = frame_;
+      return c.picture.get();
+    }
+  }
+  // Only a size asked for in this frame or the last is worth a copy.
+  auto oldest = [](std::vector<CanvasPicture::Copy>& list) {
+    return std::min_element(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.used < y.used; });
+  };
+  auto it = std::find_if(pic.asked.begin(), pic.asked.end(), [&](const auto& c) { return c.size == size; });
+  const bool again = it != pic.asked.end() && it->used + 1 >= frame_;
+  if (it == pic.asked.end()) {
+    if (pic.asked.size() < kCopiesPerPicture) {
+      pic.asked.push_back({});
+      it = pic.asked.end() - 1;
+    } else {
+      it = oldest(pic.asked);
+    }
+    it->size = size;
+  }
+  it->used = frame_;
+  if (!again) return nullptr;
+
+  auto slot = pic.copies.end();
+  if (pic.copies.size() < kCopiesPerPicture) {
+    pic.copies.push_back({});
+    slot = pic.copies.end() - 1;
+    slot->picture = std::make_unique<CanvasPicture>();
+  } else {
+    slot = oldest(pic.copies);
+  }
+  slot->size = size;
+  slot->used = frame_;
+  CanvasPicture& copy = *slot->picture;
+  copy.width = width;
+  copy.height = height;
+  copy.px.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  Canvas into;
+  into.attach(copy.px.data(), width, height, width);
+  const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
+  const PixelTransform fit{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)};
+  into.drawSampled(pic, source, fit, sw, sh, Modulation{}, Sampling::Auto);
+  copy.opaque = pic.opaque;
+  copy.uniform = false;
+  copy.rowFirst.assign(static_cast<std::size_t>(height), 0);
+  copy.rowEnd.assign(static_cast<std::size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = copy.px.data() + static_cast<std::size_t>(y) * width;
+    int first = 0, end = width;
+    while (first < width && alphaOf(row[first]) == 0) ++first;
+    while (end > first && alphaOf(row[end - 1]) == 0) --end;
+    if (first < end) {
+      copy.rowFirst[static_cast<std::size_t>(y)] = first;
+      copy.rowEnd[static_cast<std::size_t>(y)] = end;
+    }
+  }
+  return &copy;
+}
+
+void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const PixelTransform& t, double qw, double qh,
+                         Modulation mod, Sampling sampling) {
+  const double det = t.a * t.d - t.b * t.c;
+  // Rows whose pixel centres the quad's bounding box reaches.
+  double minY = t.ty, maxY = t.ty;
+  for (const double y : {t.b * qw + t.ty, t.d * qh + t.ty, t.b * qw + t.d * qh + t.ty}) {
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  const int rowFrom = std::max(0, static_cast<int>(std::ceil(minY - 0.5)));
+  const int rowTo = std::min(height_, static_cast<int>(std::ceil(maxY - 0.5)));
+  if (rowFrom >= rowTo) return;
+
+  // Pixel centre (X + 0.5, Y + 0.5) to the quad's unit square: n = n0 + nX * (X + 0.5) + nY * (Y + 0.5).
+  const double ia = t.d / det, ib = -t.b / det, ic = -t.c / det, id = t.a / det;
+  const double nxX = ia / qw, nxY = ic / qw, nx0 = -(ia * t.tx + ic * t.ty) / qw;
+  const double nyX = ib / qh, nyY = id / qh, ny0 = -(ib * t.tx + id * t.ty) / qh;
+
+  if (pic.width == 0) {
+    const std::uint32_t colour = pack(mod.r, mod.g, mod.b, mod.a);
+    for (int y = rowFrom; y < rowTo; ++y) {
+      const double cy = y + 0.5;
+      int from = 0, to = width_;
+      narrow(nx0 + nxY * cy + nxX * 0.5, nxX, 0.0, 1.0, from, to);
+      narrow(ny0 + nyY * cy + nyX * 0.5, nyX, 0.0, 1.0, from, to);
+      if (from < to) fillRow(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + from, to - from, colour);
+    }
+    return;
+  }
+
+  // Texel coordinates: u = source.x0 + nx * sw, v = source.y1 + ny * sh (the quad's y grows up the picture).
+  const double sw = source.x1 - source.x0, sh = source.y0 - source.y1;
+  const double duX = nxX * sw, duY = nxY * sw, dvX = nyX * sh, dvY = nyY * sh;
+  const int texLeft = std::clamp(static_cast<int>(std::floor(std::min(source.x0, source.x1))), 0, pic.width - 1);
+  const int texRight = std::clamp(static_cast<int>(std::ceil(std::max(source.x0, source.x1))) - 1, texLeft, pic.width - 1);
+  const int texTop = std::clamp(static_cast<int>(std::floor(std::min(source.y0, source.y1))), 0, pic.height - 1);
+  const int texBottom = std::clamp(static_cast<int>(std::ceil(std::max(source.y0, source.y1))) - 1, texTop, pic.height - 1);
+  const bool aligned = std::abs(duY) < 1e-9 && std::abs(dvX) < 1e-9;
+  if (sampling == Sampling::Auto) {
+    // Texel for texel: each pixel centre falls on one texel and nothing needs mixing.
+    const bool straight = aligned && std::abs(std::abs(duX) - 1.0) < 1e-4 && std::abs(std::abs(dvY) - 1.0) < 1e-4;
+    sampling = straight ? Sampling::Straight : Sampling::Auto;
+  }
+  const std::uint32_t* px = pic.px.data();
+  const int w = pic.width;
+
+  for (int y = rowFrom; y < rowTo; ++y) {
+    const double cy = y + 0.5;
+    int from = 0, to = width_;
+    const double nxRow = nx0 + nxY * cy + nxX * 0.5, nyRow = ny0 + nyY * cy + nyX * 0.5;
+    narrow(nxRow, nxX, 0.0, 1.0, from, to);
+    narrow(nyRow, nyX, 0.0, 1.0, from, to);
+    if (from >= to) continue;
+    std::uint32_t* dst = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_;
+    // u and v at the centre of pixel (from, y).
+    const double u = source.x0 + (nxRow + nxX * from) * sw, v = source.y1 + (nyRow + nyX * from) * sh;
+    std::uint32_t* out = scratch_.data();
+    const int n = to - from;
+
+    if (sampling == Sampling::Straight) {
+      const int ty = std::clamp(static_cast<int>(std::floor(v)), texTop, texBottom);
+      const std::size_t rowIndex = static_cast<std::size_t>(ty);
+      int tx = static_cast<int>(std::floor(u));
+      if (duX > 0) {
+        // Only the run of the row that is not fully transparent, and only texels of the source.
+        const int lo = std::max(texLeft, pic.rowFirst[rowIndex]), hi = std::min(texRight + 1, pic.rowEnd[rowIndex]);
+        if (tx < lo) {
+          from += lo - tx;
+          tx = lo;
+        }
+        to = std::min(to, from + (hi - tx));
+        if (from >= to) continue;
+        blendRow(dst + from, px + rowIndex * w + tx, to - from, mod, pic.opaque);
+      } else {
+        const std::uint32_t* row = px + rowIndex * w;
+        for (int i = 0; i < n; ++i) out[i] = row[std::clamp(tx - i, texLeft, texRight)];
+        blendRow(dst + from, out, n, mod, pic.opaque);
+      }
+      continue;
+    }
+
+    if (sampling == Sampling::Nearest) {
+      std::int32_t fu = static_cast<std::int32_t>(std::lround(u * 65536.0));
+      std::int32_t fv = static_cast<std::int32_t>(std::lround(v * 65536.0));
+      const std::int32_t dfu = static_cast<std::int32_t>(std::lround(duX * 65536.0));
+      const std::int32_t dfv = static_cast<std::int32_t>(std::lround(dvX * 65536.0));
+      int i = kAvx2 ? sampleNearestAvx2(out, n, px, w, fu, fv, dfu, dfv, texLeft, texRight, texTop, texBottom) : 0;
+      fu += dfu * i;
+      fv += dfv * i;
+      for (; i < n; ++i, fu += dfu, fv += dfv) {
+        out[i] = px[static_cast<std::size_t>(std::clamp(fv >> 16, texTop, texBottom)) * w +
+                    static_cast<std::size_t>(std::clamp(fu >> 16, texLeft, texRight))];
+      }
+      blendRow(dst + from, out, n, mod, false);
+      continue;
+    }
+
+    // Bilinear: texel centres sit at half texels, so the sample point is (u - 0.5, v - 0.5), 16.16 fixed.
+    std::int32_t fu = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536.0));
+    std::int32_t fv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536.0));
+    const std::int32_t dfu = static_cast<std::int32_t>(std::lround(duX * 65536.0));
+    const std::int32_t dfv = static_cast<std::int32_t>(std::lround(dvX * 65536.0));
+    if (aligned) {
+      // One pair of texel rows for the whole span.
+      const int y0 = fv >> 16;
+      const std::uint32_t fy = static_cast<std::uint32_t>((fv >> 8) & 0xff);
+      const std::uint32_t* r0 = px + static_cast<std::size_t>(std::clamp(y0, texTop, texBottom)) * w;
+      const std::uint32_t* r1 = px + static_cast<std::size_t>(std::clamp(y0 + 1, texTop, texBottom)) * w;
+      for (int i = 0; i < n; ++i, fu += dfu) {
+        const int x0 = fu >> 16;
+        const std::uint32_t fx = static_cast<std::uint32_t>((fu >> 8) & 0xff);
+        const int a = std::clamp(x0, texLeft, texRight), b = std::clamp(x0 + 1, texLeft, texRight);
+        out[i] = lerp(lerp(r0[a], r0[b], fx), lerp(r1[a], r1[b], fx), fy);
+      }
+    } else {
+      for (int i = 0; i < n; ++i, fu += dfu, fv += dfv) {
+        const int x0 = fu >> 16, y0 = fv >> 16;
+        const std::uint32_t fx = static_cast<std::uint32_t>((fu >> 8) & 0xff);
+        const std::uint32_t fy = static_cast<std::uint32_t>((fv >> 8) & 0xff);
+        const int a = std::clamp(x0, texLeft, texRight), b = std::clamp(x0 + 1, texLeft, texRight);
+        const std::uint32_t* r0 = px + static_cast<std::size_t>(std::clamp(y0, texTop, texBottom)) * w;
+        const std::uint32_t* r1 = px + static_cast<std::size_t>(std::clamp(y0 + 1, texTop, texBottom)) * w;
+        out[i] = lerp(lerp(r0[a], r0[b], fx), lerp(r1[a], r1[b], fx), fy);
+      }
+    }
+    blendRow(dst + from, out, n, mod, false);
+  }
+}
+
+}  // namespace lumo
