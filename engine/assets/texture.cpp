@@ -53,40 +53,39 @@ void Texture::releasePixels() const {
 bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }
 
 #if LUMO_HAVE_LIBPNG
-bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+namespace {
+
+// Reads the header of the PNG in `data` into `image` and checks its size. On true the caller finishes
+// or frees the read; on false nothing is left to free. The simplified API keeps no global state and
+// reports errors by return value (no longjmp here), so it is safe on the loader's worker thread.
+bool beginPngRead(const std::uint8_t* data, std::size_t size, png_image& image) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-  png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    png_image_free(&image);
-    return false;
+  if (png_image_begin_read_from_memory(&image, data, size) && image.width > 0 && image.height > 0 &&
+      static_cast<std::uint64_t>(image.width) * image.height <= kMaxTexturePixels) {
+    return true;
   }
-  const bool ok = image.width > 0 && image.height > 0 &&
-                  static_cast<std::uint64_t>(image.width) * image.height <= kMaxTexturePixels;
+  png_image_free(&image);
+  return false;
+}
+
+}  // namespace
+
+bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  png_image image;
+  if (!beginPngRead(data, size, image)) return false;
   width = static_cast<int>(image.width);
   height = static_cast<int>(image.height);
   png_image_free(&image);
-  return ok;
+  return true;
 }
 
 bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
                std::vector<std::uint8_t>& rgba) {
-  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-  // The simplified API keeps no global state and reports errors by return value (no longjmp here), so
-  // it is safe on the loader's worker thread. 8-bit RGBA output is straight, not premultiplied, alpha.
   png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    png_image_free(&image);
-    return false;
-  }
-  if (image.width == 0 || image.height == 0 ||
-      static_cast<std::uint64_t>(image.width) * image.height > kMaxTexturePixels) {
-    png_image_free(&image);
-    return false;
-  }
+  if (!beginPngRead(data, size, image)) return false;
+  // 8-bit RGBA output is straight, not premultiplied, alpha.
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {

@@ -495,8 +495,11 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
   if (processOnly) store->setProcessOnly();
-  if (!exec(db, "PRAGMA journal_mode=WAL") ||
-      !exec(db, processOnly ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL") ||
+  // A scratch profile waits for no disk, not even while a new file switches to the log: its sync level
+  // goes first. (A kept profile switches at full sync, then commits at NORMAL.)
+  const char* journal = "PRAGMA journal_mode=WAL";
+  const char* sync = processOnly ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL";
+  if (!exec(db, processOnly ? sync : journal) || !exec(db, processOnly ? journal : sync) ||
       !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
                 "value)") ||
       !store->prepare() || !store->load()) {

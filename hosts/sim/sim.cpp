@@ -1,6 +1,7 @@
 #include "hosts/sim/sim.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -199,6 +200,42 @@ bool needArgs(Context& c, std::size_t n) {
   return false;
 }
 
+// The drawing commands live in a module beside the runner, loaded at the first of them, so that a run
+// that draws nothing never loads the video and font libraries. Loading it registers its commands, which
+// then take the place of these entries.
+bool loadDrawModule() {
+#ifdef LUMO_SIM_DRAW_MODULE
+  static const bool loaded = [] {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::vector<std::string> candidates;
+    if (!ec) candidates.push_back((self.parent_path() / LUMO_SIM_DRAW_MODULE).string());
+#ifdef LUMO_SIM_DRAW_MODULE_BUILT
+    candidates.push_back(LUMO_SIM_DRAW_MODULE_BUILT);  // a runner copied out of its build folder
+#endif
+    std::string why;
+    for (const std::string& path : candidates) {
+      if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr) return true;
+      why = dlerror();
+    }
+    if (!why.empty()) std::cerr << "lumo-sim: cannot load the drawing module: " << why << "\n";
+    return false;
+  }();
+  return loaded;
+#else
+  return false;
+#endif
+}
+
+void drawCommand(Context& c) {
+  if (loadDrawModule()) {
+    auto& commands = registry().commands;
+    if (auto it = commands.find(c.command()); it != commands.end()) return it->second(c);
+  }
+  if (c.command() != "screenshot") return c.malformed("unknown command: " + c.command());
+  if (needArgs(c, 1)) c.error("screenshot: no renderer is built into this runner");
+}
+
 void installBuiltins() {
   auto& b = registry().builtins;
   b["advance"] = [](Context& c) {
@@ -293,10 +330,8 @@ void installBuiltins() {
     j["nodes"] = std::move(nodes);
     c.print(j);
   };
-  b["screenshot"] = [](Context& c) {
-    if (!needArgs(c, 1)) return;
-    c.error("screenshot: no renderer is built into this runner");
-  };
+  b["screenshot"] = drawCommand;
+  b["sheet"] = drawCommand;
 }
 
 void installBuiltinFields() {
