@@ -1,7 +1,7 @@
 // The headless runner on a whole classic level (tests/scenarios/game_classic_pass.sim, opening to pass):
-// as a process, as every scenario test and bot starts it (start-up, the level, exit), and in-process (the
-// runner's set-up, the script and the tear-down, without the process around them). `x_real_time` is the
-// script's simulated time over the wall time of one run.
+// as a process, as every scenario test and bot starts it (start-up, the level, exit), and the level alone
+// (the script in a runner already set up, in this process). `x_real_time` is the script's simulated time
+// over the wall time of one run.
 //
 // LUMO_SIM=PATH times another build's runner as BM_RunnerProcess/other beside this build's, the two
 // interleaved (run with --benchmark_enable_random_interleaving=true and repetitions for a comparison).
@@ -91,23 +91,25 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void BM_RunnerInProcess(benchmark::State& state) {
+void BM_RunnerLevel(benchmark::State& state) {
   const std::string script = readScript();
   const double simulated = simulatedSeconds(script);
   sim::Options options;
   options.resourceDir = LUMO_RESOURCE_DIR;
   options.scriptPath = "-";
   NullBuffer null;
-  std::streambuf* out = std::cout.rdbuf(&null);
+  std::streambuf* out = std::getenv("LUMO_BENCH_SHOW") ? std::cout.rdbuf() : std::cout.rdbuf(&null);
   double wall = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     sim::setUp(options);
-    sim::relaunch();  // the game's own process-wide state as a new process has it
+    // The game's own process-wide state afresh, as `restart` makes it (the player data is then read before
+    // the script's first store line, so the coin text shows 0 where a new process shows 12).
+    sim::relaunch();
     std::istringstream in(script);
+    const auto start = std::chrono::steady_clock::now();
     const int status = sim::runScript(in);
-    sim::tearDown();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    sim::tearDown();
     wall += took.count();
     state.SetIterationTime(took.count());
     if (status != 0) {
@@ -129,7 +131,7 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_RunnerInProcess", BM_RunnerInProcess)
+  benchmark::RegisterBenchmark("BM_RunnerLevel", BM_RunnerLevel)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   return true;

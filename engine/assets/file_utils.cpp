@@ -1,5 +1,7 @@
 #include "engine/assets/file_utils.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,19 @@ std::string FileUtils::getContents(std::string_view name, std::string_view mode)
 std::vector<std::uint8_t> FileUtils::getBytes(std::string_view name) const {
   std::string s = getContents(name, "rb");
   return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  std::uint8_t buf[65536];
+  std::size_t n;
+  while (bytes.size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), f)) > 0) {
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  std::fclose(f);
+  return bytes;
 }
 
 std::string resolveSoundFile(std::string_view name) {

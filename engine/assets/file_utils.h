@@ -4,6 +4,7 @@
 // A host may install a ResourceReader (the phone app's packaged assets): reads ask it first, and the folder
 // root stays the fallback for what it lacks.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ class FileUtils {
 // whose file is missing is served by a file of the same stem in another format (.wav, .ogg, .mp3, .flac, in
 // that order), so "sounds/x.mp3" plays "sounds/x.wav"; a name with a backslash or ".." component is refused.
 std::string resolveSoundFile(std::string_view name);
+
+// Up to `limit` bytes from the start of the file at `path` (a path, not a resource name); empty when it
+// cannot be read.
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit = SIZE_MAX);
 
 // Writes a file whole, so that a reader or a crash sees the old file or the new one and never a torn one: a
 // temporary file beside it, fsync, rename over the old file, fsync of the folder. On failure the old file is

@@ -30,13 +30,23 @@ std::shared_ptr<Texture> Texture::decodedOnDemand(std::string path, int width, i
   return t;
 }
 
+std::shared_ptr<Texture> Texture::decodedOnDemandFromFile(std::string path, int width, int height, std::string file) {
+  auto t = std::make_shared<Texture>(std::move(path), width, height, std::vector<std::uint8_t>());
+  t->file_ = std::move(file);
+  t->decoded_ = false;
+  return t;
+}
+
 const std::vector<std::uint8_t>& Texture::pixels() const {
   if (!decoded_.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(decodeMutex_);
     if (!decoded_.load(std::memory_order_relaxed)) {
+      std::vector<std::uint8_t> fromFile;
+      if (png_.empty() && !file_.empty()) fromFile = readFileBytes(file_);
+      const std::vector<std::uint8_t>& png = png_.empty() ? fromFile : png_;
       int w = 0, h = 0;
       std::vector<std::uint8_t> rgba;
-      if (decodePng(png_.data(), png_.size(), w, h, rgba) && w == width_ && h == height_) rgba_ = std::move(rgba);
+      if (decodePng(png.data(), png.size(), w, h, rgba) && w == width_ && h == height_) rgba_ = std::move(rgba);
       decoded_.store(true, std::memory_order_release);
     }
   }
@@ -45,47 +55,57 @@ const std::vector<std::uint8_t>& Texture::pixels() const {
 
 void Texture::releasePixels() const {
   std::lock_guard<std::mutex> lock(decodeMutex_);
-  if (png_.empty() || !decoded_.load(std::memory_order_relaxed)) return;
+  if ((png_.empty() && file_.empty()) || !decoded_.load(std::memory_order_relaxed)) return;
   std::vector<std::uint8_t>().swap(rgba_);
   decoded_.store(false, std::memory_order_release);
 }
 
 bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }
 
-#if LUMO_HAVE_LIBPNG
 namespace {
 
-// Reads the header of the PNG in `data` into `image` and checks its size. On true the caller finishes
-// or frees the read; on false nothing is left to free. The simplified API keeps no global state and
-// reports errors by return value (no longjmp here), so it is safe on the loader's worker thread.
-bool beginPngRead(const std::uint8_t* data, std::size_t size, png_image& image) {
-  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, data, size) && image.width > 0 && image.height > 0 &&
-      static_cast<std::uint64_t>(image.width) * image.height <= kMaxTexturePixels) {
-    return true;
-  }
-  png_image_free(&image);
-  return false;
+bool sizeAllowed(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width * height <= kMaxTexturePixels;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 }  // namespace
 
+// The signature, then the IHDR chunk, which a PNG must have first: its length (13), its type, then the
+// width and the height, big-endian.
 bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  png_image image;
-  if (!beginPngRead(data, size, image)) return false;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  png_image_free(&image);
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (!data || size < kPngHeaderBytes || std::memcmp(data, kSignature, 8) != 0 || bigEndian32(data + 8) != 13 ||
+      std::memcmp(data + 12, "IHDR", 4) != 0) {
+    return false;
+  }
+  const std::uint32_t w = bigEndian32(data + 16), h = bigEndian32(data + 20);
+  if (w > 0x7fffffffu || h > 0x7fffffffu || !sizeAllowed(w, h)) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
   return true;
 }
 
+#if LUMO_HAVE_LIBPNG
 bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& height,
                std::vector<std::uint8_t>& rgba) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  // The simplified API keeps no global state and reports errors by return value (no longjmp here), so
+  // it is safe on the loader's worker thread. 8-bit RGBA output is straight, not premultiplied, alpha.
   png_image image;
-  if (!beginPngRead(data, size, image)) return false;
-  // 8-bit RGBA output is straight, not premultiplied, alpha.
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    png_image_free(&image);
+    return false;
+  }
+  if (!sizeAllowed(image.width, image.height)) {
+    png_image_free(&image);
+    return false;
+  }
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -100,7 +120,6 @@ bool decodePng(const std::uint8_t* data, std::size_t size, int& width, int& heig
 
 #else
 // Built without libpng (the web page): pictures come only from the host's decoder.
-bool readPngSize(const std::uint8_t*, std::size_t, int&, int&) { return false; }
 bool decodePng(const std::uint8_t*, std::size_t, int&, int&, std::vector<std::uint8_t>&) { return false; }
 bool encodePng(int, int, const std::uint8_t*, std::vector<std::uint8_t>&) { return false; }
 #endif

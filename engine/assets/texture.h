@@ -16,6 +16,10 @@ class Texture {
   // asked for (by whatever draws it), so a picture nothing draws is never decoded.
   static std::shared_ptr<Texture> decodedOnDemand(std::string path, int width, int height,
                                                   std::vector<std::uint8_t> png);
+  // The same for a picture in a file, which is read only when its pixels are first asked for (a file
+  // that has changed or gone by then draws as nothing), so nothing holds its encoded bytes meanwhile.
+  static std::shared_ptr<Texture> decodedOnDemandFromFile(std::string path, int width, int height,
+                                                          std::string file);
   const std::string& getPath() const { return path_; }  // resource name it was loaded from
   int getWidth() const { return width_; }
   int getHeight() const { return height_; }
@@ -37,12 +41,16 @@ class Texture {
   int height_;
   mutable std::vector<std::uint8_t> rgba_;
   std::uint64_t id_;
-  mutable std::vector<std::uint8_t> png_;  // the encoded picture, for pictures decoded on demand
+  // Where pictures decoded on demand come from: their encoded bytes, or else the file holding them.
+  mutable std::vector<std::uint8_t> png_;
+  std::string file_;
   mutable std::mutex decodeMutex_;
   mutable std::atomic<bool> decoded_{true};
 };
 
-// Reads a PNG's size from its header without decoding it; false when the bytes are no PNG.
+// Reads a PNG's size from its header (the first kPngHeaderBytes bytes are enough) without decoding it;
+// false when the bytes are no PNG or it would be too large to decode (see kMaxTexturePixels).
+inline constexpr std::size_t kPngHeaderBytes = 24;
 bool readPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 // PNG decoding and encoding (libpng). Decoding answers false for data that is not a PNG, is damaged, or

@@ -31,16 +31,16 @@ std::shared_ptr<Texture> fromBytes(const std::string& name, std::vector<std::uin
   return decodePngTexture(name, bytes.data(), bytes.size());
 }
 
+// A picture decoded on demand from the folder is read then: now only its header is, for the size.
 std::shared_ptr<Texture> decodeFile(const std::string& name, const std::string& path, bool lazy) {
   if (path.empty()) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  return fromBytes(name, std::move(bytes), lazy);
+  if (lazy) {
+    const std::vector<std::uint8_t> header = readFileBytes(path, kPngHeaderBytes);
+    int w = 0, h = 0;
+    if (!readPngSize(header.data(), header.size(), w, h)) return nullptr;
+    return Texture::decodedOnDemandFromFile(name, w, h, path);
+  }
+  return fromBytes(name, readFileBytes(path), false);
 }
 
 struct Job {
