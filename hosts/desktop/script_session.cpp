@@ -13,58 +13,54 @@ namespace lumo {
 
 namespace {
 
-// What the game asks of the audio is heard by the runner's recorder (whose answers the game gets, as in
-// a replay) and played by the desktop's own audio.
-class TeeAudio : public eng::Audio {
+// A service whose calls go to two: first the runner's recorder (whose answers the game gets, as in a
+// replay), then the desktop's own (which plays, shows or prints them).
+template <class Service>
+class Tee : public Service {
  public:
-  TeeAudio(eng::Audio& heard, eng::Audio& played) : heard_(heard), played_(played) {}
+  Tee(Service& noted, Service& own) : noted_(noted), own_(own) {}
+
+ protected:
+  template <class F>
+  void both(F f) {
+    f(noted_);
+    f(own_);
+  }
+  Service& noted_;
+  Service& own_;
+};
+
+class TeeAudio : public Tee<eng::Audio> {
+ public:
+  using Tee::Tee;
   void playEffect(std::string_view p) override { both([&](eng::Audio& a) { a.playEffect(p); }); }
   void preloadEffect(std::string_view p) override { both([&](eng::Audio& a) { a.preloadEffect(p); }); }
   void stopAllEffects() override { both([](eng::Audio& a) { a.stopAllEffects(); }); }
   void setEffectsVolume(float v) override { both([&](eng::Audio& a) { a.setEffectsVolume(v); }); }
-  float getEffectsVolume() const override { return heard_.getEffectsVolume(); }
+  float getEffectsVolume() const override { return noted_.getEffectsVolume(); }
   void playMusic(std::string_view p, bool loop) override { both([&](eng::Audio& a) { a.playMusic(p, loop); }); }
   void stopMusic(bool release) override { both([&](eng::Audio& a) { a.stopMusic(release); }); }
   void pauseMusic() override { both([](eng::Audio& a) { a.pauseMusic(); }); }
   void resumeMusic() override { both([](eng::Audio& a) { a.resumeMusic(); }); }
   void setMusicVolume(float v) override { both([&](eng::Audio& a) { a.setMusicVolume(v); }); }
-  float getMusicVolume() const override { return heard_.getMusicVolume(); }
-  bool isMusicPlaying() const override { return heard_.isMusicPlaying(); }
-
- private:
-  template <class F>
-  void both(F f) {
-    f(heard_);
-    f(played_);
-  }
-  eng::Audio& heard_;
-  eng::Audio& played_;
+  float getMusicVolume() const override { return noted_.getMusicVolume(); }
+  bool isMusicPlaying() const override { return noted_.isMusicPlaying(); }
 };
 
-class TeeAlert : public eng::Alert {
+class TeeAlert : public Tee<eng::Alert> {
  public:
-  TeeAlert(eng::Alert& noted, eng::Alert& shown) : noted_(noted), shown_(shown) {}
+  using Tee::Tee;
   void show(std::string_view title, std::string_view message) override {
-    noted_.show(title, message);
-    shown_.show(title, message);
+    both([&](eng::Alert& a) { a.show(title, message); });
   }
-
- private:
-  eng::Alert& noted_;
-  eng::Alert& shown_;
 };
 
-class TeeLog : public eng::Log {
+class TeeLog : public Tee<eng::Log> {
  public:
-  TeeLog(eng::Log& noted, eng::Log& shown) : noted_(noted), shown_(shown) {}
+  using Tee::Tee;
   void write(eng::LogLevel level, std::string_view message) override {
-    noted_.write(level, message);
-    shown_.write(level, message);
+    both([&](eng::Log& l) { l.write(level, message); });
   }
-
- private:
-  eng::Log& noted_;
-  eng::Log& shown_;
 };
 
 // The runner's bridge (the game gets its answers, as in a replay); finishing the game also closes the
