@@ -21,8 +21,6 @@ void RecordingAudio::playEffect(std::string_view path) {
   heard_.push_back("effect " + std::string(path));
 }
 
-void RecordingAudio::stopAllEffects() { NullAudio::stopAllEffects(); }
-
 void RecordingAudio::setEffectsVolume(float v) {
   NullAudio::setEffectsVolume(v);
   heard_.push_back("effects-volume " + formatVolume(v));

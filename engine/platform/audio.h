@@ -50,7 +50,6 @@ class NullAudio : public Audio {
 class RecordingAudio : public NullAudio {
  public:
   void playEffect(std::string_view path) override;
-  void stopAllEffects() override;
   void setEffectsVolume(float v) override;
   void playMusic(std::string_view path, bool loop) override;
   void stopMusic(bool release) override;
