@@ -60,13 +60,9 @@ std::shared_ptr<BitmapFont> BitmapFont::parse(std::string_view text, std::string
     return fail("last line is cut off");
   }
 
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  std::string_view line;
+  for (std::size_t pos = 0; kv::nextLine(text, pos, line);) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!kv::split(line, fields, error)) return fail(error);
     if (fields.empty()) continue;
     if (fields[0].hasKey) return fail("line starts with a value");

@@ -18,6 +18,18 @@ struct Field {
   bool hasKey = false;
 };
 
+// The next line of `text` from `pos`, without its "\n" (and a "\r" before it); `pos` moves past it. False
+// once the text is used up. The readers refuse a text whose last line has no line break before they walk it.
+inline bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+  if (pos >= text.size()) return false;
+  std::size_t end = text.find('\n', pos);
+  if (end == std::string_view::npos) end = text.size();
+  line = text.substr(pos, end - pos);
+  pos = end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
 // Splits one line (without its line break). A quoted value may hold spaces; \" and \\ are escapes. Answers
 // false (with a reason) for an unterminated quote, a quote inside a bare word, or text glued after a quote.
 inline bool split(std::string_view line, std::vector<Field>& out, std::string& error) {

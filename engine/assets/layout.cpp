@@ -240,13 +240,9 @@ std::shared_ptr<const LayoutDoc> parseLayout(std::string_view text, std::string_
   std::string error;
   auto trackDone = [&]() { return !tl || tl->tracks.empty() || !tl->tracks.back().keys.empty(); };
 
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  std::string_view line;
+  for (std::size_t pos = 0; kv::nextLine(text, pos, line);) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t indent = 0;
     while (indent < line.size() && (line[indent] == ' ' || line[indent] == '\t')) {
       if (line[indent] == '\t') return fail("tab in the indentation");
