@@ -79,7 +79,7 @@ class MenuDialogsTest : public MenuTest {
 
 TEST_F(MenuDialogsTest, ClosingADialogOverAnotherKeepsTheMenuDisabledBeneathTheOther) {
   // The daily sequence opens its dialogs 1 s after entry whatever is already open; closing the later one
-  // used to re-enable the menu under the continue dialog, whose time button then destroyed the menu.
+  // must not re-enable the menu under the continue dialog, whose time button would then destroy the menu.
   struct Case {
     const char* name;
     std::function<void()> openAndClose;  // opens a second dialog and closes it
