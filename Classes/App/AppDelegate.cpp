@@ -49,7 +49,7 @@ void AppDelegate::applicationDidEnterBackground() {
   // A phone may end a backgrounded app at any time: a classic game in play is saved as the pause
   // dialog saves it, so the menu can offer to continue it.
   if (eng::Scene* scene = director.getRunningScene()) {
-    if (auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag))) {
+    if (auto* screen = dynamic_cast<LumoGameScreen*>(scene->getChildByTag(lumo_scene::kGameScreenTag))) {
       screen->SaveSnapshotIfInPlay();
     }
   }

@@ -12,8 +12,9 @@ class AppDelegate {
   void applicationWillEnterForeground();
 };
 
-// Registers how the game screen and the loading screen are made, for the main menu that opens them
-// (Common/GameScreenRole.h). Launching does it first; a test that opens the menu without launching calls it.
+// Registers how the game screen and the loading screen are made (Common/GameScreenRole.h), for the main menu
+// and the loading screen that open them; the one place that names the screen's class. Launching does it
+// first; a test that opens the menu without launching calls it.
 void RegisterScreenMakers();
 
 // Takes the start logo and the main menu out of the running scene, for developer entry points that

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Classes/Common/GameScreenRole.h"
 #include "Classes/Common/SceneTags.h"
-#include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
+constexpr int kGameScreenTag = lumo_scene::kGameScreenTag, kGameScreenZ = lumo_scene::kGameScreenZ;
 const char* const kStartKey = "GameLoading.start";
 
 // What the alert names a texture by: its id, size and resource name.
@@ -109,17 +110,17 @@ void GameLoading::loadingTextureCallBack(std::shared_ptr<eng::Texture> texture) 
 void GameLoading::finishLoading() {
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   scene->removeChildByTag(kMainMenuTag);
-  auto screen = eng::make<LumoLayer>();
+  auto screen = lumo_screens::makeGameScreen();
   const int mode = LumoDataMgr::nowMode();
   if (screen && mode == LumoDataMgr::kModeClassic) {
-    LumoLayer* game = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+    LumoGameScreen* game = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
     if (getLumoDataMgr()->getIsContinue()) {
       game->OnResume();
     } else {
       game->StartGame();
     }
   } else if (screen && mode == LumoDataMgr::kModeTime) {
-    LumoLayer* game = scene->add(std::move(screen), LumoLayer::kZOrder, LumoLayer::kTag);
+    LumoGameScreen* game = scene->add(std::move(screen), kGameScreenZ, kGameScreenTag);
     game->StartTimeGame();
     scene->removeChildByTag(kMainMenuTag);
   }
