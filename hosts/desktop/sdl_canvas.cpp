@@ -87,6 +87,56 @@ __m128i inverseAlpha(__m128i px) {
 
 // Two premultiplied pixels (16 bits a channel) over two destination pixels.
 __m128i over2(__m128i dst, __m128i src) { return _mm_add_epi16(src, div255x8(_mm_mullo_epi16(dst, inverseAlpha(src)))); }
+
+// One bilinear sample from the 2 x 2 texels at r0[0], r0[1], r1[0], r1[1] (weights of the second column and
+// row fx, fy in 0..256), 16 bits a channel in the low half.
+__m128i bilinear(const std::uint32_t* r0, const std::uint32_t* r1, int fx, int fy) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero);
+  const __m128i down = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fy))),
+                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy)))),
+                    half),
+      8);
+  const __m128i across = _mm_mullo_epi16(
+      down, _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fx)), _mm_set1_epi16(static_cast<short>(fx))));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(across, _mm_unpackhi_epi64(across, across)), half), 8);
+}
+
+// Bilinear samples along a span (16.16 sample points), two texels of a row read at once; answers how many
+// it did. Needs a source at least two texels wide and high.
+int sampleBilinearSse2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu, std::int32_t fv,
+                       std::int32_t dfu, std::int32_t dfv, int left, int right, int top, int bottom) {
+  if (right <= left || bottom <= top) return 0;
+  // A texel pair starting at a, and the weight of its second texel; the edges hold their texel.
+  auto pair = [](std::int32_t f, int first, int last, int& a) {
+    const int i = f >> 16;
+    if (i < first) {
+      a = first;
+      return 0;
+    }
+    if (i >= last) {
+      a = last - 1;
+      return 256;
+    }
+    a = i;
+    return (f >> 8) & 0xff;
+  };
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    int xa, ya, xb, yb;
+    const int fx0 = pair(fu, left, right, xa), fy0 = pair(fv, top, bottom, ya);
+    const int fx1 = pair(fu + dfu, left, right, xb), fy1 = pair(fv + dfv, top, bottom, yb);
+    const std::uint32_t* a0 = px + static_cast<std::size_t>(ya) * w + xa;
+    const std::uint32_t* b0 = px + static_cast<std::size_t>(yb) * w + xb;
+    const __m128i two = _mm_unpacklo_epi64(bilinear(a0, a0 + w, fx0, fy0), bilinear(b0, b0 + w, fx1, fy1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(two, two));
+    fu += 2 * dfu;
+    fv += 2 * dfv;
+  }
+  return i;
+}
 #endif
 
 // dst[i] = src[i] x mod over dst[i], four pixels at a time where SSE2 is there.
@@ -219,6 +269,7 @@ LUMO_AVX2 int sampleNearestAvx2(std::uint32_t* out, int n, const std::uint32_t* 
   }
   return i;
 }
+
 #undef LUMO_AVX2
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -230,6 +281,7 @@ int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32
                       std::int32_t, int, int, int, int) {
   return 0;
 }
+
 #endif
 
 void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod, bool srcOpaque) {
@@ -251,6 +303,15 @@ void fillRow(std::uint32_t* dst, int n, std::uint32_t colour) {
     fillRowPortable(dst, n, colour);
   }
 }
+
+// floor(x) as a whole number, without a library call.
+int floorInt(double x) {
+  const auto i = static_cast<int>(x);
+  return i - (x < i ? 1 : 0);
+}
+
+// x in 16.16 fixed point, rounded.
+std::int32_t toFixed(double x) { return floorInt(x * 65536.0 + 0.5); }
 
 // The whole numbers X with lo <= g + dg * X < hi, narrowed into [from, to).
 void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
@@ -457,13 +518,35 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
   const double nxX = ia / qw, nxY = ic / qw, nx0 = -(ia * t.tx + ic * t.ty) / qw;
   const double nyX = ib / qh, nyY = id / qh, ny0 = -(ib * t.tx + id * t.ty) / qh;
 
+  // Screen-aligned quads (the most of them) cover the same run of every row they reach.
+  const bool separable = nxY == 0 && nyX == 0;
+  int spanFrom = 0, spanTo = width_;
+  if (separable) {
+    narrow(nx0 + nxX * 0.5, nxX, 0.0, 1.0, spanFrom, spanTo);
+    if (spanFrom >= spanTo) return;
+  }
+  // The run of row y inside the quad, with nx and ny at its pixel (0, y).
+  auto span = [&](int y, double& nxRow, double& nyRow, int& from, int& to) {
+    const double cy = y + 0.5;
+    nxRow = nx0 + nxY * cy + nxX * 0.5;
+    nyRow = ny0 + nyY * cy + nyX * 0.5;
+    if (separable) {
+      from = spanFrom;
+      to = nyRow >= 0.0 && nyRow < 1.0 ? spanTo : spanFrom;
+      return;
+    }
+    from = 0;
+    to = width_;
+    narrow(nxRow, nxX, 0.0, 1.0, from, to);
+    narrow(nyRow, nyX, 0.0, 1.0, from, to);
+  };
+
   if (pic.width == 0) {
     const std::uint32_t colour = pack(mod.r, mod.g, mod.b, mod.a);
     for (int y = rowFrom; y < rowTo; ++y) {
-      const double cy = y + 0.5;
-      int from = 0, to = width_;
-      narrow(nx0 + nxY * cy + nxX * 0.5, nxX, 0.0, 1.0, from, to);
-      narrow(ny0 + nyY * cy + nyX * 0.5, nyX, 0.0, 1.0, from, to);
+      double nxRow, nyRow;
+      int from, to;
+      span(y, nxRow, nyRow, from, to);
       if (from < to) fillRow(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + from, to - from, colour);
     }
     return;
@@ -484,13 +567,12 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
   }
   const std::uint32_t* px = pic.px.data();
   const int w = pic.width;
+  const std::int32_t dfu = toFixed(duX), dfv = toFixed(dvX);
 
   for (int y = rowFrom; y < rowTo; ++y) {
-    const double cy = y + 0.5;
-    int from = 0, to = width_;
-    const double nxRow = nx0 + nxY * cy + nxX * 0.5, nyRow = ny0 + nyY * cy + nyX * 0.5;
-    narrow(nxRow, nxX, 0.0, 1.0, from, to);
-    narrow(nyRow, nyX, 0.0, 1.0, from, to);
+    double nxRow, nyRow;
+    int from, to;
+    span(y, nxRow, nyRow, from, to);
     if (from >= to) continue;
     std::uint32_t* dst = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_;
     // u and v at the centre of pixel (from, y).
@@ -499,9 +581,9 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     const int n = to - from;
 
     if (sampling == Sampling::Straight) {
-      const int ty = std::clamp(static_cast<int>(std::floor(v)), texTop, texBottom);
+      const int ty = std::clamp(floorInt(v), texTop, texBottom);
       const std::size_t rowIndex = static_cast<std::size_t>(ty);
-      int tx = static_cast<int>(std::floor(u));
+      int tx = floorInt(u);
       if (duX > 0) {
         // Only the run of the row that is not fully transparent, and only texels of the source.
         const int lo = std::max(texLeft, pic.rowFirst[rowIndex]), hi = std::min(texRight + 1, pic.rowEnd[rowIndex]);
@@ -521,10 +603,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     }
 
     if (sampling == Sampling::Nearest) {
-      std::int32_t fu = static_cast<std::int32_t>(std::lround(u * 65536.0));
-      std::int32_t fv = static_cast<std::int32_t>(std::lround(v * 65536.0));
-      const std::int32_t dfu = static_cast<std::int32_t>(std::lround(duX * 65536.0));
-      const std::int32_t dfv = static_cast<std::int32_t>(std::lround(dvX * 65536.0));
+      std::int32_t fu = toFixed(u), fv = toFixed(v);
       int i = kAvx2 ? sampleNearestAvx2(out, n, px, w, fu, fv, dfu, dfv, texLeft, texRight, texTop, texBottom) : 0;
       fu += dfu * i;
       fv += dfv * i;
@@ -537,24 +616,28 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     }
 
     // Bilinear: texel centres sit at half texels, so the sample point is (u - 0.5, v - 0.5), 16.16 fixed.
-    std::int32_t fu = static_cast<std::int32_t>(std::lround((u - 0.5) * 65536.0));
-    std::int32_t fv = static_cast<std::int32_t>(std::lround((v - 0.5) * 65536.0));
-    const std::int32_t dfu = static_cast<std::int32_t>(std::lround(duX * 65536.0));
-    const std::int32_t dfv = static_cast<std::int32_t>(std::lround(dvX * 65536.0));
+    std::int32_t fu = toFixed(u - 0.5), fv = toFixed(v - 0.5);
+#if defined(__SSE2__)
+    const int done = sampleBilinearSse2(out, n, px, w, fu, fv, dfu, aligned ? 0 : dfv, texLeft, texRight, texTop, texBottom);
+#else
+    const int done = 0;
+#endif
+    fu += dfu * done;
     if (aligned) {
       // One pair of texel rows for the whole span.
       const int y0 = fv >> 16;
       const std::uint32_t fy = static_cast<std::uint32_t>((fv >> 8) & 0xff);
       const std::uint32_t* r0 = px + static_cast<std::size_t>(std::clamp(y0, texTop, texBottom)) * w;
       const std::uint32_t* r1 = px + static_cast<std::size_t>(std::clamp(y0 + 1, texTop, texBottom)) * w;
-      for (int i = 0; i < n; ++i, fu += dfu) {
+      for (int i = done; i < n; ++i, fu += dfu) {
         const int x0 = fu >> 16;
         const std::uint32_t fx = static_cast<std::uint32_t>((fu >> 8) & 0xff);
         const int a = std::clamp(x0, texLeft, texRight), b = std::clamp(x0 + 1, texLeft, texRight);
         out[i] = lerp(lerp(r0[a], r0[b], fx), lerp(r1[a], r1[b], fx), fy);
       }
     } else {
-      for (int i = 0; i < n; ++i, fu += dfu, fv += dfv) {
+      fv += dfv * done;
+      for (int i = done; i < n; ++i, fu += dfu, fv += dfv) {
         const int x0 = fu >> 16, y0 = fv >> 16;
         const std::uint32_t fx = static_cast<std::uint32_t>((fu >> 8) & 0xff);
         const std::uint32_t fy = static_cast<std::uint32_t>((fv >> 8) & 0xff);
