@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
@@ -308,29 +310,49 @@ void expectEveryCellOnce(const std::vector<std::vector<Cell>>& steps) {
   for (const auto& [key, n] : seen) EXPECT_EQ(n, 1) << key;
 }
 
-TEST(Rules, PatternTwoFillsLShapesFromLowerLeft) {
-  const auto steps = runSteps(rules::topRightStep, 0, 0);
+// The two L-shape fills: from a lower corner, one step per distance along the bottom row and up the
+// corner's column, then the same from the cell diagonally above, to the opposite top corner.
+struct LShapeCase {
+  const char* name;
+  int (*step)(int& b, int& c, Cell out[2]);
+  int startCol;
+  std::vector<std::pair<std::size_t, std::vector<Cell>>> steps;  // step index -> its cells, in order
+};
+void PrintTo(const LShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class LShapeFill : public ::testing::TestWithParam<LShapeCase> {};
+
+TEST_P(LShapeFill, FillsFiftyFiveStepsFromTheLowerCorner) {
+  const LShapeCase& tc = GetParam();
+  const auto steps = runSteps(tc.step, 0, tc.startCol);
   ASSERT_EQ(steps.size(), 55u);
-  EXPECT_THAT(steps.front(), ElementsAre(Cell{0, 0}));
-  EXPECT_THAT(steps[1], ElementsAre(Cell{0, 1}, Cell{1, 0}));
-  EXPECT_THAT(steps[9], ElementsAre(Cell{0, 9}, Cell{9, 0}));
-  EXPECT_THAT(steps[10], ElementsAre(Cell{1, 1}));
-  EXPECT_THAT(steps[53], ElementsAre(Cell{8, 9}, Cell{9, 8}));
-  EXPECT_THAT(steps.back(), ElementsAre(Cell{9, 9}));
+  for (const auto& [index, cells] : tc.steps) {
+    EXPECT_THAT(steps[index], ElementsAreArray(cells)) << "step " << index;
+  }
   expectEveryCellOnce(steps);
 }
 
-TEST(Rules, PatternThreeFillsAntiDiagonalLShapesFromLowerRight) {
-  const auto steps = runSteps(rules::topLeftStep, 0, 9);
-  ASSERT_EQ(steps.size(), 55u);
-  EXPECT_THAT(steps.front(), ElementsAre(Cell{0, 9}));
-  EXPECT_THAT(steps[1], ElementsAre(Cell{0, 8}, Cell{1, 9}));
-  EXPECT_THAT(steps[9], ElementsAre(Cell{0, 0}, Cell{9, 9}));
-  EXPECT_THAT(steps[10], ElementsAre(Cell{1, 8}));
-  EXPECT_THAT(steps[53], ElementsAre(Cell{8, 0}, Cell{9, 1}));
-  EXPECT_THAT(steps.back(), ElementsAre(Cell{9, 0}));
-  expectEveryCellOnce(steps);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LShapeFill,
+    ::testing::Values(LShapeCase{"PatternTwoFromLowerLeft",
+                                 rules::topRightStep,
+                                 0,
+                                 {{0, {{0, 0}}},
+                                  {1, {{0, 1}, {1, 0}}},
+                                  {9, {{0, 9}, {9, 0}}},
+                                  {10, {{1, 1}}},
+                                  {53, {{8, 9}, {9, 8}}},
+                                  {54, {{9, 9}}}}},
+                      LShapeCase{"PatternThreeAntiDiagonalFromLowerRight",
+                                 rules::topLeftStep,
+                                 9,
+                                 {{0, {{0, 9}}},
+                                  {1, {{0, 8}, {1, 9}}},
+                                  {9, {{0, 0}, {9, 9}}},
+                                  {10, {{1, 8}}},
+                                  {53, {{8, 0}, {9, 1}}},
+                                  {54, {{9, 0}}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rules, PatternFourFillsRowsFromBottomOuterPairsFirst) {
   const auto steps = runSteps(rules::boundPairStep, 0, 0);
