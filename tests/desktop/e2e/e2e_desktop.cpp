@@ -16,13 +16,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string lumo = argv[1], resources = argv[2];
-  std::string xvfbBin = findInPath("Xvfb"), xdotool = findInPath("xdotool");
-  if (xvfbBin.empty() || xdotool.empty()) {
-    std::fprintf(stderr, "e2e: skipped: Xvfb or xdotool is not installed\n");
-    return kSkip;
-  }
-  signal(SIGALRM, onWatchdog);
-  alarm(80);  // before the test's own timeout, so that the children are cleaned up
+  const std::optional<XTools> tools = prepareSession(80);
+  if (!tools) return kSkip;
+  const std::string &xvfbBin = tools->xvfb, &xdotool = tools->xdotool;
 
   Session s;
 

@@ -55,13 +55,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string lumo = argv[1], sim = argv[2], resources = argv[3];
-  const std::string xvfbBin = findInPath("Xvfb"), xdotool = findInPath("xdotool");
-  if (xvfbBin.empty() || xdotool.empty()) {
-    std::fprintf(stderr, "e2e: skipped: Xvfb or xdotool is not installed\n");
-    return kSkip;
-  }
-  signal(SIGALRM, onWatchdog);
-  alarm(110);  // before the test's own timeout, so that the children are cleaned up
+  const std::optional<XTools> tools = prepareSession(110);
+  if (!tools) return kSkip;
+  const std::string &xvfbBin = tools->xvfb, &xdotool = tools->xdotool;
 
   Session s;
   const fs::path recording = s.dir / "game.sim", desktopDump = s.dir / "desktop.json";

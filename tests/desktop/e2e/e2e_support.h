@@ -61,6 +61,24 @@ inline std::string findInPath(const char* name) {
   return {};
 }
 
+// The two programs a session drives.
+struct XTools {
+  std::string xvfb, xdotool;
+};
+
+// Finds Xvfb and xdotool on PATH, or says that the test is skipped and answers nothing. Then arms the
+// watchdog `seconds` ahead, before the test's own timeout, so that the children are cleaned up.
+inline std::optional<XTools> prepareSession(unsigned seconds) {
+  XTools tools{findInPath("Xvfb"), findInPath("xdotool")};
+  if (tools.xvfb.empty() || tools.xdotool.empty()) {
+    std::fprintf(stderr, "e2e: skipped: Xvfb or xdotool is not installed\n");
+    return std::nullopt;
+  }
+  signal(SIGALRM, onWatchdog);
+  alarm(seconds);
+  return tools;
+}
+
 // Starts `argv` with extra environment entries; its stdout goes to `outFd` when not negative.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd = -1,
             int keepFd = -1) {
