@@ -62,7 +62,7 @@ void LumoDataMgr::ResetForTests() {
 LumoDataMgr::LumoDataMgr() { Init(); }
 
 void LumoDataMgr::Init() {
-  // Step 1: in-memory defaults.
+  // The defaults first: the stored profile then replaces what it holds.
   m_curScore = {0, 0};
   m_level = {1, 1};
   m_bIsShowBear = m_bIsLoading = m_bIsContinue = m_bTimeIsOver = m_bIsSendData = false;
@@ -70,7 +70,6 @@ void LumoDataMgr::Init() {
   m_historyScore = {0, 0};
   m_historyMaxLevel = {1, 1};
   m_historyLevelScores.clear();
-  // Step 2: the stored profile. Step 3: the scoring tables.
   LoadStored();
   BuildTables();
 }
