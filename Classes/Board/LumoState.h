@@ -7,9 +7,11 @@ class LumoState {
  public:
   LumoState(Lumo* board, int status) : board(board), status(status) {}
   virtual ~LumoState() = default;
-  virtual void enter() = 0;
-  virtual void execute(float dt) = 0;
-  virtual void exit() = 0;
+  // What the state does on entry, each frame and on exit: nothing by default (the prop states only mark
+  // a phase; the board reads their status).
+  virtual void enter() {}
+  virtual void execute(float /*dt*/) {}
+  virtual void exit() {}
   int GetStatus() const { return status; }
   Lumo* getBoard() const { return board; }
 
@@ -22,19 +24,14 @@ class GameInitState : public LumoState {
  public:
   static constexpr int kStatus = 0;
   explicit GameInitState(Lumo* board) : LumoState(board, kStatus) {}
-  void enter() override {}
   // Running as soon as the opening's last cell has landed.
   void execute(float dt) override;
-  void exit() override {}
 };
 
 class GameRunningState : public LumoState {
  public:
   static constexpr int kStatus = 1;
   explicit GameRunningState(Lumo* board) : LumoState(board, kStatus) {}
-  void enter() override {}
-  void execute(float) override {}
-  void exit() override {}
 };
 
 class GamePassLevelState : public LumoState {
@@ -60,7 +57,6 @@ class GameOverState : public LumoState {
   void enter() override;
   // One leftover every 0.3 s; the tenth step bursts the rest together.
   void execute(float dt) override;
-  void exit() override {}
 
   int clearedSteps = 0;
 };
@@ -69,27 +65,18 @@ class UseHammerState : public LumoState {
  public:
   static constexpr int kStatus = 4;
   explicit UseHammerState(Lumo* board) : LumoState(board, kStatus) {}
-  void enter() override {}
-  void execute(float) override {}
-  void exit() override {}
 };
 
 class UseResetState : public LumoState {
  public:
   static constexpr int kStatus = 5;
   explicit UseResetState(Lumo* board) : LumoState(board, kStatus) {}
-  void enter() override {}
-  void execute(float) override {}
-  void exit() override {}
 };
 
 class UseChangeColorState : public LumoState {
  public:
   static constexpr int kStatus = 6;
   explicit UseChangeColorState(Lumo* board) : LumoState(board, kStatus) {}
-  void enter() override {}
-  void execute(float) override {}
-  void exit() override {}
 
   bool colourChosen = false;  // a colour was picked on the screen since the brush was armed
 };

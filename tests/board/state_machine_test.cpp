@@ -14,8 +14,6 @@ class HandsOverTwice : public LumoState {
   HandsOverTwice(Lumo* b, bool* destroyed, bool* aliveAfter)
       : LumoState(b, GameRunningState::kStatus), destroyed(destroyed), aliveAfter(aliveAfter) {}
   ~HandsOverTwice() override { *destroyed = true; }
-  void enter() override {}
-  void exit() override {}
   void execute(float) override {
     Lumo* b = board;
     b->changeState(std::make_unique<GameRunningState>(b));
