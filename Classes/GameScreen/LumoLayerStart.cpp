@@ -175,12 +175,10 @@ void LumoLayer::showFailDialog() {
   const float h = eng::Director::instance().getVisibleSize().height;
   fail->setPosition(0.f, h);
   fail->setVisible(true);
-  fail->SetMission(getLumoDataMgr()->getLevel());
   eng::audio().playEffect("sounds/task_fail.mp3");
   fail->stopAllActions();
   fail->runAction(eng::act::sequence(eng::act::easeElasticOut(eng::act::moveBy(1.5f, {0.f, -h}), 0.5f),
                                      eng::act::callFunc([fail] { fail->MoveToSceneCallback(); })));
-  fail->ShowBlink(13);
   fail->StartMoveTimer();
   SwitchControl(false);
 }
@@ -299,7 +297,6 @@ void LumoLayer::OnResumeFailed() {
     fail->setPosition(0.f, 0.f);
     fail->setVisible(true);
     fail->StartMoveTimer();
-    fail->SetMission(data->getFailLv());
   }
   const int level = data->getFailLv();
   data->setCurScore(data->getFailScore());

@@ -18,7 +18,6 @@ class AwardScoreLayer : public LumoBaseLayer {
   bool init() override;
   // "Score" shows the bonus in decimal.
   void SetScore(int score);
-  void SwitchControl(bool) override {}
 
   eng::Node* getRoot() const { return root; }
   eng::TextBMFont* getScoreLabel() const { return scoreLabel; }

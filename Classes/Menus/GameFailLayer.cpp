@@ -113,9 +113,6 @@ void GameFailLayer::stopMoveTimer() { unschedule(kCountdownKey); }
 
 bool GameFailLayer::IsCountdownRunning() const { return isScheduled(kCountdownKey); }
 
-void GameFailLayer::SetMission(int) {}
-void GameFailLayer::ShowBlink(int) {}
-
 void GameFailLayer::MoveToSceneCallback() { eng::audio().playEffect("sounds/e_fail_people.mp3"); }
 
 void GameFailLayer::tick(float) {

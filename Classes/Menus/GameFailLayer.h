@@ -29,8 +29,6 @@ class GameFailLayer : public LumoBaseLayer, public LumoFailDialog {
 
   void InitUI();           // builds the layout; runs each time the dialog enters the running scene
   void StartMoveTimer();   // the repeating 1 s countdown
-  void SetMission(int level);
-  void ShowBlink(int times);
   void MoveToSceneCallback();
   void OnRetry(eng::Node* sender = nullptr);  // "buy"
   void OnClose(eng::Node* sender = nullptr);  // "btn_close"
