@@ -9,9 +9,7 @@ namespace {
 class BoardAllocTest : public BoardTest {};
 
 TEST_F(BoardAllocTest, PerFrameDriverAllocatesNothing) {
-  std::string text(100, '0');
-  for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>('1' + (i % 10) / 2);
-  boardWith(text);
+  boardWith(lumo_test::sameRows("1122334455"));
   // Every fifth star heads far off, so it keeps moving through the measurement.
   for (int r = 0; r < 10; ++r) {
     for (int c = 0; c < 10; c += 5) found(board->starAt(r, c))->setDestPos({5000.f, 90000.f});

@@ -12,11 +12,7 @@ namespace {
 class PropsTest : public BoardTest {
  protected:
   // A full board with groups left everywhere, so that no prop ends the level.
-  static std::string stripes() {
-    std::string text(100, '0');
-    for (int i = 0; i < 100; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>('1' + (i % 10) / 2);
-    return text;
-  }
+  static std::string stripes() { return lumo_test::sameRows("1122334455"); }
   std::map<int, int> colourCounts() {
     std::map<int, int> n;
     for (char ch : board->gridText()) ++n[ch - '0'];

@@ -192,8 +192,7 @@ TEST_F(ScreenTest, PassWaitIgnoresAnotherState) {
 TEST_F(ScreenTest, PauseButtonInClassicModeSavesTheBoard) {
   eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  std::string text;
-  for (int r = 0; r < 10; ++r) text += "1212123434";
+  const std::string text = lumo_test::sameRows("1212123434");
   ASSERT_TRUE(screen->getBoard()->placeStarsFromText(text));
   screen->SwitchPauseBtn(true);  // as the level's start leaves it: the button is pressed in play
   screen->OnPause(screen->getPauseButton());

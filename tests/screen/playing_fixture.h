@@ -13,16 +13,8 @@
 
 // Two columns per colour, every row alike: a tap on (0, 0) removes the 20 red stars for 2000 points and the
 // columns close to "22334455" + two empty columns.
-inline std::string stripes() {
-  std::string text;
-  for (int r = 0; r < 10; ++r) text += "1122334455";
-  return text;
-}
-inline std::string stripesWithoutRed() {
-  std::string text;
-  for (int r = 0; r < 10; ++r) text += "2233445500";
-  return text;
-}
+inline std::string stripes() { return lumo_test::sameRows("1122334455"); }
+inline std::string stripesWithoutRed() { return lumo_test::sameRows("2233445500"); }
 // One pair of reds in the top row over stars that touch nothing of their own colour: removing it fails
 // level 1.
 inline std::string lastPair() {

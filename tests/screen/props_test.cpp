@@ -19,9 +19,7 @@ class PropsTest : public ScreenTest {
   LumoLayer* playingScreen() {
     LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
     // Two colour blocks: the left half red, the right half blue.
-    std::string text;
-    for (int r = 0; r < 10; ++r) text += "1111122222";
-    screen->getBoard()->placeStarsFromText(text);
+    screen->getBoard()->placeStarsFromText(lumo_test::sameRows("1111122222"));
     screen->SwitchControl(true);
     return screen;
   }

@@ -11,6 +11,7 @@
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/GameScreen/TimeMeter.h"
 #include "engine/ui/sprite.h"
+#include "tests/support/board_text.h"
 #include "tests/support/game_fixture.h"
 
 class ScreenTest : public GameFixture {

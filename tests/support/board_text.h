@@ -58,6 +58,11 @@ inline rules::Grid checkerGrid() {
   return g;
 }
 
+// A board whose ten rows all read `row`.
+inline std::string sameRows(const std::string& row) {
+  return boardText(std::vector<std::string>(rules::kRows, row));
+}
+
 // `text` with the given (row, column) cells set to `colour`.
 inline std::string withCells(std::string text, std::initializer_list<std::pair<int, int>> cells, char colour) {
   for (auto [r, c] : cells) text[static_cast<std::size_t>(r * rules::kCols + c)] = colour;
