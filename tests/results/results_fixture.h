@@ -47,14 +47,21 @@ class ResultsTest : public GameFixture {
   // Ends the level on the board; the full checkerboard earns no bonus.
   void endLevel() { found(screen())->getBoard()->LevelEndHandle(); }
 
+  // The result dialog `dialog()` once it is shown (within `frames`) and has finished sliding in; null
+  // when it never comes.
+  template <class Find>
+  auto shownAndSettled(Find dialog, int frames, const char* what) -> decltype(dialog()) {
+    EXPECT_TRUE(runUntil([&] { return dialog() && dialog()->isVisible(); }, frames)) << "no " << what;
+    auto* d = dialog();
+    if (!d) return nullptr;
+    EXPECT_TRUE(runUntil([&] { return d->getNumberOfRunningActions() == 0; }, 120)) << "still sliding";
+    return d;
+  }
+
   // A failed level whose fail dialog has finished sliding in; its countdown has just started.
   GameFailLayer* failedAndShown(int level = 3, int score = 100) {
     screenInPlay(level, score);
     endLevel();
-    EXPECT_TRUE(runUntil([&] { return fail() && fail()->isVisible(); }, 60 * 10)) << "no fail dialog";
-    GameFailLayer* f = fail();
-    if (!f) return nullptr;
-    EXPECT_TRUE(runUntil([&] { return f->getNumberOfRunningActions() == 0; }, 120)) << "still sliding";
-    return f;
+    return shownAndSettled([this] { return fail(); }, 60 * 10, "fail dialog");
   }
 };

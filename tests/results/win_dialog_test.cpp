@@ -9,11 +9,7 @@ class WinTest : public ResultsTest {
   GameWin* passedAndShown(int level, int score) {
     screenInPlay(level, score);
     endLevel();
-    EXPECT_TRUE(runUntil([&] { return win() && win()->isVisible(); }, 60 * 20)) << "no win dialog";
-    GameWin* w = win();
-    if (!w) return nullptr;
-    EXPECT_TRUE(runUntil([&] { return w->getNumberOfRunningActions() == 0; }, 120)) << "still sliding";
-    return w;
+    return shownAndSettled([this] { return win(); }, 60 * 20, "win dialog");
   }
 };
 
