@@ -46,16 +46,36 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   // taps its cell, H asks for a hint, U undoes, P pauses, M switches the sound.
   void onPlayKey(eng::KeyCode key);
 
-  // --- display events and HUD ---------------------------------------------------------------------
+  // --- what the board asks of its screen (see Classes/Board/BoardHost.h) ------------------------------
   eng::Node& StarLayer() override { return *this; }
   void onGuiEvent(GUI_EVENT_TYPE type, int value, unsigned extra) override;
-  void refreshHead();
-  void ShowPropCounts() override;
+  void ShowTip(const std::string& text) override;
+  void HideTip() override;
   void ShowCoin(int coins) override;
+  void ShowPropCounts() override;
   void SwitchPauseBtn(bool on) override;
   void ShowPassTexts(bool on) override;
   void ShowBonusPanel() override;
+  void ShowStageClear() override;
   void ShowResumedHead() override;
+  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) override;
+  void StartPassBonusFlight() override;
+  bool PlayHammerBlast(eng::Vec2 at, std::function<void()> landed) override;
+  void EndHammerBlast() override;
+  int ChosenColour() const override { return chosenColour; }
+  void EndColourChoice(int colour) override;
+  void StopPropPulses() override;
+  void RepeatStep(const char* key, BoardStep step, double interval) override;
+  void RunStepOnce(const char* key, BoardStep step, double delay) override;
+  void StopStep(const char* key) override;
+  bool IsStepRunning(const char* key) const override;
+  void StartControlTimer() override;
+  void StartCountdown() override;  // also stores that the time mode's clock runs ("m_IsPause" off)
+  void StartWaitFailedPassLv() override;
+  void RestartLevel() override;
+
+  // --- display events and HUD ---------------------------------------------------------------------
+  void refreshHead();
   bool CheckPauseBtn() const { return pauseOn; }
   // A level is being played: the pause button is available and the board is past its opening, in play
   // (or a prop), and its level has not ended. The button flag alone is not enough: the control timer
@@ -65,22 +85,8 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   bool SaveSnapshotIfInPlay() override;
   LumoState* GetCurStaus() const;
   bool boardInState(int status) const override;
-  void StartControlTimer() override;
-  void RepeatStep(const char* key, BoardStep step, double interval) override;
-  void RunStepOnce(const char* key, BoardStep step, double delay) override;
-  void StopStep(const char* key) override;
-  bool IsStepRunning(const char* key) const override;
-
-  // --- what the board shows on the screen ------------------------------------------------------------
-  void ShowTip(const std::string& text) override;
-  void HideTip() override;
-  // Also stores that the time mode's clock runs ("m_IsPause" off).
-  void StartCountdown() override;
-  void ShowStageClear() override;
 
   // --- score flight -------------------------------------------------------------------------------
-  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) override;
-  void StartPassBonusFlight() override;
   void _StartMoveScoreSchedule();
   void _MoveScore(float dt);
   void RefreshScore(float dt);
@@ -103,8 +109,6 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   void readyToStart();
   void RemoveReady(eng::Node* node);
   void StartWaitPassLv();
-  void StartWaitFailedPassLv() override;
-  void RestartLevel() override;
   void showFailDialog();  // the fail dialog's slide down, countdown and sounds
   // Replaces this screen in the running scene with a new one for the next level and starts it.
   void gotoNextLevel() override;
@@ -122,13 +126,8 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   void runUseBreakAction();
   void runUseChangeAction();
   void StartUsenellTextTip();
-  void StopPropPulses() override;
   void starButtonSwitch(bool on);
   void showBearStar(int colour, bool on);
-  bool PlayHammerBlast(eng::Vec2 at, std::function<void()> landed) override;
-  void EndHammerBlast() override;
-  int ChosenColour() const override { return chosenColour; }
-  void EndColourChoice(int colour) override;
   // The undo button: takes back the last group removal for undoPrice() coins where the board allows it.
   void OnUndo(eng::Node* sender);
   static int undoPrice();
