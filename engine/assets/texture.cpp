@@ -9,15 +9,21 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace eng {
 
 namespace {
 std::atomic<std::uint64_t> nextTextureId{1};
 std::atomic<PictureDecoder> hostDecoder{nullptr};
+BackgroundDecoder backgroundDecoder = nullptr;  // main thread, like the draws that use it
+std::uint64_t deferredDraws = 0;
 }
 
 void installPictureDecoder(PictureDecoder decoder) { hostDecoder = decoder; }
+void installBackgroundDecoder(BackgroundDecoder decoder) { backgroundDecoder = decoder; }
+
+std::uint64_t takeDeferredDraws() { return std::exchange(deferredDraws, 0); }
 
 Texture::Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba)
     : path_(std::move(path)), width_(width), height_(height), rgba_(std::move(rgba)), id_(nextTextureId++) {}
@@ -53,11 +59,28 @@ const std::vector<std::uint8_t>& Texture::pixels() const {
   return rgba_;
 }
 
+const std::vector<std::uint8_t>* Texture::pixelsForDrawing() const {
+  if (decoded_.load(std::memory_order_acquire)) return &rgba_;
+  if (backgroundDecoder != nullptr) {
+    std::shared_ptr<const Texture> self = weak_from_this().lock();
+    if (self != nullptr) {  // (a picture not held by a shared pointer cannot outlive a queue: decoded now)
+      if (!handedOver_) {
+        handedOver_ = true;
+        backgroundDecoder(std::move(self));
+      }
+      ++deferredDraws;
+      return nullptr;
+    }
+  }
+  return &pixels();
+}
+
 void Texture::releasePixels() const {
   std::lock_guard<std::mutex> lock(decodeMutex_);
   if ((png_.empty() && file_.empty()) || !decoded_.load(std::memory_order_relaxed)) return;
   std::vector<std::uint8_t>().swap(rgba_);
   decoded_.store(false, std::memory_order_release);
+  handedOver_ = false;
 }
 
 bool Texture::isDecoded() const { return decoded_.load(std::memory_order_acquire); }

@@ -9,7 +9,7 @@
 
 namespace eng {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba);
   // A picture known by its size whose pixels are decoded from the PNG bytes `png` when they are first
@@ -27,6 +27,11 @@ class Texture {
   // Safe from any thread.
   const std::vector<std::uint8_t>& pixels() const;
   bool isDecoded() const;
+  // What a renderer uploads from: the pixels, or null while a picture decoded on demand is still being
+  // decoded off the main thread (when a background decoder is installed, see installBackgroundDecoder):
+  // the first such call hands the picture to it, and the draw leaves the picture out of that frame
+  // instead of waiting. Without one it decodes at once, as pixels() does. Main thread.
+  const std::vector<std::uint8_t>* pixelsForDrawing() const;
   // For a renderer that has made its own copy: a picture decoded on demand drops its pixels (it keeps
   // its encoded bytes and decodes again if they are asked for, e.g. after a lost context), so each
   // picture is held once. Other pictures keep theirs. Main thread; not while a reference from pixels()
@@ -46,7 +51,14 @@ class Texture {
   std::string file_;
   mutable std::mutex decodeMutex_;
   mutable std::atomic<bool> decoded_{true};
+  mutable bool handedOver_ = false;  // to the background decoder, since the last release; main thread
 };
+
+// Decodes a picture off the main thread (by calling its pixels()); installed by the texture cache.
+using BackgroundDecoder = void (*)(std::shared_ptr<const Texture> texture);
+void installBackgroundDecoder(BackgroundDecoder decoder);
+// How many draws left a picture out because it was still decoding, since the last call (main thread).
+std::uint64_t takeDeferredDraws();
 
 // Reads a PNG's size from its header (the first kPngHeaderBytes bytes are enough) without decoding it;
 // false when the bytes are no PNG or it would be too large to decode (see kMaxTexturePixels).

@@ -48,6 +48,9 @@ struct Job {
   std::string name;
   std::string path;   // in the resource folder
   std::string bytes;  // read through the host's resource reader, on the main thread (then no path)
+  // Or a loaded picture whose pixels a draw asked for: decoded, and nothing delivered (the draw that
+  // asks next finds them).
+  std::shared_ptr<const Texture> decode = nullptr;
 };
 
 // `onMainThread`: the load happens on the main thread, where decoding on demand applies. On the worker
@@ -105,6 +108,14 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->jobs.pop_front();
     shared->busy = true;
     lock.unlock();
+    if (job.decode != nullptr) {
+      (void)job.decode->pixels();
+      job.decode = nullptr;
+      lock.lock();
+      shared->busy = false;
+      if (shared->jobs.empty()) shared->idle.notify_all();
+      continue;
+    }
     std::shared_ptr<Texture> texture = decodeJob(job, false);
     lock.lock();
     shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
@@ -136,6 +147,15 @@ struct TextureCache::Impl {
 
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
   std::thread worker;
+
+  void queue(Job job) {
+    if (!worker.joinable()) worker = std::thread(workerLoop, shared);
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->jobs.push_back(std::move(job));
+    }
+    shared->wake.notify_one();
+  }
 
   // Destroyed when the director drops the hook (removeFrameHook, or Director::reset between tests); the
   // cache then registers a new hook at its next asynchronous request.
@@ -209,6 +229,7 @@ struct TextureCache::Impl {
 TextureCache::TextureCache() : impl_(std::make_shared<Impl>()) {}
 
 TextureCache::~TextureCache() {
+  installBackgroundDecoder(nullptr);
   {
     std::lock_guard lock(impl_->shared->mutex);
     impl_->shared->stop = true;
@@ -270,12 +291,7 @@ void TextureCache::addImageAsync(std::string_view name, Done done) {
     m.deterministicJobs.push_back(std::move(job));
     return;
   }
-  if (!m.worker.joinable()) m.worker = std::thread(workerLoop, m.shared);
-  {
-    std::lock_guard lock(m.shared->mutex);
-    m.shared->jobs.push_back(std::move(job));
-  }
-  m.shared->wake.notify_one();
+  m.queue(std::move(job));
 }
 
 std::shared_ptr<Texture> TextureCache::getTextureForKey(std::string_view name) const {
@@ -298,7 +314,8 @@ void TextureCache::removeAll() {
   m.ready.clear();
   m.deterministicJobs.clear();
   std::lock_guard lock(m.shared->mutex);
-  m.shared->jobs.clear();
+  // Loads are abandoned; pictures that draws handed over are still decoded (they wait for nothing else).
+  std::erase_if(m.shared->jobs, [](const Job& job) { return job.decode == nullptr; });
   m.shared->results.clear();  // a decode in progress still lands, with the old generation, and is dropped
 }
 
@@ -307,6 +324,19 @@ void TextureCache::clear() {
   std::unique_lock lock(impl_->shared->mutex);
   impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
   impl_->shared->results.clear();
+}
+
+void TextureCache::decodeInBackground(std::shared_ptr<const Texture> texture) {
+  instance().impl_->queue(Job{0, {}, {}, {}, std::move(texture)});
+}
+
+void TextureCache::setDecodeOffMainThread(bool on) { installBackgroundDecoder(on ? &decodeInBackground : nullptr); }
+
+bool TextureCache::waitForDeferredPictures() {
+  if (takeDeferredDraws() == 0) return false;
+  std::unique_lock lock(impl_->shared->mutex);
+  impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
+  return true;
 }
 
 void TextureCache::setAsyncMode(AsyncMode mode) { impl_->mode = mode; }

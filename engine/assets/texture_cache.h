@@ -50,6 +50,13 @@ class TextureCache {
   // loaded.
   void setDecodeOnDemand(bool on);
   bool getDecodeOnDemand() const;
+  // On (a host drawing in real time): a picture whose pixels a draw asks for is decoded on the worker, and
+  // the draws leave it out until it is (see Texture::pixelsForDrawing), so no frame waits for a decode.
+  // Off (the default): the draw decodes it at once.
+  void setDecodeOffMainThread(bool on);
+  // For a picture of the whole frame (a screenshot): waits for the pictures the draws left out since the
+  // last call and answers whether there were any, in which case the frame is to be drawn again.
+  bool waitForDeferredPictures();
   // Asynchronous requests whose completion has not run yet.
   std::size_t pendingCount() const;
   std::size_t cachedCount() const;
@@ -60,6 +67,7 @@ class TextureCache {
 
  private:
   TextureCache();
+  static void decodeInBackground(std::shared_ptr<const Texture> texture);
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };

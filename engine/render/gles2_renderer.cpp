@@ -340,7 +340,9 @@ Gles2Renderer::GpuTexture* Gles2Renderer::textureFor(const Texture& texture) {
     return &it->second;
   }
   const int w = texture.getWidth(), h = texture.getHeight();
-  const std::vector<std::uint8_t>& px = texture.pixels();
+  const std::vector<std::uint8_t>* decoded = texture.pixelsForDrawing();  // null: still decoding, a later frame
+  if (decoded == nullptr) return nullptr;
+  const std::vector<std::uint8_t>& px = *decoded;
   if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     return nullptr;
   }

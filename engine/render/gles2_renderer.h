@@ -18,7 +18,7 @@
 //   draw like a picture.
 // - contextLost() forgets every GL object without deleting it (the context that owned them is gone); the
 //   next frame builds the program again and re-uploads each picture and text when it is next drawn. The
-//   renderer keeps no copy of picture pixels: it reads eng::Texture::pixels() at each upload.
+//   renderer keeps no copy of picture pixels: it reads eng::Texture::pixelsForDrawing() at each upload.
 #include <cstdint>
 #include <list>
 #include <string>

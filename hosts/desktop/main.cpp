@@ -254,6 +254,8 @@ class Host {
         director.drawScene();  // in the background nothing is drawn by the step; a picture is still wanted
         drew = true;
       }
+      // A saved picture shows the whole frame: one that left out pictures still decoding is drawn again.
+      if (wantShot && eng::TextureCache::instance().waitForDeferredPictures()) director.drawScene();
       if (g_shotRequested != 0 && e2eDir != nullptr) {
         g_shotRequested = 0;
         std::string path = std::string(e2eDir) + "/shot-" + std::to_string(++shots) + ".png";
@@ -523,9 +525,10 @@ int main(int argc, char** argv) {
     eng::installAudio(&audio);
     eng::installAlert(&alert);
     eng::installBridge(&bridge);
-    // Only what is drawn is decoded (a screen's pictures that stay hidden cost nothing), and the
-    // loading screen's pictures are still decoded on the loader's thread.
+    // Only what is drawn is decoded (a screen's pictures that stay hidden cost nothing), on the loader's
+    // thread: a picture is left out of the frames drawn while it decodes, so no frame waits for one.
     eng::TextureCache::instance().setDecodeOnDemand(true);
+    eng::TextureCache::instance().setDecodeOffMainThread(true);
 
     eng::Director& director = eng::Director::instance();
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);

@@ -158,7 +158,9 @@ SdlRenderer::CachedTexture* SdlRenderer::textureFor(const eng::Texture& texture)
     return &it->second;
   }
   int w = texture.getWidth(), h = texture.getHeight();
-  const std::vector<std::uint8_t>& px = texture.pixels();
+  const std::vector<std::uint8_t>* decoded = texture.pixelsForDrawing();  // null: still decoding, a later frame
+  if (decoded == nullptr) return nullptr;
+  const std::vector<std::uint8_t>& px = *decoded;
   if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
   CachedTexture entry{makeCanvasPicture(px.data(), w, h, w * 4), frames_};
   texture.releasePixels();  // the renderer holds its own copy now

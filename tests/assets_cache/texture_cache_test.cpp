@@ -153,6 +153,42 @@ TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
   EXPECT_EQ(eager->pixels(), pattern(7, 5, 40));
 }
 
+// A host drawing in real time (the desktop) hands a picture's decode to the worker at its first draw and
+// leaves it out of the frames drawn meanwhile; a screenshot waits for it. Without that the draw decodes.
+TEST_F(TextureCacheTest, DrawsHandDecodesToTheWorkerAndLeaveThePictureOutMeanwhile) {
+  writePicture("a.png", 9, 4, 7);
+  writePicture("b.png", 3, 3, 9);
+  auto& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+  auto a = cache.addImage("a.png");
+  ASSERT_NE(a, nullptr);
+  const std::vector<std::uint8_t>* now = a->pixelsForDrawing();  // no background decoder: decoded at once
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(*now, pattern(9, 4, 7));
+  EXPECT_FALSE(cache.waitForDeferredPictures());
+
+  cache.setDecodeOffMainThread(true);
+  a->releasePixels();
+  auto b = cache.addImage("b.png");
+  EXPECT_EQ(a->pixelsForDrawing(), nullptr);  // handed to the worker, left out of this frame
+  EXPECT_EQ(b->pixelsForDrawing(), nullptr);
+  EXPECT_EQ(a->pixelsForDrawing(), nullptr);  // asked again in the same frame: handed over once
+  cache.removeAll();  // pending loads go; the handed-over decodes still run
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  EXPECT_FALSE(cache.waitForDeferredPictures());  // nothing left out since
+  ASSERT_NE(a->pixelsForDrawing(), nullptr);
+  EXPECT_EQ(*a->pixelsForDrawing(), pattern(9, 4, 7));
+  EXPECT_EQ(*b->pixelsForDrawing(), pattern(3, 3, 9));
+  a->releasePixels();  // the renderer's copy was lost: the next draw hands it over again
+  EXPECT_EQ(a->pixelsForDrawing(), nullptr);
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  EXPECT_EQ(*a->pixelsForDrawing(), pattern(9, 4, 7));
+
+  eng::Texture standalone("loose", 1, 1, {1, 2, 3, 4});  // decoded already: drawn at once
+  ASSERT_NE(standalone.pixelsForDrawing(), nullptr);
+  cache.setDecodeOffMainThread(false);
+}
+
 // A host's decoder (the web page's browser) is asked first, by resource name; when it declines or answers a
 // picture whose size does not match its pixels, the built-in decoder reads the file.
 bool hostDecoder(const std::string& name, const std::uint8_t*, std::size_t, int& w, int& h,

@@ -1,0 +1,141 @@
+// The desktop game as a player starts it, beside a bare SDL window (bare_sdl_window: video, a window, a
+// renderer, one presented frame), under the same video driver: SDL_VIDEODRIVER as set (x11 under Xvfb,
+// say), else SDL's offscreen driver. Each run is a whole process, from its start until it has presented
+// its first frame and quit; the game keeps a profile of its own between runs, as a returning player has.
+// BM_DesktopLevelMemory plays 12 s of a classic level (720 frames) and reports the most anonymous memory
+// the process held meanwhile (anon_MB: RssAnon, read every few milliseconds).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string& profileDir() {
+  static const std::string dir = [] {
+    std::string base = (std::filesystem::temp_directory_path() / "bench-desktop-XXXXXX").string();
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    return std::string(mkdtemp(buf.data()) != nullptr ? buf.data() : "/tmp");
+  }();
+  return dir;
+}
+
+void useVideoDriver() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);  // unless the caller chose one
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Starts `argv` with its output to /dev/null; 0 when it could not start.
+pid_t start(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : 0;
+}
+
+bool finishedWell(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One whole run per iteration, wall time.
+void timeRuns(benchmark::State& state, const std::vector<std::string>& args, const char* renderDriver) {
+  useVideoDriver();
+  if (renderDriver != nullptr) setenv("SDL_RENDER_DRIVER", renderDriver, 1);
+  else unsetenv("SDL_RENDER_DRIVER");
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t pid = start(args);
+    if (pid == 0 || !finishedWell(pid)) {
+      state.SkipWithError(("did not run to its end: " + args[0]).c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+}
+
+std::vector<std::string> game(const std::vector<std::string>& more) {
+  std::vector<std::string> args{LUMO_DESKTOP_PROGRAM, "--profile", profileDir() + "/profile.db", "--size",
+                                "360x640"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+void BM_BareWindowSoftware(benchmark::State& state) { timeRuns(state, {LUMO_BARE_WINDOW_PROGRAM}, "software"); }
+void BM_DesktopFirstFrameSoftware(benchmark::State& state) {
+  timeRuns(state, game({"--frames", "1", "--software"}), nullptr);
+}
+void BM_BareWindowDefault(benchmark::State& state) { timeRuns(state, {LUMO_BARE_WINDOW_PROGRAM}, nullptr); }
+void BM_DesktopFirstFrameDefault(benchmark::State& state) { timeRuns(state, game({"--frames", "1"}), nullptr); }
+
+long rssAnonKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "RssAnon:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+void levelMemory(benchmark::State& state, bool software) {
+  useVideoDriver();
+  unsetenv("SDL_RENDER_DRIVER");
+  std::vector<std::string> more{"--play", "classic", "--frames", "720"};
+  if (software) more.push_back("--software");
+  long most = 0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t pid = start(game(more));
+    if (pid == 0) {
+      state.SkipWithError("the game did not start");
+      return;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      most = std::max(most, rssAnonKb(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the game did not run to its end");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.counters["anon_MB"] = static_cast<double>(most) / 1024.0;
+}
+
+void BM_DesktopLevelMemorySoftware(benchmark::State& state) { levelMemory(state, true); }
+void BM_DesktopLevelMemoryDefault(benchmark::State& state) { levelMemory(state, false); }
+
+BENCHMARK(BM_BareWindowSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindowDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopFirstFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopLevelMemorySoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DesktopLevelMemoryDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
