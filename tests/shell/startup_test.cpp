@@ -129,6 +129,7 @@ TEST_F(ShellTest, BackgroundStopsDrawingMusicAndTimersAndForegroundUndoesThem) {
   // Nothing moves in the background: the logo neither fades nor hands over.
   advance(10.0);
   ASSERT_NE(startLayer(scene()), nullptr);
+  ASSERT_FALSE(startLayer(scene())->getChildren().empty());
   EXPECT_EQ(startLayer(scene())->getChildren().front()->getOpacity(), 0);
   EXPECT_EQ(tagged(CenterLayer::kTag), nullptr);
 
