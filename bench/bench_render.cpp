@@ -7,12 +7,10 @@
 #include <SDL.h>
 
 #include <memory>
-#include <string>
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
-#include "Classes/Menus/AwardScoreLayer.h"
 #include "engine/assets/file_utils.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
@@ -138,38 +136,7 @@ void BM_DrawGameScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawGameScreen)->Unit(benchmark::kMillisecond);
 
-// The level's end: a board of two blocks cleared by two taps, then the frames while the bonus panel (its
-// turned, translucent light and the full-screen shade) is up.
-void BM_DrawLevelEnd(benchmark::State& state) {
-  Fixture f;
-  LumoLayer* screen = settledGameScreen();
-  if (screen == nullptr) {
-    state.SkipWithError("no game screen");
-    return;
-  }
-  eng::Director& d = eng::Director::instance();
-  Lumo* board = screen->getBoard();
-  std::string blocks;
-  for (int r = 0; r < 10; ++r) blocks += "1111122222";
-  board->placeStarsFromText(blocks);
-  for (int tap = 0; tap < 2; ++tap) {
-    for (int i = 0; i < 600 && !board->CheckCanClick(); ++i) d.step(1.0 / 60.0);
-    board->onClick({36.f, 216.f});
-  }
-  eng::Node* panel = nullptr;
-  for (int i = 0; i < 1800; ++i) {
-    d.step(1.0 / 60.0);
-    panel = screen->getChildByTag(AwardScoreLayer::kTag);
-    if (panel != nullptr && panel->isVisible()) break;
-  }
-  if (panel == nullptr || !panel->isVisible()) {
-    state.SkipWithError("the bonus panel never showed");
-    return;
-  }
-  for (int i = 0; i < 30; ++i) d.step(1.0 / 60.0);  // the light turning, every picture uploaded
-  drawFrames(state);
-}
-BENCHMARK(BM_DrawLevelEnd)->Unit(benchmark::kMillisecond);
+// The level's end with the bonus panel, and every other screen, are in bench_render_screens.cpp.
 
 }  // namespace
 
