@@ -6,6 +6,9 @@
 #include <cstdio>
 
 int main(int, char**) {
+  // With the software renderer, shown as the game shows it: through the window system, not a GL texture.
+  const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+  if (driver != nullptr && SDL_strcmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
     return 1;

@@ -74,9 +74,11 @@ void timeRuns(benchmark::State& state, const std::vector<std::string>& args, con
   }
 }
 
+// LUMO_DESKTOP=PATH times another build's game in its place (for a before and after).
 std::vector<std::string> game(const std::vector<std::string>& more) {
-  std::vector<std::string> args{LUMO_DESKTOP_PROGRAM, "--profile", profileDir() + "/profile.db", "--size",
-                                "360x640"};
+  const char* other = std::getenv("LUMO_DESKTOP");
+  std::vector<std::string> args{other != nullptr && *other != '\0' ? other : LUMO_DESKTOP_PROGRAM, "--profile",
+                                profileDir() + "/profile.db", "--size", "360x640"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }

@@ -130,6 +130,10 @@ std::unique_ptr<WindowDisplay> openWindowDisplay(const char* title, int width, i
   if (!software) {
     if (auto gl = openGl(title, width, height)) return gl;
   }
+  // The software renderer draws into the window's own pixels; shown through the window system's image
+  // calls rather than through a GL texture, which would load a GL driver (on a machine without a GPU, a
+  // whole compiler, its start-up and its memory) for nothing. The picture is the same.
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                         SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
