@@ -86,7 +86,7 @@ class BoardHost {
   // The time mode's bar starts counting.
   virtual void StartCountdown() = 0;
   // A failed level's leftovers are cleared: 0.8 s later the fail dialog comes and the board runs again.
-  virtual void StartWaitFailedPassLv() = 0;
+  virtual void ShowFailDialogSoon() = 0;
   // This screen starts its level afresh from the stored level and score.
   virtual void RestartLevel() = 0;
 };

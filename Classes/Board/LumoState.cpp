@@ -126,5 +126,5 @@ void GameOverState::execute(float dt) {
   } else {
     board->clearStars();
   }
-  if (board->getLeftStarNum() == 0 && board->getScreen()) board->getScreen()->StartWaitFailedPassLv();
+  if (board->getLeftStarNum() == 0 && board->getScreen()) board->getScreen()->ShowFailDialogSoon();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Classes/Common/KeyNav.h"
+#include "Classes/Common/LevelClock.h"
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
@@ -358,8 +359,7 @@ void LumoLayer::StartCountdown() {
     timeMeter->setPause(false);
     timeMeter->setIsInGame(true);
   }
-  eng::settings().setBool(TimeMeter::kPauseKey, false);
-  eng::settings().flush();
+  lumo_clock::SetPaused(false);
 }
 
 void LumoLayer::ShowStageClear() {

@@ -71,7 +71,7 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   bool IsStepRunning(const char* key) const override;
   void StartControlTimer() override;
   void StartCountdown() override;  // also stores that the time mode's clock runs ("m_IsPause" off)
-  void StartWaitFailedPassLv() override;
+  void ShowFailDialogSoon() override;
   void RestartLevel() override;
 
   // --- display events and HUD ---------------------------------------------------------------------

@@ -159,7 +159,7 @@ void LumoLayer::StartWaitPassLv() {
                0.8);
 }
 
-void LumoLayer::StartWaitFailedPassLv() {
+void LumoLayer::ShowFailDialogSoon() {
   scheduleOnce("StartWaitFailedPassLv",
                [this](float) {
                  showFailDialog();

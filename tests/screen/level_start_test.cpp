@@ -163,7 +163,7 @@ TEST_F(ScreenTest, FailWaitReturnsTheBoardToPlay) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   Lumo* board = screen->getBoard();
   board->setState(std::make_unique<GameOverState>(board));
-  screen->StartWaitFailedPassLv();
+  screen->ShowFailDialogSoon();
   advance(0.75);
   EXPECT_EQ(found(screen->GetCurStaus())->GetStatus(), 3);
   advance(0.1);
