@@ -1,7 +1,8 @@
 #pragma once
-// A compact board for search: one 100-bit mask per colour, column-major (bit col * 10 + row), so a column
-// is ten adjacent bits, a fall is a shift inside a column and a closed column is a shift of everything to
-// its right. Moves are whole groups; the board is always at rest (stars fallen, columns closed), exactly
+// A compact board for search: one mask per colour, column-major (bit col * 11 + row), so a column is ten
+// adjacent bits with an empty one above, a fall is a shift inside a column and a closed column is a shift
+// of everything to its right. The empty bit keeps columns apart: a shift up or down never lands on the
+// next column, and a carry that runs up a column stops there. Moves are whole groups; the board is always at rest (stars fallen, columns closed), exactly
 // as the game's board stands when it accepts the next tap.
 #include <array>
 #include <bit>
@@ -16,7 +17,8 @@ using Bits = unsigned __int128;
 inline constexpr int kColours = 5;
 
 constexpr Bits bit(int index) { return Bits{1} << index; }
-constexpr int bitIndex(int row, int col) { return col * rules::kRows + row; }
+inline constexpr int kStride = rules::kRows + 1;  // bits a column takes
+constexpr int bitIndex(int row, int col) { return col * kStride + row; }
 
 // Both halves counted at once, in line: without a count instruction in the target, std::popcount is a
 // library call per word, and counting is much of the search's time.
@@ -41,9 +43,7 @@ inline int lowestBit(Bits b) {
 
 // Masks built once at compile time.
 struct Masks {
-  Bits all = 0;      // the 100 cells
-  Bits notRow0 = 0;  // every cell but the bottom row: what a shift up may land on
-  Bits notRow9 = 0;  // every cell but the top row: what a shift down may land on
+  Bits all = 0;  // the 100 cells
   std::array<Bits, rules::kCols> column{};
   std::array<Bits, rules::kCols + 1> below{};  // the columns left of c
   constexpr Masks() {
@@ -52,8 +52,6 @@ struct Masks {
         const Bits b = bit(bitIndex(r, c));
         all |= b;
         column[static_cast<std::size_t>(c)] |= b;
-        if (r != 0) notRow0 |= b;
-        if (r != rules::kRows - 1) notRow9 |= b;
       }
       below[static_cast<std::size_t>(c + 1)] = below[static_cast<std::size_t>(c)] | column[static_cast<std::size_t>(c)];
     }
@@ -69,7 +67,7 @@ struct Group {
   // The cell the player taps: the group's lowest cell in its leftmost column.
   rules::Cell tap() const {
     const int i = lowestBit(cells);
-    return {i % rules::kRows, i / rules::kRows};
+    return {i % kStride, i / kStride};
   }
 };
 
@@ -91,7 +89,7 @@ struct Board {
     for (int k = 0; k < kColours; ++k) {
       for (Bits m = colour[static_cast<std::size_t>(k)]; m; m &= m - 1) {
         const int i = lowestBit(m);
-        g[static_cast<std::size_t>(i % rules::kRows)][static_cast<std::size_t>(i / rules::kRows)] = k + 1;
+        g[static_cast<std::size_t>(i % kStride)][static_cast<std::size_t>(i / kStride)] = k + 1;
       }
     }
     return g;
@@ -105,13 +103,14 @@ struct Board {
   int stars() const { return popcount(occupied()); }
   bool operator==(const Board&) const = default;
 
-  // The group that contains cell `index`, within the cells of its colour.
+  // The group of `seed` (cells of `same`) within the cells of `same`. Each round spreads one step down
+  // and sideways and all the way up: adding the group to its colour carries through every run of the
+  // colour above a cell of the group, and the bits the carry cleared are the run.
   static Bits flood(Bits seed, Bits same) {
     Bits g = seed;
     for (;;) {
-      const Bits n = (g | ((g << 1) & kMasks.notRow0) | ((g >> 1) & kMasks.notRow9) | (g << rules::kRows) |
-                      (g >> rules::kRows)) &
-                     same;
+      Bits n = g | (((g >> 1) | (g << kStride) | (g >> kStride)) & same);
+      n |= same & ~(same + n);
       if (n == g) return g;
       g = n;
     }
@@ -120,15 +119,14 @@ struct Board {
   // True while some star has a neighbour of its colour (the classic end test).
   bool hasMove() const {
     for (const Bits m : colour) {
-      if ((m & (m << 1) & kMasks.notRow0) | (m & (m << rules::kRows))) return true;
+      if (m & ((m << 1) | (m << kStride))) return true;
     }
     return false;
   }
 
   // The stars of `same` with a neighbour in `same`: the only ones that can start a group.
   static Bits paired(Bits same) {
-    return same & (((same << 1) & kMasks.notRow0) | ((same >> 1) & kMasks.notRow9) | (same << rules::kRows) |
-                   (same >> rules::kRows));
+    return same & ((same << 1) | (same >> 1) | (same << kStride) | (same >> kStride));
   }
 
   // Calls `fn(const Group&)` for every group of two or more, colour by colour, lowest cell first.
@@ -151,7 +149,7 @@ struct Board {
       const int i = 127 - (static_cast<std::uint64_t>(cells >> 64) ? std::countl_zero(static_cast<std::uint64_t>(cells >> 64))
                                                                      : 64 + std::countl_zero(static_cast<std::uint64_t>(cells)));
       cells &= ~bit(i);
-      const Bits col = kMasks.column[static_cast<std::size_t>(i / rules::kRows)];
+      const Bits col = kMasks.column[static_cast<std::size_t>(i / kStride)];
       const Bits lower = bit(i) - 1;
       const Bits keep = ~col | (col & lower);
       const Bits above = col & ~lower & ~bit(i);
@@ -161,7 +159,7 @@ struct Board {
     for (int c = rules::kCols - 2; c >= 0; --c) {
       if (occ & kMasks.column[static_cast<std::size_t>(c)]) continue;
       const Bits left = kMasks.below[static_cast<std::size_t>(c)];
-      for (Bits& m : colour) m = (m & left) | ((m >> rules::kRows) & ~left);
+      for (Bits& m : colour) m = (m & left) | ((m >> kStride) & ~left);
     }
   }
 };
