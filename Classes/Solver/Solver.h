@@ -7,9 +7,13 @@
 // to the end by a fixed policy (largest group first, keeping the most common colour back so that it can
 // grow into one large group), and the position's value is its score plus that rollout's. Beams of width
 // 1, 2, 4, ... are run until the budget is spent; every rollout's whole line is a complete answer, so the
-// search can stop at any node and still answer the best line it has seen. (Ranking by a cheap estimate
-// instead, each colour's one-group value discounted, let the beam grow 20 times wider for the same time but
-// found about 10 % less on the game's openings.)
+// search can stop at any node and still answer the best line it has seen. A rollout is fixed by its
+// position, so the values of the positions rolled out are kept for the wider beams that meet them again.
+// What decides the answer is how many positions are rolled out, not how well each is judged: ranking by
+// a cheap estimate instead (each colour's one-group value discounted) found about 10 % less; the best of
+// two or more rollouts per position (other colours kept back), children for the larger groups only, or
+// ties broken by points found less for the same number of moves; a beam held on the best line found so
+// far, or taking only so many children of one parent, found no more.
 #include <cstdint>
 #include <functional>
 #include <vector>
