@@ -2,13 +2,12 @@
 // frame is drawn off-screen through EGL (Mesa's llvmpipe here), read back and compared pixel by pixel.
 //
 // Where the two may differ, and why the tolerances below allow it:
-// - Edges. GL covers a pixel when its centre lies inside the triangle; the software renderer rounds the
-//   destination rectangle of a screen-aligned picture to whole pixels and walks turned quads with its own
-//   edge rules. Each picture edge may move by one pixel, so a thin band of pixels can differ by up to the
-//   full contrast of that edge.
-// - Filtering. GL samples bilinearly at every pixel centre; the software renderer copies screen-aligned
-//   pictures with its own scaler, so inside a stretched or shrunk picture neighbouring texels mix by
-//   slightly different weights (small differences, a few levels).
+// - Edges. Both cover the pixels whose centres lie inside a quad, but the software renderer puts a picture
+//   that lands texel for texel on whole texels, and a resampled copy on whole pixels, so an edge may move by
+//   one pixel and a thin band of pixels can differ by up to the full contrast of that edge.
+// - Filtering. GL samples bilinearly at every pixel centre; the software renderer does too, except that a
+//   picture drawn scaled at the same size frame after frame comes from a copy resampled to that size (up to
+//   half a pixel off), and a magnified turned one takes the nearest texel of such a copy (a few levels).
 // - Rounding. Premultiplied texels are rounded to 8 bits on upload, and the tint and opacity travel as 8-bit
 //   vertex colours, where the software renderer rounds once per blend: one or two levels.
 // So a scene passes when its mean difference is small and only a small share of pixels differ by more
@@ -43,8 +42,8 @@ namespace {
 
 constexpr int kW = 720, kH = 1280;
 constexpr int kLoud = 48;  // a difference a player would notice (out of 255, largest channel)
-// Whole game screens: measured here at means of 0.46 to 0.60 and loud shares of 0.14 % to 0.36 % (edges of
-// the many pictures and glyphs); the limits leave about twice that.
+// Whole game screens: measured here at means of 0.04 to 0.29 and loud shares of 0.04 % to 0.31 % (edges of
+// the many pictures and glyphs); the limits leave more than twice that.
 constexpr double kSceneMean = 1.0, kSceneLoud = 0.0075;
 
 struct Diff {
