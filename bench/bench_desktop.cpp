@@ -6,11 +6,7 @@
 // the process held meanwhile (anon_MB: RssAnon, read every few milliseconds).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/spawn.h"
 
 namespace {
 
@@ -38,26 +34,6 @@ void useVideoDriver() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// Starts `argv` with its output to /dev/null; 0 when it could not start.
-pid_t start(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : 0;
-}
-
-bool finishedWell(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // One whole run per iteration, wall time.
 void timeRuns(benchmark::State& state, const std::vector<std::string>& args, const char* renderDriver) {
   useVideoDriver();
@@ -65,8 +41,7 @@ void timeRuns(benchmark::State& state, const std::vector<std::string>& args, con
   else unsetenv("SDL_RENDER_DRIVER");
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = start(args);
-    if (pid == 0 || !finishedWell(pid)) {
+    if (!bench_support::finishedWell(bench_support::spawnQuiet(args, true))) {
       state.SkipWithError(("did not run to its end: " + args[0]).c_str());
       return;
     }
@@ -111,7 +86,7 @@ void levelMemory(benchmark::State& state, bool software) {
   long most = 0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = start(game(more));
+    const pid_t pid = bench_support::spawnQuiet(game(more), true);
     if (pid == 0) {
       state.SkipWithError("the game did not start");
       return;
@@ -121,7 +96,7 @@ void levelMemory(benchmark::State& state, bool software) {
       most = std::max(most, rssAnonKb(pid));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!bench_support::exitedWell(status)) {
       state.SkipWithError("the game did not run to its end");
       return;
     }

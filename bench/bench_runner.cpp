@@ -7,11 +7,6 @@
 // interleaved (run with --benchmark_enable_random_interleaving=true and repetitions for a comparison).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -21,9 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/spawn.h"
 #include "hosts/sim/sim.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,17 +48,7 @@ double simulatedSeconds(const std::string& script) {
 
 // Runs `program SCRIPT` with its output to /dev/null; false when it did not exit with status 0.
 bool runProcess(const std::string& program) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(kScript.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return bench_support::finishedWell(bench_support::spawnQuiet({program, kScript}, false));
 }
 
 void BM_RunnerProcess(benchmark::State& state, std::string program) {
