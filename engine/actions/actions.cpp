@@ -1,6 +1,7 @@
 #include "engine/actions/actions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/actions/easing.h"
@@ -319,13 +320,15 @@ class Sequence final : public IntervalAction {
     return std::make_unique<Sequence>(std::move(out));
   }
 
- private:
+ public:
   struct Part {
     ActionPtr action;
     IntervalAction* interval = nullptr;  // null for instant and endless parts
     bool endless = false;
     double begin = 0.0, end = 0.0;
   };
+
+ private:
   PartList<Part> parts_;
   int current_ = -1;
   bool currentDone_ = false;
@@ -383,12 +386,14 @@ class Spawn final : public IntervalAction {
     return std::make_unique<Spawn>(std::move(out));
   }
 
- private:
+ public:
   struct Part {
     ActionPtr action;
     IntervalAction* interval = nullptr;
     bool finished = false;
   };
+
+ private:
   PartList<Part> parts_;
 };
 
@@ -600,6 +605,30 @@ ActionPtr show() { return std::make_unique<Instant>(Instant::Kind::Show); }
 ActionPtr hide() { return std::make_unique<Instant>(Instant::Kind::Hide); }
 ActionPtr callFunc(std::function<void()> fn) { return std::make_unique<Instant>(std::move(fn)); }
 ActionPtr callFuncN(std::function<void(Node*)> fn) { return std::make_unique<Instant>(std::move(fn)); }
+
+void reserveMemory(std::size_t count) {
+  using block_pool::kLargest;
+  using block_pool::kStep;
+  // Actions of different kinds may share a block size: what each asks for adds up.
+  std::array<std::size_t, kLargest / kStep> want{};
+  auto ask = [&want](std::size_t bytes, std::size_t n) {
+    if (bytes > 0 && bytes <= kLargest) want[(bytes + kStep - 1) / kStep - 1] += n;
+  };
+  for (std::size_t bytes : {sizeof(Move), sizeof(Jump), sizeof(Scale), sizeof(Rotate), sizeof(Fade), sizeof(Blink),
+                            sizeof(Delay), sizeof(Sequence), sizeof(Spawn), sizeof(Repeat), sizeof(RepeatForever),
+                            sizeof(Ease), sizeof(Instant)}) {
+    ask(bytes, count);
+  }
+  // The part lists of sequences and spawns of up to eight parts, and the list they are built from.
+  for (std::size_t parts = 1; parts <= 8; ++parts) {
+    ask(parts * sizeof(Sequence::Part), count / 4);
+    ask(parts * sizeof(Spawn::Part), count / 4);
+    ask(parts * sizeof(ActionPtr), 2);
+  }
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i] > 0) block_pool::reserve((i + 1) * kStep, want[i]);
+  }
+}
 
 ActionPtr easeElasticOut(ActionPtr inner, float period) {
   return makeEase(std::move(inner), Curve::ElasticOut, period);

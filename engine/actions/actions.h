@@ -52,6 +52,10 @@ ActionPtr hide();
 ActionPtr callFunc(std::function<void()> fn);
 ActionPtr callFuncN(std::function<void(Node*)> fn);
 
+// Makes room in the block pool for `count` actions of every kind (and for the part lists of sequences
+// and spawns), so that a screen whose frames make and drop that many takes no memory for them.
+void reserveMemory(std::size_t count);
+
 // Easing wrappers around an interval action.
 ActionPtr easeElasticOut(ActionPtr inner, float period = 0.3f);
 ActionPtr easeExponentialInOut(ActionPtr inner);

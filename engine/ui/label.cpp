@@ -66,6 +66,11 @@ void Label::setString(std::string_view text) {
   relayout();
 }
 
+void Label::reserveText(std::size_t n) {
+  text_.reserve(n);
+  if (bmFont_) quads_.reserve(n);
+}
+
 void Label::setSystemFontSize(float size) {
   fontSize_ = size;
   relayout();

@@ -25,6 +25,8 @@ class Label : public Node {
   static std::unique_ptr<Label> createWithBMFont(std::string_view fntFile, std::string_view text);
 
   void setString(std::string_view text);
+  // Room for a text of `n` characters (and its glyphs), so that setting one later takes no memory.
+  void reserveText(std::size_t n);
   const std::string& getString() const { return text_; }
   void setSystemFontSize(float size);
   float getSystemFontSize() const { return fontSize_; }

@@ -30,6 +30,9 @@ class Sprite : public Node {
   const std::shared_ptr<SpriteFrame>& getSpriteFrame() const { return frame_; }
   // The picture file or frame name it was made from (the runner finds nameless sprites by it).
   const std::string& getResourceName() const { return resource_; }
+  // Room for a resource name of `n` characters, so that a sprite used again for another picture takes no
+  // memory for its name.
+  void reserveResourceName(std::size_t n) { resource_.reserve(n); }
   void setFlippedX(bool f) { flippedX_ = f; }
   void setFlippedY(bool f) { flippedY_ = f; }
   bool isFlippedX() const { return flippedX_; }
