@@ -3,7 +3,7 @@
 // start-up, from the shipped files.
 #include <benchmark/benchmark.h>
 
-#include <deque>
+#include <vector>
 
 #include "Classes/Config/GameStringData.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -23,7 +23,7 @@ BENCHMARK(BM_GroupPoints);
 
 void BM_FlightIncrements(benchmark::State& state) {
   LumoDataMgr* mgr = getLumoDataMgr();
-  std::deque<int> out;
+  std::vector<int> out;
   for (auto _ : state) {
     out.clear();
     mgr->GetScores(static_cast<int>(state.range(0)), out);

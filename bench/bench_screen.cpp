@@ -63,8 +63,8 @@ void BM_ScreenFrameWithScoreFlight(benchmark::State& state) {
   LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeClassic);
   env.frames(8 * 60);
   screen->getBoard()->placeStarsFromText(checkerBoard());
-  std::deque<_tagStarPos> cells;
-  std::deque<int> scores;
+  std::vector<_tagStarPos> cells;
+  std::vector<int> scores;
   for (int i = 0; i < 10; ++i) {
     cells.push_back({i, i, i});
     scores.push_back(5 + 10 * i);

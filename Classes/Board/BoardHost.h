@@ -2,8 +2,8 @@
 // What the board asks of the screen that shows it. The game screen implements this; the board knows no
 // more of its screen than these verbs. The board is no node of the tree: its stars and effects are drawn on
 // the screen's node, and its timed steps run on the screen's timers.
-#include <deque>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "Classes/Common/Records.h"
@@ -57,7 +57,7 @@ class BoardHost {
   // --- score flight ---------------------------------------------------------------------------------
   // One label per removed star flies from its cell (`positions` in removal order) with its points, while the
   // score text counts up to the stored score.
-  virtual void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) = 0;
+  virtual void MoveScore(std::span<const _tagStarPos> positions, std::span<const int> scores) = 0;
   // A passed level's leftovers are cleared: its bonus flies once no score label is left to fly.
   virtual void StartPassBonusFlight() = 0;
 

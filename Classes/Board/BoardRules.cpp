@@ -13,9 +13,15 @@ Cell cellAt(float x, float y) {
 
 std::vector<Cell> findGroup(const Grid& g, int row, int col) {
   std::vector<Cell> group;
-  if (!inBoard(row, col)) return group;
+  findGroup(g, row, col, group);
+  return group;
+}
+
+void findGroup(const Grid& g, int row, int col, std::vector<Cell>& group) {
+  group.clear();
+  if (!inBoard(row, col)) return;
   const int colour = g[row][col];
-  if (colour <= 0) return group;
+  if (colour <= 0) return;
 
   // The work set as a membership table over keys row * 100 + col; scanning it in ascending key order is
   // one pass. `taken` plays the star's highlight flag.
@@ -51,7 +57,6 @@ std::vector<Cell> findGroup(const Grid& g, int row, int col) {
       }
     }
   }
-  return group;
 }
 
 std::vector<FallMove> fall(Grid& g) {
@@ -146,7 +151,7 @@ int boundPairStep(int& row, int& k, Cell out[2]) {
   return 2;
 }
 
-bool isCompleteSequence(const std::vector<SeqCell>& seq) {
+bool isCompleteSequence(std::span<const SeqCell> seq) {
   if (seq.size() != static_cast<std::size_t>(kCells)) return false;
   std::array<bool, kCells> seen{};
   for (const SeqCell& s : seq) {
@@ -160,6 +165,12 @@ bool isCompleteSequence(const std::vector<SeqCell>& seq) {
 
 std::string encodeGrid(const Grid& g) {
   std::string text;
+  encodeGrid(g, text);
+  return text;
+}
+
+void encodeGrid(const Grid& g, std::string& text) {
+  text.clear();
   text.reserve(kCells);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
@@ -175,7 +186,6 @@ std::string encodeGrid(const Grid& g) {
       }
     }
   }
-  return text;
 }
 
 Grid decodeGrid(std::string_view text) {

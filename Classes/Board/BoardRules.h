@@ -9,6 +9,7 @@
 // fuzzer use colour grids.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,8 @@ Cell cellAt(float x, float y);
 // below, left, right. Cells holding a colour <= 0 never match (the board marks stars that are already
 // selected that way). Empty result for an empty or out-of-board cell.
 std::vector<Cell> findGroup(const Grid& g, int row, int col);
+// The same into `group` (emptied first; its room is kept, so a caller that keeps it takes no memory).
+void findGroup(const Grid& g, int row, int col, std::vector<Cell>& group);
 
 // --- settling ---------------------------------------------------------------------------------------
 // One star moved by the fall: from (fromRow, col) to (toRow, col), hopping up to `hop` first.
@@ -223,11 +226,13 @@ struct SeqCell {
   int row;
   int col;
 };
-bool isCompleteSequence(const std::vector<SeqCell>& seq);
+bool isCompleteSequence(std::span<const SeqCell> seq);
 
 // --- saved board text -------------------------------------------------------------------------------
 // 100 characters, bottom row first and left to right: '0' empty, '1'..'5' the colour.
 std::string encodeGrid(const Grid& g);
+// The same into `text` (its room is kept).
+void encodeGrid(const Grid& g, std::string& text);
 // Fills cells in the same order while text remains: a decimal digit reads as its value (1..5 a colour,
 // anything else an empty cell), any other character as 0. Short text leaves the remaining cells empty;
 // characters beyond the hundredth are ignored.

@@ -2,6 +2,8 @@
 // live in BoardRules; this file moves the stars and talks to the screen.
 #include "Classes/Board/Lumo.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,10 +59,50 @@ int Lumo::curStatus() const { return curState ? curState->GetStatus() : -1; }
 
 namespace {
 constexpr const char* kSparkFile = "spark.plist";
+
+// The praise of a removal by its level (1..4): the picture shown and the sound.
+struct PraiseClass {
+  const char* picture;
+  const char* sound;
+};
+constexpr PraiseClass kPraises[5] = {
+    {nullptr, nullptr},
+    {"image/combo_good.png", "sounds/e_hao.mp3"},
+    {"image/combo_awesome.png", "sounds/e_haobang.mp3"},
+    {"image/combo_cool.png", "sounds/e_cool.mp3"},
+    {"image/combo_fantastic.png", "sounds/e_shuai.mp3"},
+};
 constexpr std::size_t kSparksAtOnce = rules::kRows * rules::kCols + 12;
 }  // namespace
 
-Lumo::Lumo(BoardHost* owner) : screen(owner) {}
+Lumo::Lumo(BoardHost* owner) : screen(owner) { prepareForPlay(); }
+
+void Lumo::prepareForPlay() {
+  // Enough sparks for a removal and for every star of a board bursting at the level's end together.
+  eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
+  // A board of stars; the first of each colour lends its picture to every star made that colour again.
+  for (int i = 0; i < rules::kCells; ++i) {
+    const int colour = i % 5 + 1;
+    auto star = Star::create(colour, 0, 0);
+    if (!star) break;
+    if (i < 5) starPictures[static_cast<std::size_t>(i)] = star->getSpriteFrame();
+    star->reserveResourceName(32);  // any colour's picture name fits in place
+    idleStars.give(std::move(star));
+  }
+  leavingStars.reserve(2 * rules::kCells);
+  // Two pictures of each praise, enough for two praises showing at once.
+  for (int level = 1; level <= 4; ++level) {
+    NodePool<eng::Sprite>& pool = praisePictures[static_cast<std::size_t>(level)];
+    pool.reserve(4);
+    for (int i = 0; i < 2; ++i) pool.give(eng::Sprite::create(kPraises[level].picture));
+  }
+  selectedList.reserve(rules::kCells);
+  groupCells.reserve(rules::kCells);
+  flightScores.reserve(rules::kCells);
+  undoGrid.reserve(rules::kCells);
+  retiredStates.reserve(8);
+  LumoState::reserveMemory();
+}
 
 Lumo::~Lumo() {
   // The stars are the screen's children; the board's destruction takes them off the screen.
@@ -82,9 +124,6 @@ bool Lumo::init() {
   startOpening(pattern);
   if (ReducedMotion()) runOpeningAtOnce();
 
-  // Enough sparks for a removal and for every star of a board bursting at the level's end together.
-  eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);
-
   passNotified = false;
   lumo_stats::levelStarted(getLumoDataMgr()->getLevel());
   screen->SwitchPauseBtn(false);
@@ -102,9 +141,11 @@ bool Lumo::validPattern(int pattern, const char** why) const {
     return false;
   }
   if (pattern == 5 || pattern == 6) {
-    std::vector<rules::SeqCell> seq;
-    for (const _tagStarPos& p : *getGameStringData()->GetStarPos1()) seq.push_back({p.row, p.col});
-    if (!rules::isCompleteSequence(seq)) {
+    const auto& configured = *getGameStringData()->GetStarPos1();
+    std::array<rules::SeqCell, rules::kCells> seq{};
+    bool complete = configured.size() == seq.size();
+    for (std::size_t i = 0; complete && i < seq.size(); ++i) seq[i] = {configured[i].row, configured[i].col};
+    if (!complete || !rules::isCompleteSequence(seq)) {
       *why = "the configured cell sequence does not name each of the 100 cells exactly once";
       return false;
     }
@@ -164,7 +205,8 @@ void Lumo::onSelect(SelectStar sel) {
       if (s) colours[r][c] = s->highlighted ? -1 : s->colour;
     }
   }
-  for (const rules::Cell& cell : rules::findGroup(colours, sel.row, sel.col)) {
+  rules::findGroup(colours, sel.row, sel.col, groupCells);
+  for (const rules::Cell& cell : groupCells) {
     Star* s = grid[cell.row][cell.col];
     s->highlighted = true;
     selectedList.push_back({cell.row, cell.col, s});
@@ -187,7 +229,7 @@ void Lumo::onSelect(SelectStar sel) {
 
 void Lumo::EliminateStar(int, int) {
   // Taps are only taken at rest, so this is the board as the player saw it before the tap.
-  undoGrid = gridText();
+  rules::encodeGrid(colourGrid(), undoGrid);
   undoScore = getLumoDataMgr()->getCurScore();
   undoValid = true;
   for (const SelectStar& s : selectedList) {
@@ -198,9 +240,9 @@ void Lumo::EliminateStar(int, int) {
   undoCount = n;
   undoBiggest = lumo_stats::groupRemoved(n);
   data->setCurScore(data->getCurScore() + data->getScoreByReduceNum(n));
-  std::deque<int> increments;
-  data->GetScores(n, increments);
-  if (screen) screen->MoveScore(removalQueue, increments);
+  flightScores.clear();
+  data->GetScores(n, flightScores);
+  if (screen) screen->MoveScore(removalQueue.items(), flightScores);
 }
 
 void Lumo::_ShowSparkPlist() {
@@ -272,7 +314,7 @@ void Lumo::onReduce(int kind) {
       const int h = rules::getCheckEndRow(grid, j);
       for (int k = h; k < rules::kRows; ++k) {
         const int colour = static_cast<int>(lrand48() % 5) + 1;
-        auto star = Star::create(colour, k, j);
+        auto star = makeStar(colour, k, j);
         if (!star) continue;
         // A refilled star drops in from 150 above its cell.
         const rules::Point c = rules::cellCentre(k, j);
@@ -343,6 +385,8 @@ void Lumo::setState(std::unique_ptr<LumoState> state) {
 
 void Lumo::onUpdate(float dt) {
   retiredStates.clear();
+  for (std::unique_ptr<Star>& s : leavingStars) idleStars.give(std::move(s));
+  leavingStars.clear();
 
   if (opening) {
     bool landed = true;
@@ -460,29 +504,25 @@ void Lumo::Praise(int level) {
 }
 
 void Lumo::PrePraiseCallback() {
-  struct PraiseClass {
-    const char* picture;
-    const char* sound;
-  };
-  static constexpr PraiseClass kClasses[5] = {
-      {nullptr, nullptr},
-      {"image/combo_good.png", "sounds/e_hao.mp3"},
-      {"image/combo_awesome.png", "sounds/e_haobang.mp3"},
-      {"image/combo_cool.png", "sounds/e_cool.mp3"},
-      {"image/combo_fantastic.png", "sounds/e_shuai.mp3"},
-  };
   if (praiseLevel >= 1 && praiseLevel <= 4) {
-    const PraiseClass& pc = kClasses[praiseLevel];
+    const int level = praiseLevel;
+    const PraiseClass& pc = kPraises[level];
+    NodePool<eng::Sprite>& pool = praisePictures[static_cast<std::size_t>(level)];
     eng::audio().playEffect(pc.sound);
     if (screen) {
-      if (auto sprite = eng::Sprite::create(pc.picture)) {
+      std::unique_ptr<eng::Sprite> sprite = pool.take();
+      if (!sprite) sprite = eng::Sprite::create(pc.picture);
+      if (sprite) {
+        sprite->setScale(1.f);
+        sprite->setOpacity(255);
+        sprite->setVisible(true);
         const eng::Director& d = eng::Director::instance();
         const eng::Vec2 o = d.getVisibleOrigin();
         const eng::Size v = d.getVisibleSize();
         sprite->setPosition(o.x + v.width / 2.f, o.y + v.height * 6.5f / 10.f);
         sprite->runAction(eng::act::sequence(eng::act::scaleTo(0.01f, 8.f), eng::act::scaleTo(0.05f, 1.f),
                                              eng::act::blink(1.f, 3), eng::act::fadeOut(1.f),
-                                             eng::act::removeSelf()));
+                                             eng::act::callFuncN([&pool](eng::Node* n) { pool.retire(n); })));
         screen->StarLayer().add(std::move(sprite), 10);
       }
     }
@@ -561,7 +601,21 @@ void Lumo::setTargetScore(int t) {
 // --- helpers ---------------------------------------------------------------------------------------
 
 void Lumo::detachStar(Star* star) {
-  if (star && star->getParent()) star->removeFromParent();
+  if (!star || !star->getParent()) return;
+  if (eng::NodePtr left = star->retireFromParent()) {
+    leavingStars.push_back(std::unique_ptr<Star>(static_cast<Star*>(left.release())));
+  }
+}
+
+std::unique_ptr<Star> Lumo::makeStar(int colour, int row, int col) {
+  const auto& picture = starPictures[static_cast<std::size_t>(std::clamp(colour, 1, 5) - 1)];
+  if (picture) {
+    if (std::unique_ptr<Star> star = idleStars.take()) {
+      star->reuse(colour, row, col, picture);
+      return star;
+    }
+  }
+  return Star::create(colour, row, col);
 }
 
 void Lumo::releaseStars() {
@@ -596,7 +650,7 @@ void Lumo::placeRestingStars(const rules::Grid& g) {
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
       if (g[r][c] == 0) continue;
-      auto star = Star::create(g[r][c], r, c);
+      auto star = makeStar(g[r][c], r, c);
       if (!star) continue;
       star->setPos(centre(r, c));
       star->sourPos = star->destPos;

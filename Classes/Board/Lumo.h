@@ -2,19 +2,21 @@
 // The board: one level's 10 x 10 grid of stars and the rules of play. It is not a display node of the
 // tree; its stars and effects are display children of the screen that owns it, which it reaches only
 // through BoardHost.
-#include <deque>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Classes/Board/BoardRules.h"
+#include "Classes/Board/Star.h"
+#include "Classes/Common/NodePool.h"
+#include "Classes/Common/ReusableQueue.h"
 #include "Classes/Common/Records.h"
 #include "engine/core/node.h"
 
 class BoardHost;
 class LumoState;
-class Star;
 class GameInitState;
 class GamePassLevelState;
 class GameOverState;
@@ -141,6 +143,8 @@ class Lumo {
   Star* starAt(int row, int col) const { return grid[row][col]; }
   BoardHost* getScreen() const { return screen; }
   bool isOpening() const { return opening; }
+  // Stars made and not on the board (made before play, or taken off it).
+  std::size_t spareStarCount() const { return idleStars.idleCount() + leavingStars.size(); }
   bool isReady() const { return ready; }
   std::size_t selectedCount() const { return selectedList.size(); }
   std::size_t pendingCount() const { return removalQueue.size(); }
@@ -179,8 +183,14 @@ class Lumo {
   // Makes a star of a random colour for (row, col) at `start`, heading for its cell centre, attaches it
   // to the screen with `motion` (may be null) and stores it in the grid.
   Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion);
+  // A star for (row, col) as Star::create makes one, from the pool while it has one; null when the picture
+  // cannot be loaded.
+  std::unique_ptr<Star> makeStar(int colour, int row, int col);
   void hammerTap(int row, int col, eng::Vec2 point);
+  // Takes a star off the screen; it goes back to the pool at the next step.
   void detachStar(Star* star);
+  // What play needs, made with the board (before its level starts), so that frames make nothing.
+  void prepareForPlay();
   void startSpark(eng::Vec2 at, float duration, int z);
   void startOpeningTimer(const OpeningTimer& timer);
   void stopOpeningTimers();
@@ -200,7 +210,7 @@ class Lumo {
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell
   std::unique_ptr<LumoState> curState;
   std::vector<SelectStar> selectedList;
-  std::deque<_tagStarPos> removalQueue;
+  ReusableQueue<_tagStarPos> removalQueue{rules::kCells};
   bool opening = true;
   bool ready = false;
   bool starsActive = false;
@@ -211,8 +221,8 @@ class Lumo {
   bool passNotified = false;
   int praiseLevel = 0;
   // Opening patterns.
-  std::deque<_tagStarPos> openingQueue;   // pattern 1
-  std::deque<_tagStarPos> rotationQueue;  // patterns 5 and 6
+  ReusableQueue<_tagStarPos> openingQueue{rules::kCells};   // pattern 1
+  ReusableQueue<_tagStarPos> rotationQueue{rules::kCells};  // patterns 5 and 6
   int firstCounter = 0;   // patterns 2, 3, 4
   int secondCounter = 0;  // patterns 2, 4
   int thirdCounter = 9;   // pattern 3
@@ -233,4 +243,12 @@ class Lumo {
   // States replaced since the last frame: any of them may still be running its own step (a step that
   // changes state twice leaves two), so all are freed together at the next frame.
   std::vector<std::unique_ptr<LumoState>> retiredStates;
+  // Made before play and used again. A star taken off the board waits in leavingStars until the next step,
+  // so that a pointer to it kept during a frame never names a star placed in that frame.
+  NodePool<Star> idleStars{2 * rules::kCells};
+  std::vector<std::unique_ptr<Star>> leavingStars;
+  std::array<std::shared_ptr<eng::SpriteFrame>, 5> starPictures{};  // by colour - 1
+  std::array<NodePool<eng::Sprite>, 5> praisePictures;               // by praise level (1..4)
+  std::vector<rules::Cell> groupCells;  // the tapped group
+  std::vector<int> flightScores;        // the points of its stars as they fly
 };

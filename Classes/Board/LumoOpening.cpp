@@ -73,7 +73,7 @@ bool Lumo::startOpening(int pattern) {
 Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion) {
   const int colour = static_cast<int>(lrand48() % 5) + 1;
   if (!screen || !rules::inBoard(row, col)) return nullptr;
-  auto made = Star::create(colour, row, col);
+  auto made = makeStar(colour, row, col);
   if (!made) return nullptr;
   // With reduced motion the star appears in its cell; it draws its colour all the same.
   const bool still = ReducedMotion();
@@ -189,7 +189,7 @@ void Lumo::_StartInitStarsBoundOneByOneCallback() {
 // --- 5 and 6: the configured cell sequence ----------------------------------------------------------
 
 void Lumo::_InterRotation() {
-  rotationQueue = *getGameStringData()->GetStarPos1();
+  rotationQueue.assign(*getGameStringData()->GetStarPos1());
   startOpeningTimer(kInterRotation);
 }
 
@@ -202,7 +202,7 @@ void Lumo::_InterRotationCallback() {
 }
 
 void Lumo::_ReverseInterRotation() {
-  rotationQueue = *getGameStringData()->GetStarPos1();
+  rotationQueue.assign(*getGameStringData()->GetStarPos1());
   startOpeningTimer(kReverseInterRotation);
 }
 

@@ -179,7 +179,7 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
     if (grid[r][c]) detachStar(grid[r][c]);
     grid[r][c] = nullptr;
     if (screen) {
-      if (auto star = Star::create(brushColour, r, c)) {
+      if (auto star = makeStar(brushColour, r, c)) {
         star->setPos(centre(r, c));
         grid[r][c] = screen->StarLayer().add(std::move(star));
       }

@@ -70,7 +70,7 @@ void Lumo::OnResume() {
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
       if (g[r][c] == 0 || !screen) continue;
-      auto star = Star::create(g[r][c], r, c);
+      auto star = makeStar(g[r][c], r, c);
       if (!star) continue;
       const rules::Point p = rules::cellCentre(r, c);
       star->setPos({p.x, p.y});

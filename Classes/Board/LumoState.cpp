@@ -25,6 +25,15 @@ eng::Node* sceneChild(int tag) {
 
 }  // namespace
 
+void LumoState::reserveMemory() {
+  // A state being replaced is freed only at the next frame, so a few may be alive at once.
+  for (std::size_t bytes : {sizeof(GameInitState), sizeof(GameRunningState), sizeof(GamePassLevelState),
+                            sizeof(GameOverState), sizeof(UseHammerState), sizeof(UseResetState),
+                            sizeof(UseChangeColorState)}) {
+    eng::block_pool::reserve(bytes, 4);
+  }
+}
+
 void GameInitState::execute(float) {
   if (board && board->isInitFinish()) board->changeState(std::make_unique<GameRunningState>(board));
 }

@@ -1,10 +1,17 @@
 #pragma once
 // The board's states. The current state decides what a tap means and, at the end of a level, clears the
 // leftover stars step by step. Status numbers are read by the game screen and the runner.
+#include "engine/core/block_pool.h"
+
 class Lumo;
 
-class LumoState {
+// States change during play (the opening's end, a prop, the level's end): their memory comes from the
+// block pool.
+class LumoState : public eng::Pooled {
  public:
+  // Blocks for a few states of every kind, so that changing state takes no memory.
+  static void reserveMemory();
+
   LumoState(Lumo* board, int status) : board(board), status(status) {}
   virtual ~LumoState() = default;
   // What the state does on entry, each frame and on exit: nothing by default (the prop states only mark

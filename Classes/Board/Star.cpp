@@ -32,6 +32,27 @@ std::unique_ptr<Star> Star::create(int colour, int row, int col) {
   return star;
 }
 
+void Star::reuse(int c, int r, int k, const std::shared_ptr<eng::SpriteFrame>& picture) {
+  colour = clampColour(c);
+  row = r;
+  col = k;
+  highlighted = false;
+  canClick = true;
+  atRest = true;
+  destPos = sourPos = {};
+  returnFlag = false;
+  initWithSpriteFrame(picture);
+  setFlippedX(false);
+  setFlippedY(false);
+  setPosition(0.f, 0.f);
+  setScale(1.f);
+  setRotation(0.f);
+  setOpacity(255);
+  setVisible(true);
+  setColor({});
+  setTag(eng::kNoTag);
+}
+
 void Star::setPos(eng::Vec2 p) {
   setPosition(p);
   destPos = p;

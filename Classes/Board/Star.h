@@ -17,6 +17,10 @@ class Star : public eng::Sprite {
   // The picture of a colour (clamped into 1..5).
   static const char* getPath(int colour);
 
+  // Makes a star that has been used before look as create(colour, row, col) makes one, showing `picture`
+  // (a star pool's picture of that colour).
+  void reuse(int colour, int row, int col, const std::shared_ptr<eng::SpriteFrame>& picture);
+
   explicit Star(int colour);
   ~Star() override;
   bool init() override;

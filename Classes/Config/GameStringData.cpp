@@ -219,9 +219,10 @@ void GameStringData::Clear() {
   logicConfList.clear();
 }
 
-std::string GameStringData::GetData(int id) const {
+const std::string& GameStringData::GetData(int id) const {
+  static const std::string kNone;
   auto it = stringTable.find(id);
-  return it != stringTable.end() ? it->second : std::string();
+  return it != stringTable.end() ? it->second : kNone;
 }
 
 std::string GameStringData::GetErrorDes(int id) const {

@@ -42,7 +42,8 @@ class GameStringData {
   // Empties every table (tests; the game loads once and never clears).
   void Clear();
 
-  std::string GetData(int id) const;
+  // The text, or an empty one for an unknown id.
+  const std::string& GetData(int id) const;
   std::string GetErrorDes(int id) const;
   // First entry of that name wins; 0 when none matches.
   int GetConfData(const std::string& name) const;

@@ -35,6 +35,8 @@ namespace {
 const char* const kRemovalStepKey = "removalStep";
 const char* const kControlKey = "controlReenable";
 const char* const kTimeOverKey = "timeOver";
+constexpr std::size_t kChildrenRoom = 512;
+constexpr std::size_t kActionsRoom = 200;  // of each kind: a board of stars moving in, or blinking out
 
 void setNumber(eng::Label* label, int value) { SetLabelNumber(label, value); }
 
@@ -82,6 +84,12 @@ bool LumoLayer::init() {
   loadLayout();
 
   board = std::make_unique<Lumo>(this);
+  // What the level's frames show and drop is made now, with the board's stars, sparks and praise pictures,
+  // so that play takes no memory: the score labels, room among the children for a board of stars and its
+  // bursts, and the memory of the actions that move, blink and fade them.
+  makeFlightLabels();
+  reserveChildren(kChildrenRoom);
+  eng::act::reserveMemory(kActionsRoom);
 
   if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {
     if (auto meter = eng::make<TimeMeter>()) {

@@ -2,19 +2,20 @@
 // The game screen: hosts one board, its head-up display, the score flight, the prop buttons, the time
 // meter and the start, pause, resume and end of a level.
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "Classes/Board/BoardHost.h"
 #include "Classes/Common/GameScreenRole.h"
+#include "Classes/Common/NodePool.h"
 #include "Classes/Common/Records.h"
+#include "Classes/Common/ReusableQueue.h"
 #include "Classes/Common/SceneTags.h"
+#include "engine/ui/label.h"
 
 namespace eng {
 class Action;
 class Button;
-class Label;
 class Sprite;
 class Text;
 class TextBMFont;
@@ -58,7 +59,7 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   void ShowBonusPanel() override;
   void ShowStageClear() override;
   void ShowResumedHead() override;
-  void MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) override;
+  void MoveScore(std::span<const _tagStarPos> positions, std::span<const int> scores) override;
   void StartPassBonusFlight() override;
   bool PlayHammerBlast(eng::Vec2 at, std::function<void()> landed) override;
   void EndHammerBlast() override;
@@ -221,7 +222,14 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   eng::Node* brushFigure = nullptr;
   eng::Sprite* hammerTool = nullptr;
   int shownScore = 0;
-  std::deque<_tagScoreMoveInfo> scoreFlights;
+  ReusableQueue<_tagScoreMoveInfo> scoreFlights{kFlightRoom};
+  // Made with the screen and used again: the labels that fly with the points of removed stars, and the
+  // passed level's bonus label.
+  static constexpr std::size_t kFlightRoom = 100;  // a whole board's stars
+  NodePool<eng::Label> flightLabels{kFlightRoom};
+  std::unique_ptr<eng::Label> bonusLabel;
+  void makeFlightLabels();
+  std::unique_ptr<eng::Label> takeFlightLabel(int score);
   int chosenColour = -1;
   int passBonus = 0;
   std::unique_ptr<eng::Action> hammerPulse;
@@ -241,6 +249,16 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   void makePassTexts();
   void loadLayout();
   void addTwinkles();
+  // The board steps the screen's timers run, one slot per key and step: a timer's function holds only the
+  // screen and its slot's number, small enough to be kept without heap memory.
+  struct StepSlot {
+    const char* key = nullptr;
+    BoardStep step = nullptr;
+  };
+  std::array<StepSlot, 24> stepSlots{};
+  // The slot of `key` and `step` (a new one if there is none yet); the number of slots when all are taken.
+  std::size_t slotFor(const char* key, BoardStep step);
+  void scheduleStep(const char* key, BoardStep step, double interval, unsigned repeat, double delay);
 };
 
 // Shows a game screen the way the main menu starts a level: stores the mode (71 classic, 72 time), starts

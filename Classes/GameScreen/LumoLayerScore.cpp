@@ -1,5 +1,6 @@
 // The game screen's score flight: one small label per removed star flies to the head-up display while the
 // score text counts up to the new total; a passed level's bonus flies in a larger animation.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,10 @@ const char* const kCountUpKey = "scoreCountUp";
 constexpr double kFlightInterval = 0.12;
 constexpr double kCountUpInterval = 0.0005;  // in effect once per frame
 
+constexpr const char* kFlightFont = "fonts/lumo_w.fnt";
+constexpr const char* kBonusFont = "fonts/dorvimissionfont.fnt";
+constexpr std::size_t kFlightLabelsMade = 24;  // far more than fly at once (one every 0.12 s for 1 s)
+
 std::unique_ptr<eng::Label> numberLabel(const char* fnt, int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", value);
@@ -28,18 +33,36 @@ std::unique_ptr<eng::Label> numberLabel(const char* fnt, int value) {
   return label;
 }
 
+// A flying label: a container in the font "DPCarved" holding the number as its child.
+std::unique_ptr<eng::Label> flightLabel(int score) {
+  auto container = eng::Label::createWithSystemFont("", "DPCarved", 24);
+  container->setAlignment(eng::TextAlign::Center);
+  container->add(numberLabel(kFlightFont, score), 1);
+  return container;
+}
+
 float widthFactor() { return eng::Director::instance().getVisibleSize().width / 320.f; }
 
 }  // namespace
 
-void LumoLayer::MoveScore(std::deque<_tagStarPos>& positions, std::deque<int>& scores) {
+void LumoLayer::makeFlightLabels() {
+  for (std::size_t i = 0; i < kFlightLabelsMade; ++i) flightLabels.give(flightLabel(0));
+  bonusLabel = numberLabel(kBonusFont, 0);
+}
+
+std::unique_ptr<eng::Label> LumoLayer::takeFlightLabel(int score) {
+  std::unique_ptr<eng::Label> container = flightLabels.take();
+  if (!container) return flightLabel(score);
+  // As flightLabel(score) makes one: the last flight faded it out.
+  container->setOpacity(255);
+  for (eng::Node* n : container->getChildren()) SetLabelNumber(dynamic_cast<eng::Label*>(n), score);
+  return container;
+}
+
+void LumoLayer::MoveScore(std::span<const _tagStarPos> positions, std::span<const int> scores) {
   if (scores.empty()) return;
-  std::deque<_tagStarPos> cells = positions;
-  for (int score : scores) {
-    if (cells.empty()) break;
-    scoreFlights.push_back({cells.front().row, cells.front().col, score});
-    cells.pop_front();
-  }
+  const std::size_t n = std::min(positions.size(), scores.size());
+  for (std::size_t i = 0; i < n; ++i) scoreFlights.push_back({positions[i].row, positions[i].col, scores[i]});
   _StartMoveScoreSchedule();
   schedule(kCountUpKey, [this](float dt) { RefreshScore(dt); }, kCountUpInterval);
 }
@@ -63,11 +86,9 @@ void LumoLayer::_MoveScore(float) {
   scoreFlights.pop_front();
 
   // The label starts 180 units below the star's cell centre (the board begins at y = 180).
-  auto container = eng::Label::createWithSystemFont("", "DPCarved", 24);
-  container->setAlignment(eng::TextAlign::Center);
+  std::unique_ptr<eng::Label> container = takeFlightLabel(info.score);
   const rules::Point cell = rules::cellCentre(info.row, info.col);
   container->setPosition(cell.x, cell.y - static_cast<float>(rules::kBoardBottom));
-  container->add(numberLabel("fonts/lumo_w.fnt", info.score), 1);
 
   const float f = widthFactor();
   constexpr float kCell = static_cast<float>(rules::kCellSize);
@@ -80,7 +101,8 @@ void LumoLayer::_MoveScore(float) {
 }
 
 void LumoLayer::callbackN(eng::Node* node) {
-  if (node) node->removeFromParent();
+  // A flying label has arrived: it waits for the next flight.
+  flightLabels.retire(node);
 }
 
 void LumoLayer::settleScoreFlight() {
@@ -115,7 +137,12 @@ void LumoLayer::RefreshScore(float) {
 void LumoLayer::MoveScoreAnimationWhenPassGameLv() {
   schedule(kCountUpKey, [this](float dt) { RefreshScore(dt); }, kCountUpInterval);
 
-  auto label = numberLabel("fonts/dorvimissionfont.fnt", passBonus);
+  std::unique_ptr<eng::Label> label = std::move(bonusLabel);
+  if (label) {
+    SetLabelNumber(label.get(), passBonus);
+  } else {
+    label = numberLabel(kBonusFont, passBonus);
+  }
   label->setPosition(360.f, 540.f);
   label->setVisible(passBonus >= 1);
   eng::Node* shown = add(std::move(label), 100, 0);

@@ -1,6 +1,7 @@
 // The game screen's level start, the opening-pattern timers, pause, resume and the waits before the result
 // dialogs.
 #include <cstdio>
+#include <cstring>
 
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
@@ -136,12 +137,34 @@ void LumoLayer::RemoveReady(eng::Node* node) {
 
 // --- the board's timers ------------------------------------------------------------------------------
 
+std::size_t LumoLayer::slotFor(const char* key, BoardStep step) {
+  for (std::size_t i = 0; i < stepSlots.size(); ++i) {
+    StepSlot& slot = stepSlots[i];
+    if (!slot.key) {
+      slot = {key, step};
+      return i;
+    }
+    if (slot.step == step && std::strcmp(slot.key, key) == 0) return i;
+  }
+  return stepSlots.size();
+}
+
+void LumoLayer::scheduleStep(const char* key, BoardStep step, double interval, unsigned repeat, double delay) {
+  const std::size_t slot = slotFor(key, step);
+  if (slot < stepSlots.size()) {
+    schedule(key, [this, slot](float) { if (board) (board.get()->*stepSlots[slot].step)(); }, interval, repeat,
+             delay);
+  } else {
+    schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval, repeat, delay);
+  }
+}
+
 void LumoLayer::RepeatStep(const char* key, BoardStep step, double interval) {
-  schedule(key, [this, step](float) { if (board) (board.get()->*step)(); }, interval);
+  scheduleStep(key, step, interval, eng::kRepeatForever, 0.0);
 }
 
 void LumoLayer::RunStepOnce(const char* key, BoardStep step, double delay) {
-  scheduleOnce(key, [this, step](float) { if (board) (board.get()->*step)(); }, delay);
+  scheduleStep(key, step, 0.0, 0, delay);
 }
 
 void LumoLayer::StopStep(const char* key) { unschedule(key); }

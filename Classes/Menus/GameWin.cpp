@@ -1,7 +1,11 @@
 // The level-won dialog: slides in once the passed level's leftovers are cleared; OK moves on.
 #include "Classes/Menus/GameWin.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "Classes/Board/LumoState.h"
 #include "Classes/Common/GameScreenRole.h"
@@ -17,17 +21,27 @@
 namespace {
 
 // The configuration text with its first "%d" replaced by the number, cut to `limit` characters. Only
-// that one conversion is honoured: the text comes from a resource file, not from the code.
-std::string formatNumber(const std::string& pattern, int value, std::size_t limit) {
-  std::string out;
+// that one conversion is honoured: the text comes from a resource file, not from the code. Written into
+// `out` (room for `limit` characters): the dialog fills it on the frame it slides in.
+std::string_view formatNumber(std::string_view pattern, int value, std::size_t limit, std::span<char> out) {
+  const std::size_t room = std::min(limit, out.size());
+  std::size_t n = 0;
+  auto put = [&](std::string_view part) {
+    const std::size_t k = std::min(part.size(), room - n);
+    std::copy_n(part.begin(), k, out.begin() + static_cast<std::ptrdiff_t>(n));
+    n += k;
+  };
   const std::size_t at = pattern.find("%d");
-  if (at == std::string::npos) {
-    out = pattern;
+  if (at == std::string_view::npos) {
+    put(pattern);
   } else {
-    out = pattern.substr(0, at) + std::to_string(value) + pattern.substr(at + 2);
+    char number[16];
+    const int digits = std::snprintf(number, sizeof number, "%d", value);
+    put(pattern.substr(0, at));
+    put(std::string_view(number, digits > 0 ? static_cast<std::size_t>(digits) : 0));
+    put(pattern.substr(at + 2));
   }
-  if (out.size() > limit) out.resize(limit);
-  return out;
+  return std::string_view(out.data(), n);
 }
 
 }  // namespace
@@ -44,6 +58,9 @@ bool GameWin::init() {
   okButton = root->findAs<eng::Button>("btn_ok");
   missionText = root->findAs<eng::Text>("MissionText");
   scoreText = root->findAs<eng::Text>("ScoreText");
+  // Their texts are set on the frame the dialog slides in.
+  if (missionText) missionText->reserveText(kMissionMax);
+  if (scoreText) scoreText->reserveText(16);
   if (okButton) okButton->addClickEventListener([this](eng::Button* b) { OnNext(b); });
   return true;
 }
@@ -54,7 +71,8 @@ void GameWin::SwitchControl(bool on) {
 
 void GameWin::SetMission(int level) {
   if (!missionText) return;
-  missionText->setString(formatNumber(getGameStringData()->GetData(kMissionTextId), level, kMissionMax));
+  char text[kMissionMax];
+  missionText->setString(formatNumber(getGameStringData()->GetData(kMissionTextId), level, kMissionMax, text));
 }
 
 void GameWin::SetScore(int score) {

@@ -207,7 +207,7 @@ int LumoDataMgr::getTargetScoreByLevel(int level) const {
   return target > INT_MAX ? INT_MAX : static_cast<int>(target);
 }
 
-void LumoDataMgr::GetScores(int n, std::deque<int>& out) const {
+void LumoDataMgr::GetScores(int n, std::vector<int>& out) const {
   if (n < 2 || n > 100) return;
   for (int k = 2; k <= n; ++k) {
     if (k == 2) {

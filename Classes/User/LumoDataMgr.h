@@ -53,7 +53,7 @@ class LumoDataMgr {
   int getTargetScoreByLevel(int level) const;
   // Appends the per-star increments 5, 15, ..., 5(2n-1) of a group of n (2..100) stars; they add up to
   // the group's points. Appends nothing for other sizes.
-  void GetScores(int n, std::deque<int>& out) const;
+  void GetScores(int n, std::vector<int>& out) const;
   // Praise class 0..4 of a removal of n stars.
   int getReduceLv(int n) const;
 

@@ -1,7 +1,9 @@
 #include "Classes/User/LumoStats.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/services.h"
 
@@ -15,17 +17,30 @@ bool newRound = false;  // set when a round is reset, spent by the next level st
 
 int nowMode() { return eng::settings().getInt("nowMode", 0); }
 
-// The key of a per-mode value in mode `mode`, empty for a mode without statistics.
-std::string key(const char* name, int mode) {
-  if (mode == kClassic) return std::string("stats_") + name;
-  if (mode == kTime) return std::string("stats_") + name + "_time";
-  return {};
-}
+// The key of a per-mode value in mode `mode`, empty for a mode without statistics. Built in place: the
+// statistics are written during play, on the frames of taps and level ends.
+class Key {
+ public:
+  Key(const char* name, int mode) {
+    const char* suffix = mode == kClassic ? "" : mode == kTime ? "_time" : nullptr;
+    if (!suffix) return;
+    const int n = std::snprintf(text_, sizeof text_, "stats_%s%s", name, suffix);
+    size_ = n > 0 && static_cast<std::size_t>(n) < sizeof text_ ? static_cast<std::size_t>(n) : 0;
+  }
+  bool empty() const { return size_ == 0; }
+  operator std::string_view() const { return {text_, size_}; }  // NOLINT: used where a key is
 
-int get(const std::string& k) { return k.empty() ? 0 : eng::settings().getInt(k, 0); }
+ private:
+  char text_[48] = {};
+  std::size_t size_ = 0;
+};
+
+Key key(const char* name, int mode) { return Key(name, mode); }
+
+int get(const Key& k) { return k.empty() ? 0 : eng::settings().getInt(k, 0); }
 
 // Written through and flushed, like every stored value.
-void put(const std::string& k, int v) {
+void put(const Key& k, int v) {
   if (k.empty()) return;
   eng::settings().setInt(k, v);
   eng::settings().flush();
@@ -34,7 +49,7 @@ void put(const std::string& k, int v) {
 void add(const char* name, int mode, int by) { put(key(name, mode), get(key(name, mode)) + by); }
 
 void raise(const char* name, int mode, int v) {
-  const std::string k = key(name, mode);
+  const Key k = key(name, mode);
   if (!k.empty() && get(k) < v) put(k, v);
 }
 

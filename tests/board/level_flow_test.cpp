@@ -294,7 +294,8 @@ TEST_F(TransitionTest, NextLevelReplacesTheScreenAndStartsTheLevelAfter) {
   EXPECT_NE(next, old);
   EXPECT_EQ(next->getLocalZOrder(), 2);
   EXPECT_EQ(data()->getLevel(), 3);
-  EXPECT_EQ(Star::m_nUseCount, liveBefore);
+  // The stars left are the new board's own, made before its level starts.
+  EXPECT_EQ(Star::m_nUseCount, liveBefore + static_cast<int>(next->getBoard()->spareStarCount()));
   EXPECT_FALSE(next->isTouchOn());
   screen = next;
   board = next->getBoard();

@@ -21,8 +21,8 @@ std::string numberOf(eng::Label* container) {
   return "";
 }
 
-std::deque<_tagStarPos> cells(std::initializer_list<std::pair<int, int>> rc) {
-  std::deque<_tagStarPos> out;
+std::vector<_tagStarPos> cells(std::initializer_list<std::pair<int, int>> rc) {
+  std::vector<_tagStarPos> out;
   int order = 0;
   for (auto [r, c] : rc) out.push_back({r, c, order++});
   return out;
@@ -52,7 +52,7 @@ std::vector<Flight> watchFlights(LumoLayer* screen, int n, const std::function<v
 TEST_F(ScreenTest, TwoStarGroupSendsTwoLabelsToTheScore) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   auto positions = cells({{0, 0}, {0, 1}});
-  std::deque<int> scores{5, 15};
+  std::vector<int> scores{5, 15};
   screen->MoveScore(positions, scores);
   EXPECT_EQ(positions.size(), 2u) << "the caller's cells stay as they were";
   EXPECT_EQ(scores.size(), 2u);
@@ -93,9 +93,9 @@ TEST_F(ScreenTest, TwoStarGroupSendsTwoLabelsToTheScore) {
 TEST_F(ScreenTest, SecondGroupQueuesBehindTheFirst) {
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
   auto first = cells({{2, 2}, {2, 3}});
-  std::deque<int> firstScores{5, 15};
+  std::vector<int> firstScores{5, 15};
   auto second = cells({{5, 7}, {6, 7}, {7, 7}});
-  std::deque<int> secondScores{5, 15, 25};
+  std::vector<int> secondScores{5, 15, 25};
   screen->MoveScore(first, firstScores);
   frames(3);
   screen->MoveScore(second, secondScores);
@@ -124,9 +124,9 @@ class FlightQueueTest : public ScreenTest, public ::testing::WithParamInterface<
 TEST_P(FlightQueueTest, PairsScoresWithCells) {
   const QueueCase c = GetParam();
   LumoLayer* screen = buildScreen(LumoDataMgr::kModeClassic);
-  std::deque<_tagStarPos> positions;
+  std::vector<_tagStarPos> positions;
   for (int i = 0; i < c.positions; ++i) positions.push_back({0, i, i});
-  std::deque<int> scores;
+  std::vector<int> scores;
   for (int i = 0; i < c.scores; ++i) scores.push_back(5 + 10 * i);
   screen->MoveScore(positions, scores);
   EXPECT_EQ(screen->getScoreFlightCount(), c.queued);
@@ -157,7 +157,7 @@ TEST_F(ScreenTest, ScoreCountsUpInShrinkingSteps) {
   screen->settleScoreFlight();  // the score text shows 1000
   data()->setCurScore(2000);
   auto positions = cells({{0, 0}});
-  std::deque<int> scores{5};
+  std::vector<int> scores{5};
   screen->MoveScore(positions, scores);
   const std::vector<int> shown = countUp(screen, 400, [this] { frame(); });
   ASSERT_FALSE(shown.empty());
@@ -195,7 +195,7 @@ TEST_F(ScreenTest, TotalBelowShownScoreKeepsTheShownValue) {
   screen->settleScoreFlight();
   data()->setCurScore(400);
   auto positions = cells({{0, 0}});
-  std::deque<int> scores{5};
+  std::vector<int> scores{5};
   screen->MoveScore(positions, scores);
   frames(5);
   EXPECT_EQ(screen->getShownScore(), 500);

@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <memory>
 #include <numeric>
 
@@ -71,18 +71,18 @@ TEST_F(Scoring, TargetsDoNotDependOnTheMode) {
 }
 
 TEST_F(Scoring, FlightIncrementsAppendAndAddUpToTheGroupPoints) {
-  std::deque<int> out = {7};
+  std::vector<int> out = {7};
   mgr->GetScores(2, out);
-  EXPECT_EQ(out, (std::deque<int>{7, 5, 15}));  // appended, not replaced
+  EXPECT_EQ(out, (std::vector<int>{7, 5, 15}));  // appended, not replaced
 
   for (int n : {INT_MIN, -3, 0, 1, 101, INT_MAX}) {
-    std::deque<int> none;
+    std::vector<int> none;
     mgr->GetScores(n, none);
     EXPECT_TRUE(none.empty()) << "group of " << n;
   }
 
   for (int n = 2; n <= 100; ++n) {
-    std::deque<int> inc;
+    std::vector<int> inc;
     mgr->GetScores(n, inc);
     ASSERT_EQ(inc.size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) EXPECT_EQ(inc[i], 5 * (2 * i + 1)) << "group " << n << " star " << i;
