@@ -1,7 +1,8 @@
 // A whole classic level as a player plays it, headless: the opening, taps on the largest group until the
 // level is won, the leftovers bursting, the bonus panel and the win dialog sliding in. Reports the worst
 // frame and the 99th percentile of the frame step, the heap allocations of the frames (counted by a
-// replaced allocator), and how much faster than real time the level runs.
+// replaced allocator), and how much faster than real time the level runs. The profile has played a level
+// before the measured ones (a settings store's first write of a key makes its entry once in its life).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,15 +25,15 @@
 #include "engine/input/input.h"
 #include "engine/platform/services.h"
 #include "tests/support/counting_allocator.h"
+#include "tests/support/level_player.h"
 
 namespace {
 
 struct Env {
-  Env() {
+  explicit Env(eng::SettingsStore& store) {
     eng::Director::instance().reset();
     eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
-    store = eng::makeMemorySettingsStore();
-    eng::installSettings(store.get());
+    eng::installSettings(&store);
     eng::installAudio(&audio);
     clock.set({1798000000, 0});
     eng::installClock(&clock);
@@ -47,26 +48,9 @@ struct Env {
     eng::Director::instance().reset();
     eng::resetServices();
   }
-  std::unique_ptr<eng::SettingsStore> store;
   eng::NullAudio audio;
   eng::SimulatedClock clock;
 };
-
-rules::Cell largestGroup(const rules::Grid& g) {
-  rules::Cell best{-1, -1};
-  std::size_t bestSize = 1;
-  for (int r = 0; r < rules::kRows; ++r) {
-    for (int c = 0; c < rules::kCols; ++c) {
-      if (g[r][c] == 0) continue;
-      const std::size_t n = rules::findGroup(g, r, c).size();
-      if (n > bestSize) {
-        bestSize = n;
-        best = {r, c};
-      }
-    }
-  }
-  return best;
-}
 
 // This thread's processor time: unlike the wall clock it leaves out the time other programs of a busy
 // machine took from it.
@@ -85,8 +69,8 @@ struct LevelRun {
 };
 
 // One level from the game screen's start to 2 s after the win dialog appears.
-void playLevel(LevelRun& run) {
-  Env env;
+void playLevel(eng::SettingsStore& store, LevelRun& run) {
+  Env env(store);
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   LumoLayer* screen = ShowGameScreen(LumoDataMgr::kModeClassic);
@@ -96,15 +80,7 @@ void playLevel(LevelRun& run) {
   eng::Director& d = eng::Director::instance();
   int after = -1;
   for (int frame = 0; frame < 60 * 300 && after != 0; ++frame) {
-    const LumoState* state = board->GetCurState();
-    if (!win->isVisible() && state && state->GetStatus() == 1 && board->CheckCanClick() && board->isSettled()) {
-      const rules::Cell target = largestGroup(rules::decodeGrid(board->gridText()));
-      if (target.row >= 0) {
-        const eng::Vec2 p{target.col * 72.f + 36.f, target.row * 72.f + 216.f};
-        d.input().queueTouch(eng::TouchPhase::Began, p);
-        d.input().queueTouch(eng::TouchPhase::Ended, p);
-      }
-    }
+    if (!win->isVisible()) level_player::tapLargestGroup(*board);
     env.clock.advance(1.0 / 60.0);
     const long before = alloc_count::allocations.load();
     alloc_count::counting = true;
@@ -112,9 +88,10 @@ void playLevel(LevelRun& run) {
     const auto t0 = Clock::now();
     d.step(1.0 / 60.0);
     const auto t1 = Clock::now();
-    run.frameCpuSeconds.push_back(threadSeconds() - c0);
+    const double cpu = threadSeconds() - c0;
     alloc_count::counting = false;
     run.allocations += alloc_count::allocations.load() - before;
+    run.frameCpuSeconds.push_back(cpu);
     run.frameSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
     if (after < 0 && win->isVisible()) after = 120;
     if (after > 0) --after;
@@ -128,9 +105,12 @@ void BM_PlayClassicLevel(benchmark::State& state) {
   long allocations = 0;
   double wall = 0.0, simulated = 0.0;
   long levels = 0;
+  const std::unique_ptr<eng::SettingsStore> store = eng::makeMemorySettingsStore();
+  LevelRun first;
+  playLevel(*store, first);  // the profile's first level
   for (auto _ : state) {
     LevelRun run;
-    playLevel(run);
+    playLevel(*store, run);
     if (!run.won) {
       state.SkipWithError("the level was not won");
       break;
