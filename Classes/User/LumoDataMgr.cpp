@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "Classes/Common/CommonFunc.h"
 #include "engine/platform/services.h"
@@ -30,11 +31,18 @@ void storeText(const char* key, const std::string& value) {
   s.flush();
 }
 
-std::string levelScoreKey(int level) {
-  char key[64];
-  std::snprintf(key, sizeof key, kHistoryLevelScoreFormat, level);
-  return key;
-}
+// The stored key of a level's best score, built in place: it is written on the frame a level ends.
+class LevelScoreKey {
+ public:
+  explicit LevelScoreKey(int level) { std::snprintf(text_, sizeof text_, kHistoryLevelScoreFormat, level); }
+  const char* c_str() const { return text_; }
+  operator std::string_view() const { return text_; }  // NOLINT: used where a key is
+
+ private:
+  char text_[64];
+};
+
+LevelScoreKey levelScoreKey(int level) { return LevelScoreKey(level); }
 
 // Praise classes with the smallest group that earns each; the last row that matches wins.
 struct ReduceLvRow {
@@ -368,7 +376,7 @@ int LumoDataMgr::getHistoryLevelScoreByLevel(int level) const {
 
 void LumoDataMgr::setHistoryLevelScore(int level, int score) {
   if (level < 1) return;
-  const std::string key = levelScoreKey(level);
+  const LevelScoreKey key = levelScoreKey(level);
   const std::size_t size = m_historyLevelScores.size();
   const std::size_t index = static_cast<std::size_t>(level) - 1;
   if (index < size) {

@@ -78,10 +78,14 @@ TEST_F(LevelAllocTest, NoFrameOfAClassicLevelAllocates) {
   ASSERT_TRUE(playLevel(false).won);  // the profile's first level
 
   clock.advance(3600.0);  // another board
+  // Its bests are behind it, so the level sets new ones and shows the bonus panel.
+  data()->setHistoryScore(0);
+  data()->setHistoryLevelScore(1, 0);
   const Played level = playLevel(true);
   ASSERT_TRUE(level.won);
   EXPECT_TRUE(level.levelEnded);
   EXPECT_GE(level.taps, 5);
+  EXPECT_GT(data()->getHistoryLevelScoreByLevel(1), 0);  // a new best was written at its end
   std::ostringstream frames;
   for (const auto& [f, n] : level.allocatingFrames) frames << " frame " << f << ": " << n << ";";
   EXPECT_TRUE(level.allocatingFrames.empty()) << "allocating frames:" << frames.str();
