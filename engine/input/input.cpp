@@ -9,13 +9,45 @@ namespace eng {
 
 namespace {
 
-// Numbers every node of the tree in the order visit() draws it (negative z children, the node, the rest).
-void numberInDrawOrder(const Node* n, std::vector<std::pair<const Node*, int>>& order, int& next) {
-  const auto& children = n->getChildren();
-  std::size_t i = 0;
-  for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberInDrawOrder(children[i], order, next);
-  order.emplace_back(n, next++);
-  for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
+int depthOf(const Node* n) {
+  int d = 0;
+  for (; n->getParent(); n = n->getParent()) ++d;
+  return d;
+}
+
+bool inTree(const Node* n, const Node* root) {
+  while (n->getParent()) n = n->getParent();
+  return n == root;
+}
+
+// Whether visit() draws `a` after `b` (two nodes of one tree): children with z < 0 before their parent,
+// the rest after it, siblings by z-order and then order of insertion. Found from the two nodes' ancestors,
+// without walking the tree.
+bool drawnAfter(const Node* a, const Node* b) {
+  if (a == b) return false;
+  int da = depthOf(a), db = depthOf(b);
+  const Node* ca = a;  // a's ancestor (or a) one level below the meeting point
+  const Node* cb = b;
+  while (da > db) {
+    ca = a;
+    a = a->getParent();
+    --da;
+  }
+  while (db > da) {
+    cb = b;
+    b = b->getParent();
+    --db;
+  }
+  if (a == b) {
+    // One is an ancestor of the other: the descendant is drawn after it unless its branch has z < 0.
+    return ca != a ? ca->getLocalZOrder() >= 0 : cb->getLocalZOrder() < 0;
+  }
+  while (a->getParent() != b->getParent()) {
+    a = a->getParent();
+    b = b->getParent();
+  }
+  if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() > b->getLocalZOrder();
+  return a->arrivalOrder() > b->arrivalOrder();
 }
 
 }  // namespace
@@ -97,10 +129,9 @@ bool InputDispatcher::ownerHears(const Node* owner, bool needVisible) {
   return !needVisible || owner->isVisibleInTree();
 }
 
-// Room for the walks of a full screen (every node of the scene numbered, its listeners sorted), so that a
+// Room for the listeners of a full screen and the walks over them, so that a
 // touch or a key during play takes no memory.
 InputDispatcher::InputDispatcher() {
-  drawOrder_.reserve(2048);
   candidates_.reserve(128);
   claimers_.reserve(32);
   for (int i = 0; i < 2; ++i) scratch_.emplace_back().reserve(128);
@@ -115,33 +146,29 @@ std::vector<ListenerId>& InputDispatcher::scratchIds() {
 
 void InputDispatcher::orderedListeners(bool keys, std::vector<ListenerId>& out) const {
   out.clear();
-  drawOrder_.clear();
-  int next = 0;
-  if (const Scene* scene = Director::instance().getRunningScene()) numberInDrawOrder(scene, drawOrder_, next);
-  std::sort(drawOrder_.begin(), drawOrder_.end());
-
+  const Scene* scene = Director::instance().getRunningScene();
   candidates_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     if (e.dead || e.isKey != keys) continue;
     if (!ownerHears(e.owner, !keys)) continue;
     if (e.fixedPriority != 0) {
-      candidates_.push_back(Candidate{e.id, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority, i});
+      candidates_.push_back(Candidate{e.id, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority, i, nullptr});
       continue;
     }
     if (!e.owner) {
-      candidates_.push_back(Candidate{e.id, 1, 1, i});  // an ownerless key listener hears after every node
+      candidates_.push_back(Candidate{e.id, 1, 1, i, nullptr});  // an ownerless key listener hears after every node
       continue;
     }
-    auto it = std::lower_bound(drawOrder_.begin(), drawOrder_.end(), e.owner,
-                               [](const std::pair<const Node*, int>& p, const Node* n) { return p.first < n; });
-    if (it == drawOrder_.end() || it->first != e.owner) continue;  // not in the running scene
-    candidates_.push_back(Candidate{e.id, 1, -it->second, i});
+    if (!scene || !inTree(e.owner, scene)) continue;  // not in the running scene
+    candidates_.push_back(Candidate{e.id, 1, 0, i, e.owner});
   }
-  // Equal priorities keep the order of registration (std::sort with the index as the last key: no buffer).
+  // Nodes drawn on top hear first; equal priorities keep the order of registration (std::sort with the
+  // index as the last key: no buffer).
   std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
     if (a.group != b.group) return a.group < b.group;
     if (a.key != b.key) return a.key < b.key;
+    if (a.owner != b.owner && a.owner && b.owner) return drawnAfter(a.owner, b.owner);
     return a.index < b.index;
   });
   for (const Candidate& c : candidates_) out.push_back(c.id);

@@ -100,14 +100,14 @@ class InputDispatcher {
   struct Candidate {
     ListenerId id;
     int group;         // 0 fixed negative, 1 node, 2 fixed positive
-    int key;           // priority, or minus the draw number (top first)
+    int key;           // priority; for nodes 0, and 1 for an ownerless key listener (after every node)
     std::size_t index;  // order of registration, for ties
+    const Node* owner;  // a node's listener: ordered by draw order, top first
   };
 
   std::vector<Entry> entries_;
   std::vector<Event> queue_;
   std::vector<Event> dispatched_;  // the events being dispatched now
-  mutable std::vector<std::pair<const Node*, int>> drawOrder_;  // nodes by address with their draw number
   mutable std::vector<Candidate> candidates_;
   std::deque<std::vector<ListenerId>> scratch_;
   std::size_t scratchDepth_ = 0;

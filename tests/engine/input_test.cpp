@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -56,6 +57,24 @@ TEST_F(Input, TopmostHearsFirstAndASwallowingClaimStopsTheRest) {
   tap();
   // lowKid does not claim, so its swallow flag does not matter; low claims without swallowing.
   EXPECT_EQ(log, (std::vector<std::string>{"lowKid:began", "low:began", "low:ended 10"}));
+}
+
+// Every node-listener hears in the order opposite to drawing: children with z < 0 below their parent,
+// the rest above it, deeper branches with their ancestors' place, equal z-orders by order of insertion.
+TEST_F(Input, ListenersHearInTheReverseOfTheDrawOrderAtAnyDepth) {
+  eng::Node* a = addNode(nullptr, 0);
+  eng::Node* aBelow = addNode(a, -1);
+  eng::Node* aBelowKid = addNode(aBelow, 3);
+  eng::Node* aAbove = addNode(a, 2);
+  eng::Node* b = addNode(nullptr, 0);  // same z as a, added later: above a's whole branch
+  eng::Node* bKid = addNode(b, -5);
+  eng::Node* c = addNode(nullptr, -2);  // below everything
+  const std::vector<std::pair<eng::Node*, const char*>> owners = {
+      {aBelowKid, "aBelowKid"}, {c, "c"}, {bKid, "bKid"}, {a, "a"}, {aAbove, "aAbove"}, {b, "b"}, {aBelow, "aBelow"}};
+  for (const auto& [n, name] : owners) input().addTouchListener(n, logging(name, false, false));
+  tap();
+  EXPECT_EQ(log, (std::vector<std::string>{"b:began", "bKid:began", "aAbove:began", "a:began", "aBelowKid:began",
+                                           "aBelow:began", "c:began"}));
 }
 
 TEST_F(Input, NonSwallowingClaimsAllHearTheRestOfTheTouch) {
