@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -89,10 +90,16 @@ TEST(SimulatedClock, CalendarFollowsSetAndAdvance) {
 }
 
 TEST(SystemClock, AgreesWithTheCLibrary) {
+  // Bracketed by the same clock it reads: time() reads a coarser clock that can lag a fresh second.
+  auto wall = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
+  };
   eng::SystemClock clock;
-  std::int64_t before = std::time(nullptr);
+  std::int64_t before = wall();
   auto t = clock.now();
-  std::int64_t after = std::time(nullptr);
+  std::int64_t after = wall();
   EXPECT_GE(t.seconds, before);
   EXPECT_LE(t.seconds, after);
   EXPECT_GE(t.microseconds, 0);
