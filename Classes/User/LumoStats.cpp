@@ -5,17 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
 
 namespace lumo_stats {
 namespace {
 
-constexpr int kClassic = 71;
-constexpr int kTime = 72;
+constexpr int kClassic = LumoDataMgr::kModeClassic;
+constexpr int kTime = LumoDataMgr::kModeTime;
 
 bool newRound = false;  // set when a round is reset, spent by the next level start
-
-int nowMode() { return eng::settings().getInt("nowMode", 0); }
 
 // The key of a per-mode value in mode `mode`, empty for a mode without statistics. Built in place: the
 // statistics are written during play, on the frames of taps and level ends.
@@ -79,7 +78,7 @@ int longestSignInStreak() { return eng::settings().getInt("stats_longest_signin"
 void markNewRound(bool on) { newRound = on; }
 
 void levelStarted(int level) {
-  const int mode = nowMode();
+  const int mode = LumoDataMgr::nowMode();
   if (newRound) {
     newRound = false;
     add("games", mode, 1);
@@ -88,7 +87,7 @@ void levelStarted(int level) {
 }
 
 int groupRemoved(int n) {
-  const int mode = nowMode();
+  const int mode = LumoDataMgr::nowMode();
   const int before = get(key("biggest_group", mode));
   add("stars_removed", mode, n);
   raise("biggest_group", mode, n);
@@ -96,13 +95,13 @@ int groupRemoved(int n) {
 }
 
 void groupTakenBack(int n, int biggestBefore) {
-  const int mode = nowMode();
+  const int mode = LumoDataMgr::nowMode();
   put(key("stars_removed", mode), std::max(0, get(key("stars_removed", mode)) - n));
   put(key("biggest_group", mode), biggestBefore);
 }
 
 void levelEnded(int points, int total) {
-  const int mode = nowMode();
+  const int mode = LumoDataMgr::nowMode();
   add("levels", mode, 1);
   add("level_points", mode, std::max(0, points));
   raise("best_level_score", mode, points);
