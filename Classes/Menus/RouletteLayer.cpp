@@ -51,7 +51,7 @@ void addLoopingLayout(eng::Node* parent, const char* file, eng::Vec2 at, int z) 
 
 }  // namespace
 
-RouletteLayer::RouletteLayer(bool option) : option_(option) {}
+RouletteLayer::RouletteLayer(bool /*option*/) {}
 
 const _tagRoulettePrize& RouletteLayer::Prize(int sector) {
   if (sector < 0 || sector >= kSectors) sector = 0;

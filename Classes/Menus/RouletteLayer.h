@@ -64,7 +64,6 @@ class RouletteLayer : public eng::Layer {
   eng::Label* getStatusLabel() const { return statusLabel; }
 
  private:
-  bool option_ = false;
   eng::Node* inner = nullptr;
   eng::Sprite* disk = nullptr;              // "ui_cat/luopan.png", the part that turns
   eng::MenuItemImage* spinButton = nullptr; // "ui_cat/anniu.png"
