@@ -4,7 +4,8 @@
 // runner up to that moment without drawing, then times kFrames frames of the game going on from there
 // (logic and drawing, as the desktop's frame loop runs them), so turning lights, fades and flights move as
 // they do in play. "worst_ms" is the slowest of those frames (a picture first drawn within them includes its
-// decode and upload).
+// decode and upload). "redrawn" is the mean share of a frame's pixels drawn again (the rest stays as the
+// frame before left it).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -66,17 +67,19 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines) 
   d.drawScene();  // what shows at the moment is decoded and uploaded, as on the screen before it
   d.drawScene();
   const std::uint64_t drawnBefore = target.renderer().framesDrawn();
-  double worst = 0.0;
+  double worst = 0.0, redrawn = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     sim::runFrames(1);  // steps the game and, with a renderer installed, draws the frame
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
     worst = std::max(worst, took.count());
+    redrawn += target.renderer().redrawnShare();
   }
   const auto drawn = static_cast<double>(target.renderer().framesDrawn() - drawnBefore);
   d.setRenderer(nullptr);
   if (drawn != static_cast<double>(state.iterations())) state.SkipWithError("frames were not drawn");
   state.counters["worst_ms"] = worst;
+  state.counters["redrawn"] = redrawn / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // One benchmark per picture the tour takes, with the lines before it (pictures and sheets left out).

@@ -1,6 +1,7 @@
 #include "hosts/desktop/sdl_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +71,21 @@ std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
 constexpr int kResizeMinArea = 32 * 32;
 constexpr int kResizeMaxSide = 2048;
 constexpr std::size_t kCopiesPerPicture = 4;
+
+// Folds v into the hash h (order matters).
+constexpr std::uint64_t kHashSeed = 0x6a09e667f3bcc909ull;
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h = (h ^ v) * 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 29);
+}
+
+template <typename T>
+std::uint64_t bitsOf(T v) {
+  static_assert(sizeof(T) <= 8);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof v);
+  return bits;
+}
 
 bool isIdentity(Modulation m) { return m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255; }
 
@@ -335,7 +351,9 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
 }  // namespace
 
 CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int height, int pitch) {
+  static std::atomic<std::uint64_t> made{0};
   CanvasPicture pic;
+  pic.id = ++made;
   if (width <= 0 || height <= 0 || straightRgba == nullptr) return pic;
   pic.width = width;
   pic.height = height;
@@ -368,23 +386,93 @@ CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int
 }
 
 void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
+  if (pixels == pixels_ && width == width_ && height == height_ && pitch == pitch_) return;
+  settle();  // a frame begun on the old buffer ends there
   pixels_ = pixels;
   width_ = width;
   height_ = height;
   pitch_ = pitch;
+  clip_ = Box{0, 0, std::max(width, 0), std::max(height, 0)};
+  valid_ = false;
   if (scratch_.size() < static_cast<std::size_t>(std::max(width, 0))) scratch_.resize(static_cast<std::size_t>(width));
+  tilesX_ = (std::max(width, 0) + kTile - 1) / kTile;
+  tilesY_ = (std::max(height, 0) + kTile - 1) / kTile;
+  const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
+  tiles_.assign(tiles, 0);
+  previous_.assign(tiles, 0);
+  dirty_.reserve(tiles);
+  draws_.reserve(1024);
 }
 
 void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  settle();
   ++frame_;
   clearColour_ = pack(r, g, b, 255);
-  clearPending_ = pixels_ != nullptr;
+  if (pixels_ == nullptr) return;
+  tiles_.swap(previous_);
+  std::fill(tiles_.begin(), tiles_.end(), mix(kHashSeed, clearColour_));
+  clearPending_ = true;
+  firstCovers_ = false;
+  settled_ = false;
+}
+
+void Canvas::collectDirty() {
+  dirty_.clear();
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    const std::uint64_t* now = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
+    const std::uint64_t* before = previous_.data() + static_cast<std::size_t>(ty) * tilesX_;
+    for (int tx = 0; tx < tilesX_;) {
+      if (valid_ && now[tx] == before[tx]) {
+        ++tx;
+        continue;
+      }
+      const int start = tx;
+      while (tx < tilesX_ && !(valid_ && now[tx] == before[tx])) ++tx;
+      const Box box{start * kTile, ty * kTile, std::min(tx * kTile, width_), std::min((ty + 1) * kTile, height_)};
+      // The same run in the row of tiles above grows down instead.
+      auto above = std::find_if(dirty_.rbegin(), dirty_.rend(), [&](const Box& b) {
+        return b.y1 == box.y0 && b.x0 == box.x0 && b.x1 == box.x1;
+      });
+      if (above != dirty_.rend()) {
+        above->y1 = box.y1;
+      } else {
+        dirty_.push_back(box);
+      }
+    }
+  }
 }
 
 void Canvas::settle() {
-  if (!clearPending_) return;
+  if (settled_) return;
+  settled_ = true;
+  if (pixels_ == nullptr) {
+    draws_.clear();
+    return;
+  }
+  collectDirty();
+  long long redrawn = 0;
+  for (const Box& b : dirty_) redrawn += static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+  redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn) / (static_cast<double>(width_) * height_) : 0.0;
+  if (clearPending_ && !firstCovers_) {
+    for (const Box& b : dirty_) {
+      for (int y = b.y0; y < b.y1; ++y) std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + b.x0, b.x1 - b.x0, clearColour_);
+    }
+  }
   clearPending_ = false;
-  for (int y = 0; y < height_; ++y) std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_, width_, clearColour_);
+  for (const Draw& d : draws_) {
+    for (const Box& b : dirty_) {
+      clip_ = Box{std::max(b.x0, d.box.x0), std::max(b.y0, d.box.y0), std::min(b.x1, d.box.x1), std::min(b.y1, d.box.y1)};
+      if (clip_.x0 < clip_.x1 && clip_.y0 < clip_.y1) run(d);
+    }
+  }
+  clip_ = Box{0, 0, width_, height_};
+  draws_.clear();
+  valid_ = true;
+}
+
+void Canvas::run(const Draw& d) {
+  static const CanvasPicture kSolid;
+  drawSampled(d.pic != nullptr ? *d.pic : kSolid, d.source, d.t, d.qw, d.qh, d.mod, d.sampling);
 }
 
 void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTransform& t, double qw, double qh,
@@ -405,37 +493,59 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
     pic = nullptr;
   }
 
-  if (clearPending_) {
-    // An opaque picture drawn over the whole buffer texel for texel leaves nothing of the clear.
-    const bool covers = pic != nullptr && pic->opaque && isIdentity(mod) && t.b == 0 && t.c == 0 &&
-                        std::abs(std::abs(t.a) * qw - std::abs(source.x1 - source.x0)) < 1e-3 &&
-                        std::abs(std::abs(t.d) * qh - std::abs(source.y1 - source.y0)) < 1e-3 &&
-                        std::min(t.tx, t.tx + t.a * qw) <= 0 && std::max(t.tx, t.tx + t.a * qw) >= width_ &&
-                        std::min(t.ty, t.ty + t.d * qh) <= 0 && std::max(t.ty, t.ty + t.d * qh) >= height_;
-    if (covers) clearPending_ = false;
-    settle();
+  // The pixels whose centres the quad's bounding box reaches, a pixel wider for rounding.
+  double minX = t.tx, maxX = t.tx, minY = t.ty, maxY = t.ty;
+  for (const auto& [x, y] : {std::pair{qw, 0.0}, std::pair{0.0, qh}, std::pair{qw, qh}}) {
+    const double px = t.a * x + t.c * y + t.tx, py = t.b * x + t.d * y + t.ty;
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
   }
+  Draw d{pic, source, t, qw, qh, mod, Sampling::Auto, Box{}};
+  d.box = Box{std::max(0, floorInt(std::max(minX, -1.0)) - 1), std::max(0, floorInt(std::max(minY, -1.0)) - 1),
+              std::min(width_, floorInt(std::min(maxX, static_cast<double>(width_))) + 2),
+              std::min(height_, floorInt(std::min(maxY, static_cast<double>(height_))) + 2)};
+  if (d.box.x0 >= d.box.x1 || d.box.y0 >= d.box.y1) return;
 
-  if (pic == nullptr) {
-    drawSampled(CanvasPicture{}, source, t, qw, qh, mod, Sampling::Auto);
-    return;
-  }
-  // Large, and scaled or turned: from a copy at the size it shows (texel for texel when screen-aligned;
-  // nearest texel when turned and magnified, where the copy is smooth at the pixel scale).
-  const double across = std::hypot(t.a, t.b) * qw, down = std::hypot(t.c, t.d) * qh;
-  const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
-  const bool aligned = t.b == 0 && t.c == 0, quarterTurn = t.a == 0 && t.d == 0;
-  const bool unscaled = std::abs(across - sw) < 1e-3 && std::abs(down - sh) < 1e-3;
-  const int width = static_cast<int>(std::lround(across)), height = static_cast<int>(std::lround(down));
-  if (!(unscaled && (aligned || quarterTurn)) && width * height >= kResizeMinArea && width <= kResizeMaxSide &&
-      height <= kResizeMaxSide && (aligned || quarterTurn || (across >= 1.5 * sw && down >= 1.5 * sh))) {
-    if (const CanvasPicture* copy = resizedCopy(*pic, source, width, height)) {
-      drawSampled(*copy, TexelRect{0.f, 0.f, static_cast<float>(width), static_cast<float>(height)}, t, qw, qh, mod,
-                  aligned ? Sampling::Straight : Sampling::Nearest);
-      return;
+  std::uint64_t h = mix(kHashSeed, pic != nullptr ? pic->id : 0);
+  if (pic != nullptr) {
+    // Large, and scaled or turned: from a copy at the size it shows (texel for texel when screen-aligned;
+    // nearest texel when turned and magnified, where the copy is smooth at the pixel scale).
+    const double across = std::hypot(t.a, t.b) * qw, down = std::hypot(t.c, t.d) * qh;
+    const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
+    const bool aligned = t.b == 0 && t.c == 0, quarterTurn = t.a == 0 && t.d == 0;
+    const bool unscaled = std::abs(across - sw) < 1e-3 && std::abs(down - sh) < 1e-3;
+    const int width = static_cast<int>(std::lround(across)), height = static_cast<int>(std::lround(down));
+    if (!(unscaled && (aligned || quarterTurn)) && width * height >= kResizeMinArea && width <= kResizeMaxSide &&
+        height <= kResizeMaxSide && (aligned || quarterTurn || (across >= 1.5 * sw && down >= 1.5 * sh))) {
+      if (const CanvasPicture* copy = resizedCopy(*pic, source, width, height)) {
+        d.pic = copy;
+        d.source = TexelRect{0.f, 0.f, static_cast<float>(width), static_cast<float>(height)};
+        d.sampling = aligned ? Sampling::Straight : Sampling::Nearest;
+        h = mix(h, 1);
+      }
+    }
+    if (clearPending_ && draws_.empty()) {
+      // An opaque picture drawn over the whole buffer texel for texel leaves nothing of the clear.
+      firstCovers_ = pic->opaque && isIdentity(mod) && t.b == 0 && t.c == 0 &&
+                     std::abs(std::abs(t.a) * qw - sw) < 1e-3 && std::abs(std::abs(t.d) * qh - sh) < 1e-3 &&
+                     std::min(t.tx, t.tx + t.a * qw) <= 0 && std::max(t.tx, t.tx + t.a * qw) >= width_ &&
+                     std::min(t.ty, t.ty + t.d * qh) <= 0 && std::max(t.ty, t.ty + t.d * qh) >= height_;
     }
   }
-  drawSampled(*pic, source, t, qw, qh, mod, Sampling::Auto);
+  for (const float f : {source.x0, source.y0, source.x1, source.y1}) h = mix(h, bitsOf(f));
+  for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, qw, qh}) h = mix(h, bitsOf(v));
+  h = mix(h, pack(mod.r, mod.g, mod.b, mod.a));
+  for (int ty = d.box.y0 / kTile; ty <= (d.box.y1 - 1) / kTile; ++ty) {
+    std::uint64_t* row = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
+    for (int tx = d.box.x0 / kTile; tx <= (d.box.x1 - 1) / kTile; ++tx) row[tx] = mix(row[tx], h);
+  }
+  if (settled_) {
+    run(d);  // the frame was read mid-way: the rest is drawn as it comes
+  } else {
+    draws_.push_back(d);
+  }
 }
 
 const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height) {
@@ -471,6 +581,7 @@ const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect sou
     slot->picture = std::make_unique<CanvasPicture>();
   } else {
     slot = oldest(pic.copies);
+    if (slot->used == frame_) return nullptr;  // a draw of this frame still reads it
   }
   slot->size = size;
   slot->used = frame_;
@@ -478,8 +589,12 @@ const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect sou
   copy.width = width;
   copy.height = height;
   copy.px.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-  Canvas into;
-  into.attach(copy.px.data(), width, height, width);
+  Canvas into;  // drawn at once, without the tiles of a frame
+  into.pixels_ = copy.px.data();
+  into.width_ = into.pitch_ = width;
+  into.height_ = height;
+  into.clip_ = Box{0, 0, width, height};
+  into.scratch_.resize(static_cast<std::size_t>(width));
   const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
   const PixelTransform fit{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)};
   into.drawSampled(pic, source, fit, sw, sh, Modulation{}, Sampling::Auto);
@@ -509,8 +624,8 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
-  const int rowFrom = std::max(0, static_cast<int>(std::ceil(minY - 0.5)));
-  const int rowTo = std::min(height_, static_cast<int>(std::ceil(maxY - 0.5)));
+  const int rowFrom = std::max(clip_.y0, static_cast<int>(std::ceil(minY - 0.5)));
+  const int rowTo = std::min(clip_.y1, static_cast<int>(std::ceil(maxY - 0.5)));
   if (rowFrom >= rowTo) return;
 
   // Pixel centre (X + 0.5, Y + 0.5) to the quad's unit square: n = n0 + nX * (X + 0.5) + nY * (Y + 0.5).
@@ -547,6 +662,8 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       double nxRow, nyRow;
       int from, to;
       span(y, nxRow, nyRow, from, to);
+      from = std::max(from, clip_.x0);
+      to = std::min(to, clip_.x1);
       if (from < to) fillRow(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + from, to - from, colour);
     }
     return;
@@ -577,13 +694,18 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     std::uint32_t* dst = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_;
     // u and v at the centre of pixel (from, y).
     const double u = source.x0 + (nxRow + nxX * from) * sw, v = source.y1 + (nyRow + nyX * from) * sh;
+    // The clip drops `skip` pixels of the run; the rest are sampled where the whole run samples them.
+    const int skip = std::max(0, clip_.x0 - from);
+    from += skip;
+    to = std::min(to, clip_.x1);
+    if (from >= to) continue;
     std::uint32_t* out = scratch_.data();
     const int n = to - from;
 
     if (sampling == Sampling::Straight) {
       const int ty = std::clamp(floorInt(v), texTop, texBottom);
       const std::size_t rowIndex = static_cast<std::size_t>(ty);
-      int tx = floorInt(u);
+      int tx = floorInt(u) + (duX > 0 ? skip : -skip);
       if (duX > 0) {
         // Only the run of the row that is not fully transparent, and only texels of the source.
         const int lo = std::max(texLeft, pic.rowFirst[rowIndex]), hi = std::min(texRight + 1, pic.rowEnd[rowIndex]);
@@ -603,7 +725,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     }
 
     if (sampling == Sampling::Nearest) {
-      std::int32_t fu = toFixed(u), fv = toFixed(v);
+      std::int32_t fu = toFixed(u) + dfu * skip, fv = toFixed(v) + dfv * skip;
       int i = kAvx2 ? sampleNearestAvx2(out, n, px, w, fu, fv, dfu, dfv, texLeft, texRight, texTop, texBottom) : 0;
       fu += dfu * i;
       fv += dfv * i;
@@ -616,7 +738,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     }
 
     // Bilinear: texel centres sit at half texels, so the sample point is (u - 0.5, v - 0.5), 16.16 fixed.
-    std::int32_t fu = toFixed(u - 0.5), fv = toFixed(v - 0.5);
+    std::int32_t fu = toFixed(u - 0.5) + dfu * skip, fv = toFixed(v - 0.5) + dfv * skip;
 #if defined(__SSE2__)
     const int done = sampleBilinearSse2(out, n, px, w, fu, fv, dfu, aligned ? 0 : dfv, texLeft, texRight, texTop, texBottom);
 #else
@@ -624,7 +746,8 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
 #endif
     fu += dfu * done;
     if (aligned) {
-      // One pair of texel rows for the whole span.
+      // One pair of texel rows for the whole span. Down the column first, as the vector path does, so every
+      // pixel gets the same bits whichever path samples it.
       const int y0 = fv >> 16;
       const std::uint32_t fy = static_cast<std::uint32_t>((fv >> 8) & 0xff);
       const std::uint32_t* r0 = px + static_cast<std::size_t>(std::clamp(y0, texTop, texBottom)) * w;
@@ -633,7 +756,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
         const int x0 = fu >> 16;
         const std::uint32_t fx = static_cast<std::uint32_t>((fu >> 8) & 0xff);
         const int a = std::clamp(x0, texLeft, texRight), b = std::clamp(x0 + 1, texLeft, texRight);
-        out[i] = lerp(lerp(r0[a], r0[b], fx), lerp(r1[a], r1[b], fx), fy);
+        out[i] = lerp(lerp(r0[a], r1[a], fy), lerp(r0[b], r1[b], fy), fx);
       }
     } else {
       fv += dfv * done;
@@ -644,7 +767,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
         const int a = std::clamp(x0, texLeft, texRight), b = std::clamp(x0 + 1, texLeft, texRight);
         const std::uint32_t* r0 = px + static_cast<std::size_t>(std::clamp(y0, texTop, texBottom)) * w;
         const std::uint32_t* r1 = px + static_cast<std::size_t>(std::clamp(y0 + 1, texTop, texBottom)) * w;
-        out[i] = lerp(lerp(r0[a], r0[b], fx), lerp(r1[a], r1[b], fx), fy);
+        out[i] = lerp(lerp(r0[a], r1[a], fy), lerp(r0[b], r1[b], fy), fx);
       }
     }
     blendRow(dst + from, out, n, mod, false);

@@ -4,6 +4,11 @@
 // alpha)). A quad covers the pixels whose centres lie inside it; pictures are sampled bilinearly at pixel
 // centres, except where one lands texel for texel, which is a straight copy. Work is clipped to the buffer
 // before any sampling, and fully transparent texel runs of screen-aligned pictures are skipped.
+//
+// A frame's draws are kept until the frame is settled and then drawn only where the frame differs from the
+// one already in the buffer: the buffer is cut into tiles, each tile keeps a hash of every draw that reaches
+// it (in order), and only tiles whose hash changed are drawn again, each draw clipped to them. A clipped draw
+// gives the very pixels the whole draw gives there.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +22,7 @@ struct TexelRect {
 };
 
 struct CanvasPicture {
+  std::uint64_t id = 0;  // names the pixels for a frame's tile hashes; a new picture gets a new id
   int width = 0, height = 0;
   std::vector<std::uint32_t> px;  // premultiplied
   bool opaque = false;            // every alpha is 255
@@ -33,7 +39,7 @@ struct CanvasPicture {
   };
   struct Copy {
     Resized size;
-    std::uint64_t used = 0;  // the canvas frame it was last drawn in
+    std::uint64_t used = 0;  // the canvas frame it was last drawn in (not replaced within that frame)
     std::unique_ptr<CanvasPicture> picture;
   };
   mutable std::vector<Copy> copies;
@@ -55,33 +61,65 @@ struct PixelTransform {
 
 class Canvas {
  public:
-  // Draws into `pixels` (not owned) from now on; `pitch` counts pixels.
+  // Draws into `pixels` (not owned) from now on; `pitch` counts pixels. Another buffer than the last one
+  // is drawn whole at its next frame.
   void attach(std::uint32_t* pixels, int width, int height, int pitch);
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // The clear is put off until the first draw, which may cover the whole buffer with an opaque picture and
-  // make it unneeded; settle() carries out what is still put off (before the pixels are read).
+  // Starts a frame cleared to this colour (settling the frame before, if it is not yet).
   void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+  // Draws what the frame has asked for so far (before the pixels are read); later draws of the same frame
+  // are drawn at once.
   void settle();
+  // The buffer was changed from outside: the next frame is drawn whole.
+  void invalidate() { valid_ = false; }
   // The quad (0, 0)-(qw, qh) under `t`, showing `source` of `pic` with its bottom edge at y = 0; without a
-  // picture a solid quad of the modulation's colour.
+  // picture a solid quad of the modulation's colour. `pic` must live until the frame is settled.
   void drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTransform& t, double qw, double qh,
                 Modulation mod);
+  // The share of the buffer's pixels that the last settle drew again (0..1).
+  double redrawnShare() const { return redrawnShare_; }
 
  private:
   enum class Sampling { Auto, Straight, Nearest };
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels [x0, x1) x [y0, y1)
+  };
+  struct Draw {
+    const CanvasPicture* pic;  // null for a solid quad
+    TexelRect source;
+    PixelTransform t;
+    double qw, qh;
+    Modulation mod;
+    Sampling sampling;
+    Box box;  // the pixels it may touch
+  };
+  static constexpr int kTile = 32;
+
+  void run(const Draw& d);
   void drawSampled(const CanvasPicture& pic, TexelRect source, const PixelTransform& t, double qw, double qh,
                    Modulation mod, Sampling sampling);
   // The copy of `pic` resampled to width x height, or null when it should be drawn directly.
   const CanvasPicture* resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height);
+  // Tiles whose hash differs from the frame in the buffer, as few boxes as rows of tiles allow.
+  void collectDirty();
 
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
+  Box clip_;                            // where drawSampled may write
   std::vector<std::uint32_t> scratch_;  // one row of sampled texels
   std::uint64_t frame_ = 0;  // clears so far
   bool clearPending_ = false;
+  bool settled_ = true;      // the frame's draws so far are in the buffer
+  bool valid_ = false;       // the buffer holds the frame whose tile hashes are in previous_
+  bool firstCovers_ = false;  // the frame's first draw hides the whole clear
   std::uint32_t clearColour_ = 0;
+  int tilesX_ = 0, tilesY_ = 0;
+  std::vector<std::uint64_t> tiles_, previous_;  // per tile: hash of the draws reaching it, this frame / the last
+  std::vector<Draw> draws_;                      // this frame's, until settled
+  std::vector<Box> dirty_;
+  double redrawnShare_ = 0.0;
 };
 
 }  // namespace lumo

@@ -84,6 +84,7 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::clearCaches() {
+  canvas_.settle();  // draws of this frame read the pictures
   textures_.clear();
   textIndex_.clear();
   texts_.clear();
@@ -236,6 +237,8 @@ SdlRenderer::CachedText* SdlRenderer::findText(std::string_view utf8, std::strin
   }
 
   if (texts_.size() >= kTextCacheSize) {
+    // The least recently used goes; when this frame drew it, what the frame asked for is drawn first.
+    if (texts_.back().drawnIn == frames_) canvas_.settle();
     CachedText& last = texts_.back();
     textIndex_.erase(std::string_view(last.key));
     texts_.pop_back();
@@ -251,6 +254,7 @@ void SdlRenderer::drawText(std::string_view utf8, std::string_view font, float s
   int px = std::max(1, static_cast<int>(std::lround(size)));
   CachedText* t = findText(utf8, font, px, true);
   if (t == nullptr || t->picture.width == 0) return;
+  t->drawnIn = frames_;
   drawQuad(&t->picture, TexelRect{0.f, 0.f, static_cast<float>(t->picture.width), static_cast<float>(t->picture.height)},
            world, eng::Size(static_cast<float>(t->width), static_cast<float>(t->height)), color, opacity);
 }

@@ -45,6 +45,8 @@ class SdlRenderer : public eng::Renderer {
   eng::Size measureText(std::string_view utf8, std::string_view font, float size) override;
   // Carries out drawing still put off (the clear), so that the pixels can be read before endFrame.
   void settle() { canvas_.settle(); }
+  // The share of the frame's pixels the last frame drew again (the rest was left as the frame before).
+  double redrawnShare() const { return canvas_.redrawnShare(); }
 
   // Frames begun so far (the host presents only after a frame was drawn).
   std::uint64_t framesDrawn() const { return frames_; }
@@ -64,6 +66,7 @@ class SdlRenderer : public eng::Renderer {
     std::string key;
     CanvasPicture picture;      // empty for text that renders to nothing
     int width = 0, height = 0;  // box in design units
+    std::uint64_t drawnIn = 0;  // the frame that last drew it (the canvas reads it until the frame is settled)
   };
   using TextList = std::list<CachedText>;
 

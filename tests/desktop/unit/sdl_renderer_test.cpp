@@ -10,12 +10,14 @@
 #include <cstring>
 #include <string>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "engine/assets/texture.h"
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
+#include "hosts/desktop/sdl_canvas.h"
 #include "hosts/desktop/sdl_renderer.h"
 #include "tests/platform/temp_dir.h"
 
@@ -477,3 +479,100 @@ TEST_F(SdlRendererTest, PngIsWrittenAtomicallyAndReadsBack) {
 }
 
 }  // namespace
+
+// --- Frames drawn over the frame before ------------------------------------------------------------
+
+// A picture with something in every corner case of blending: transparent margins, translucent texels and
+// an opaque middle, shaded so that a texel off by one shows.
+lumo::CanvasPicture patterned(int w, int h, int seed) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool margin = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      const auto a = static_cast<std::uint8_t>(margin ? 0 : (x + y + seed) % 5 == 0 ? 90 : 255);
+      px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>((y * 37 + seed) % 256),
+                           static_cast<std::uint8_t>((x * y + seed * 11) % 256), a});
+    }
+  }
+  return lumo::makeCanvasPicture(px.data(), w, h, w * 4);
+}
+
+// One draw of a scene: which picture (-1: a solid quad), where, how large, turned how far, how faded.
+struct SceneDraw {
+  int picture;
+  double x, y, scale, degrees;
+  std::uint8_t opacity;
+};
+
+// A canvas keeps what the frame before left in its buffer and draws again only where the frame differs;
+// each frame must come out exactly as a canvas that draws every frame whole draws it. The scenes move,
+// fade, turn, add, drop and reorder draws, change the clear, and read a frame half-way through.
+TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
+  constexpr int kW = 200, kH = 300;  // not a whole number of tiles either way
+  struct Side {
+    std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0xdeadbeefu);
+    std::vector<lumo::CanvasPicture> pictures;
+    lumo::Canvas canvas;
+  } kept, whole;
+  for (Side* s : {&kept, &whole}) {
+    s->pictures.push_back(patterned(kW, kH, 1));  // the background
+    s->pictures.push_back(patterned(40, 30, 2));
+    s->pictures.push_back(patterned(90, 70, 3));  // large enough to be drawn from resampled copies
+    s->pictures.back().opaque = false;
+    s->canvas.attach(s->buffer.data(), kW, kH, kW);
+  }
+  std::vector<SceneDraw> scene = {
+      {0, 0, 0, 1, 0, 255},       {1, 20, 40, 1, 0, 255},     {1, 120, 200, 1.5, 0, 200}, {2, 60, 90, 1.4, 0, 255},
+      {1, 100, 120, 2, 30, 255},  {-1, 10, 250, 3, 0, 120},   {2, 150, 40, 1, 90, 255},   {1, 170, 260, -1, 0, 255},
+  };
+  // What each frame changes before it is drawn.
+  const std::vector<std::function<void(std::vector<SceneDraw>&)>> changes = {
+      [](auto&) {},                                          // the first frame
+      [](auto&) {},                                          // the same (the large picture's copy comes in)
+      [](auto&) {},                                          // the same
+      [](auto& s) { s[1].x += 3; },                          // a move by whole pixels
+      [](auto& s) { s[2].y += 0.37; },                       // by a fraction
+      [](auto& s) { s[4].degrees += 7; },                    // a turn
+      [](auto& s) { s[5].opacity = 40; },                    // a fade
+      [](auto& s) { s[3].scale = 1.9; },                     // a new size: drawn directly first ...
+      [](auto&) {},                                          // ... then from a copy
+      [](auto& s) { s.push_back({1, 185, 5, 1.2, 45, 255}); },  // one more, across the edge
+      [](auto& s) { s.erase(s.begin() + 1); },               // one fewer
+      [](auto& s) { std::swap(s[2], s[3]); },                // two swap places
+      [](auto& s) { s[0].opacity = 254; },                   // the background lets the clear through
+      [](auto&) {},
+  };
+  int frame = 0;
+  for (const auto& change : changes) {
+    change(scene);
+    ++frame;
+    for (Side* s : {&kept, &whole}) {
+      if (s == &whole) s->canvas.invalidate();
+      const std::uint8_t clearBlue = frame >= 14 ? 200 : 30;  // the last frame changes the clear
+      s->canvas.clear(10, 20, clearBlue);
+      for (std::size_t i = 0; i < scene.size(); ++i) {
+        const SceneDraw& d = scene[i];
+        // Reading a frame half-way draws the rest at once, in order.
+        if (s == &kept && frame == 11 && i == scene.size() / 2) s->canvas.settle();
+        const lumo::CanvasPicture* pic = d.picture < 0 ? nullptr : &s->pictures[static_cast<std::size_t>(d.picture)];
+        const double w = pic != nullptr ? pic->width : 20, h = pic != nullptr ? pic->height : 10;
+        const double rad = d.degrees * 3.14159265358979 / 180.0;
+        // Its bottom left corner at pixel (x, y), a negative scale mirrors it across.
+        const double sx = d.scale, sy = std::abs(d.scale), cs = std::cos(rad), sn = std::sin(rad);
+        const lumo::PixelTransform t{sx * cs, -sx * sn, -sy * sn, -sy * cs, d.x, d.y};
+        s->canvas.drawQuad(pic, lumo::TexelRect{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)}, t, w, h,
+                           lumo::Modulation{255, 200, 255, d.opacity});
+      }
+      s->canvas.settle();
+    }
+    int differ = 0;
+    for (std::size_t i = 0; i < kept.buffer.size(); ++i) differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "pixels that differ in frame " << frame;
+    if (frame == 3) {
+      EXPECT_EQ(kept.canvas.redrawnShare(), 0.0) << "an unchanged frame draws nothing";
+    }
+    if (frame == 4) {
+      EXPECT_LT(kept.canvas.redrawnShare(), 0.2) << "a small move draws little";
+    }
+  }
+}
