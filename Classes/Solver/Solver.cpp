@@ -1,7 +1,9 @@
 #include "Classes/Solver/Solver.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <unordered_map>
 
 namespace solver {
@@ -15,6 +17,17 @@ int endBonus(int left) {
 }
 
 namespace {
+
+// The beam's share of the budget; the rest refines its best line (below). On the level-1 openings 0.8
+// found the most at 100 ms (0.4 to 0.7 and 0.9 less), and 0.5 found less at 1 s and 10 s.
+constexpr double kBeamShare = 0.8;
+// The refinement's levels, tries per level, learning rate, and the prior: a group's weight grows by
+// kSizeWeight a star, and the kept colour loses kKeepBack unless it goes as one group.
+constexpr int kRefineLevels = 3;
+constexpr int kTriesPerLevel = 100;
+constexpr float kAdaptRate = 1.0f;
+constexpr float kSizeWeight = 0.3f;
+constexpr float kKeepBack = 3.0f;
 
 double steadyMilliseconds() {
   using namespace std::chrono;
@@ -78,11 +91,11 @@ Solver::Solver(std::uint64_t seed) : seed_(seed), clock_(steadyMilliseconds) {}
 
 bool Solver::spent() {
   if (stopped_) return true;
-  if (budget_.nodes > 0 && nodes_ >= budget_.nodes) stopped_ = true;
+  if (phase_.nodes > 0 && nodes_ >= phase_.nodes) stopped_ = true;
   // The clock is read every 64 moves or so: cheap, and well inside a 10 ms budget's tolerance.
-  if (budget_.milliseconds > 0.0 && nodes_ >= nextClockRead_) {
+  if (phase_.milliseconds > 0.0 && nodes_ >= nextClockRead_) {
     nextClockRead_ = nodes_ + 64;
-    if (clock_() - start_ >= budget_.milliseconds) stopped_ = true;
+    if (clock_() - start_ >= phase_.milliseconds) stopped_ = true;
   }
   return stopped_;
 }
@@ -147,9 +160,26 @@ Result Solver::solve(const rules::Grid& grid, const Budget& budget) {
   stopped_ = false;
   bestTotal_ = -1;
   best_.clear();
-  std::uint64_t random = seed_;
+  random_ = seed_;
 
   const Board root = Board::fromGrid(grid);
+  phase_ = {budget.nodes > 0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(budget.nodes) * kBeamShare)) : 0,
+            budget.milliseconds * kBeamShare};
+  beam(root);
+  phase_ = budget;
+  stopped_ = false;
+  nextClockRead_ = 0;
+  refine(root);
+
+  Result r = finish(grid, best_);
+  r.nodes = nodes_;
+  r.milliseconds = clock_() - start_;
+  return r;
+}
+
+void Solver::beam(const Board& root) {
+  const Budget& budget = budget_;
+  std::uint64_t& random = random_;
   std::vector<Group> tail;
   std::vector<Group> prefix;
   offer({}, 0, tail, rollout(root, &tail));
@@ -238,11 +268,116 @@ Result Solver::solve(const rules::Grid& grid, const Budget& budget) {
     }
     if (width > (std::size_t{1} << 20)) break;
   }
+}
 
-  Result r = finish(grid, best_);
-  r.nodes = nodes_;
-  r.milliseconds = clock_() - start_;
-  return r;
+// The refinement: nested rollout policy adaptation started from the beam's best line. A playout picks
+// each group with a weight of exp(prior + the policy's weights for its colour and tap cell and for its
+// colour and size); each level plays the level below a number of times, adapting its policy toward the
+// best line it has after every try. The prior favours large groups and keeps the most common colour back,
+// as the rollout does.
+struct PlayoutPolicy {
+  std::array<float, kColours * 128> cell{};
+  std::array<float, kColours * 32> size{};
+  static std::size_t cellCode(const Group& g) { return static_cast<std::size_t>(g.colour * 128 + lowestBit(g.cells)); }
+  static std::size_t sizeCode(const Group& g) { return static_cast<std::size_t>(g.colour * 32 + std::min(g.size, 31)); }
+};
+
+namespace {
+
+// The groups of a position with their playout weights, normalised to sum to one.
+struct Options {
+  std::array<Group, 52> group;
+  std::array<float, 52> p;
+  int count = 0;
+  void fill(const Board& b, const PlayoutPolicy& policy, int keep) {
+    count = 0;
+    b.forEachGroup([&](const Group& g) { group[static_cast<std::size_t>(count++)] = g; });
+    const int keepLeft = popcount(b.colour[static_cast<std::size_t>(keep)]);
+    float most = -1e30f;
+    for (int i = 0; i < count; ++i) {
+      const Group& g = group[static_cast<std::size_t>(i)];
+      float w = kSizeWeight * static_cast<float>(g.size) + policy.cell[PlayoutPolicy::cellCode(g)] +
+                policy.size[PlayoutPolicy::sizeCode(g)];
+      if (g.colour == keep && g.size != keepLeft) w -= kKeepBack;
+      p[static_cast<std::size_t>(i)] = w;
+      most = std::max(most, w);
+    }
+    float sum = 0.f;
+    for (int i = 0; i < count; ++i) sum += (p[static_cast<std::size_t>(i)] = std::exp(p[static_cast<std::size_t>(i)] - most));
+    for (int i = 0; i < count; ++i) p[static_cast<std::size_t>(i)] /= sum;
+  }
+};
+
+}  // namespace
+
+int Solver::playout(const Board& root, const PlayoutPolicy& policy, std::vector<Group>& line) {
+  Board b = root;
+  line.clear();
+  int points = 0;
+  const int keep = mostCommonColour(root);
+  Options o;
+  for (;;) {
+    o.fill(b, policy, keep);
+    if (!o.count) break;
+    float r = static_cast<float>(static_cast<double>(nextRandom(random_) >> 11) * 0x1p-53);
+    int k = 0;
+    while (k + 1 < o.count && (r -= o.p[static_cast<std::size_t>(k)]) > 0.f) ++k;
+    const Group& g = o.group[static_cast<std::size_t>(k)];
+    b.remove(g.cells);
+    ++nodes_;
+    points += groupPoints(g.size);
+    line.push_back(g);
+  }
+  const int total = points + endBonus(b.stars());
+  offer({}, 0, line, total);
+  return total;
+}
+
+void Solver::adapt(const Board& root, PlayoutPolicy& policy, const std::vector<Group>& line) {
+  const PlayoutPolicy before = policy;
+  Board b = root;
+  const int keep = mostCommonColour(root);
+  Options o;
+  for (const Group& move : line) {
+    o.fill(b, before, keep);
+    for (int i = 0; i < o.count; ++i) {
+      const Group& g = o.group[static_cast<std::size_t>(i)];
+      policy.cell[PlayoutPolicy::cellCode(g)] -= kAdaptRate * o.p[static_cast<std::size_t>(i)];
+      policy.size[PlayoutPolicy::sizeCode(g)] -= kAdaptRate * o.p[static_cast<std::size_t>(i)];
+    }
+    policy.cell[PlayoutPolicy::cellCode(move)] += kAdaptRate;
+    policy.size[PlayoutPolicy::sizeCode(move)] += kAdaptRate;
+    b.remove(move.cells);
+    ++nodes_;
+  }
+}
+
+int Solver::refineLevel(const Board& root, int level, PlayoutPolicy policy, std::vector<Group>& line, int lineTotal) {
+  std::vector<Group> tried;
+  for (int i = 0; i < kTriesPerLevel && !spent(); ++i) {
+    adapt(root, policy, line);
+    if (spent()) break;
+    int total;
+    if (level <= 1) {
+      total = playout(root, policy, tried);
+    } else {
+      tried = line;
+      total = refineLevel(root, level - 1, policy, tried, lineTotal);
+    }
+    if (total >= lineTotal) {
+      lineTotal = total;
+      line = tried;
+    }
+  }
+  return lineTotal;
+}
+
+void Solver::refine(const Board& root) {
+  if (!root.hasMove() || (budget_.nodes <= 0 && budget_.milliseconds <= 0.0)) return;
+  while (!spent()) {
+    std::vector<Group> line = best_;
+    refineLevel(root, kRefineLevels, PlayoutPolicy{}, line, bestTotal_);
+  }
 }
 
 Result greedy(const rules::Grid& grid) {

@@ -6,14 +6,17 @@
 // The search is a beam search whose candidates are ranked by a rollout: each position reached is played
 // to the end by a fixed policy (largest group first, keeping the most common colour back so that it can
 // grow into one large group), and the position's value is its score plus that rollout's. Beams of width
-// 1, 2, 4, ... are run until the budget is spent; every rollout's whole line is a complete answer, so the
+// 1, 2, 4, ... are run for most of the budget; every rollout's whole line is a complete answer, so the
 // search can stop at any node and still answer the best line it has seen. A rollout is fixed by its
 // position, so the values of the positions rolled out are kept for the wider beams that meet them again.
-// What decides the answer is how many positions are rolled out, not how well each is judged: ranking by
-// a cheap estimate instead (each colour's one-group value discounted) found about 10 % less; the best of
-// two or more rollouts per position (other colours kept back), children for the larger groups only, or
-// ties broken by points found less for the same number of moves; a beam held on the best line found so
-// far, or taking only so many children of one parent, found no more.
+// The rest of the budget refines the beam's best line by nested rollout policy adaptation: random
+// playouts whose policy (weights for a group's colour and tap cell and for its colour and size) is
+// adapted toward the best line found, which finds 1 to 2 % more than the beam alone in the same time.
+// What decides the beam's answer is how many positions are rolled out, not how well each is judged:
+// ranking by a cheap estimate instead (each colour's one-group value discounted) found about 10 % less;
+// the best of two or more rollouts per position (other colours kept back), children for the larger
+// groups only, or ties broken by points found less for the same number of moves; a beam held on the best
+// line found so far, or taking only so many children of one parent, found no more.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,6 +44,8 @@ struct Result {
   double milliseconds = 0.0;
 };
 
+struct PlayoutPolicy;
+
 class Solver {
  public:
   using Clock = std::function<double()>;  // milliseconds since any fixed point
@@ -56,17 +61,24 @@ class Solver {
   struct Line;
   bool spent();
   int rollout(Board b, std::vector<Group>* moves);
+  void beam(const Board& root);
+  void refine(const Board& root);
+  int refineLevel(const Board& root, int level, PlayoutPolicy policy, std::vector<Group>& line, int lineTotal);
+  int playout(const Board& root, const PlayoutPolicy& policy, std::vector<Group>& line);
+  void adapt(const Board& root, PlayoutPolicy& policy, const std::vector<Group>& line);
   void offer(const std::vector<Group>& prefix, int prefixPoints, const std::vector<Group>& tail, int tailTotal);
 
   std::uint64_t seed_;
   Clock clock_;
   Budget budget_;
+  Budget phase_;  // the part of the budget the current phase may spend
   double start_ = 0.0;
   std::int64_t nodes_ = 0;
   std::int64_t nextClockRead_ = 0;
   bool stopped_ = false;
   int bestTotal_ = -1;
   std::vector<Group> best_;
+  std::uint64_t random_ = 0;
 };
 
 // Largest group first (ties: the first found): the reference play of a hasty player.
