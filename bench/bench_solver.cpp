@@ -2,7 +2,9 @@
 // mean total found with budgets of 10 ms to 10 s beside greedy and random play, the nodes searched per
 // second, and how far each search overran its budget. Each search is single-threaded; boards are solved
 // side by side on a quarter of the cores, so that searches do not take each other's time (which would show
-// as budgets overrun and fewer nodes, not as a slower solver).
+// as budgets overrun and fewer nodes, not as a slower solver). The overrun is counted twice: on the wall
+// clock, which the search stops by, and on the thread's own CPU clock, which leaves out the time the
+// thread waited for a core while something else ran on it.
 //
 // LUMO_SOLVER_OPENINGS limits the number of boards (the smoke test uses a few); LUMO_SOLVER_THREADS sets
 // how many boards are solved at once.
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -35,35 +38,54 @@ const std::vector<rules::Grid>& openings() {
   return boards;
 }
 
+double threadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Solved {
+  solver::Result result;
+  double cpuMs = 0;  // the solving thread's CPU time
+};
+
 // Runs `solve(i)` for every board on all cores and answers the results in board order.
 template <class Solve>
-std::vector<solver::Result> solveAll(Solve&& solve) {
+std::vector<Solved> solveAll(Solve&& solve) {
   const std::vector<rules::Grid>& boards = openings();
-  std::vector<solver::Result> results(boards.size());
+  std::vector<Solved> results(boards.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency() / 4);
   if (const char* env = std::getenv("LUMO_SOLVER_THREADS")) threads = std::max(1ul, std::strtoul(env, nullptr, 10));
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
-      for (std::size_t i; (i = next++) < boards.size();) results[i] = solve(i, boards[i]);
+      for (std::size_t i; (i = next++) < boards.size();) {
+        const double cpu = threadCpuMilliseconds();
+        results[i].result = solve(i, boards[i]);
+        results[i].cpuMs = threadCpuMilliseconds() - cpu;
+      }
     });
   }
   for (std::thread& t : pool) t.join();
   return results;
 }
 
-void report(benchmark::State& state, const std::vector<solver::Result>& results, double budgetMs) {
+void report(benchmark::State& state, const std::vector<Solved>& results, double budgetMs) {
   if (results.empty()) {
     state.SkipWithError("no openings: run lumo-solve --deal first");
     return;
   }
-  double total = 0, nodes = 0, ms = 0, worstOverrun = 0;
-  for (const solver::Result& r : results) {
+  double total = 0, nodes = 0, ms = 0, cpuMs = 0, worstOverrun = 0, worstCpuOverrun = 0;
+  for (const auto& [r, cpu] : results) {
     total += r.total;
     nodes += static_cast<double>(r.nodes);
     ms += r.milliseconds;
-    if (budgetMs > 0) worstOverrun = std::max(worstOverrun, r.milliseconds / budgetMs - 1.0);
+    cpuMs += cpu;
+    if (budgetMs > 0) {
+      worstOverrun = std::max(worstOverrun, r.milliseconds / budgetMs - 1.0);
+      worstCpuOverrun = std::max(worstCpuOverrun, cpu / budgetMs - 1.0);
+    }
   }
   const double n = static_cast<double>(results.size());
   state.counters["boards"] = n;
@@ -71,13 +93,15 @@ void report(benchmark::State& state, const std::vector<solver::Result>& results,
   if (budgetMs > 0) {
     state.counters["nodes_per_s"] = ms > 0 ? nodes / (ms / 1000.0) : 0;
     state.counters["mean_ms"] = ms / n;
+    state.counters["mean_cpu_ms"] = cpuMs / n;
     state.counters["worst_overrun_pct"] = 100.0 * worstOverrun;
+    state.counters["worst_cpu_overrun_pct"] = 100.0 * worstCpuOverrun;
   }
 }
 
 void BM_SolverBudget(benchmark::State& state) {
   const double budgetMs = static_cast<double>(state.range(0));
-  std::vector<solver::Result> results;
+  std::vector<Solved> results;
   for (auto _ : state) {
     results = solveAll([&](std::size_t i, const rules::Grid& g) {
       return solver::Solver(i + 1).solve(g, {0, budgetMs});
@@ -88,7 +112,7 @@ void BM_SolverBudget(benchmark::State& state) {
 BENCHMARK(BM_SolverBudget)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Greedy(benchmark::State& state) {
-  std::vector<solver::Result> results;
+  std::vector<Solved> results;
   for (auto _ : state) {
     results = solveAll([](std::size_t, const rules::Grid& g) { return solver::greedy(g); });
   }
@@ -97,7 +121,7 @@ void BM_Greedy(benchmark::State& state) {
 BENCHMARK(BM_Greedy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RandomPlay(benchmark::State& state) {
-  std::vector<solver::Result> results;
+  std::vector<Solved> results;
   for (auto _ : state) {
     results = solveAll([](std::size_t i, const rules::Grid& g) { return solver::randomPlay(g, i + 1); });
   }
