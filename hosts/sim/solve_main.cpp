@@ -59,7 +59,7 @@ void printLine(const solver::Result& r, bool json) {
   if (json) {
     std::string taps;
     for (const rules::Cell& t : r.taps) {
-      taps += (taps.empty() ? "" : ", ") + ("[" + std::to_string(t.row) + ", " + std::to_string(t.col) + "]");
+      taps.append(taps.empty() ? "[" : ", [").append(std::to_string(t.row)).append(", ").append(std::to_string(t.col)).append("]");
     }
     std::printf("{\"taps\": [%s], \"total\": %d, \"nodes\": %lld, \"ms\": %.0f}\n", taps.c_str(), r.total,
                 static_cast<long long>(r.nodes), r.milliseconds);
