@@ -56,7 +56,8 @@ void BM_DurableSetSavedBoard(benchmark::State& state) {
   std::string board(100, '1');
   int i = 0;
   for (auto _ : state) {
-    board[static_cast<std::size_t>(i % 100)] = static_cast<char>('1' + i % 5);
+    // Every write changes the board (the store skips a value it holds already).
+    board[static_cast<std::size_t>(i % 100)] = static_cast<char>('1' + (i + i / 100) % 5);
     ++i;
     s->setText("save_cur_stars", board);
   }

@@ -19,6 +19,7 @@
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/particle_system.h"
 #include "engine/ui/sprite.h"
 
@@ -111,6 +112,7 @@ Lumo::~Lumo() {
 
 bool Lumo::init() {
   if (!screen) return false;
+  const eng::SettingsGroup keep(eng::settings());  // the level start's statistics, with one commit
   eng::audio().playEffect("sounds/taststart.mp3");
 
   int pattern = Gen(*getGameStringData()->GetWeightsVec());
@@ -228,6 +230,8 @@ void Lumo::onSelect(SelectStar sel) {
 }
 
 void Lumo::EliminateStar(int, int) {
+  // The removal's score and statistics are kept together, with one commit.
+  const eng::SettingsGroup keep(eng::settings());
   // Taps are only taken at rest, so this is the board as the player saw it before the tap.
   rules::encodeGrid(colourGrid(), undoGrid);
   undoScore = getLumoDataMgr()->getCurScore();
@@ -428,6 +432,7 @@ void Lumo::onUpdate(float dt) {
     settled = true;
     if (!ready) {
       if (!opening) {
+        const eng::SettingsGroup keep(eng::settings());
         ready = true;
         setUpdate(true);
         if (screen) {
@@ -470,6 +475,8 @@ void Lumo::LevelEndHandle() {
   if (levelEnded) return;
   levelEnded = true;
   undoValid = false;
+  // The level's score, bests, statistics and result are kept together, with one commit.
+  const eng::SettingsGroup keep(eng::settings());
 
   eng::audio().setMusicVolume(0.f);
   LumoDataMgr* data = getLumoDataMgr();

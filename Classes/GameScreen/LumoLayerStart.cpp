@@ -15,6 +15,7 @@
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
@@ -65,6 +66,7 @@ void LumoLayer::OnStart(float) {
   const int level = data->getLevel();
   if (level > 1) {
     // Reaching this level means the one before counts as passed.
+    const eng::SettingsGroup keep(eng::settings());
     data->setSuccessLv(level - 1);
     data->setSuccessScore(data->getCurScore());
   }

@@ -106,14 +106,19 @@ class MapStore : public SettingsStore {
   }
 
  protected:
-  virtual void persist(std::string_view, const SettingValue&) {}
+  // Writes a value where it is kept; `known` tells that the key has a value already. False on failure.
+  virtual bool persist(std::string_view, const SettingValue&, bool /*known*/) { return true; }
   ValueMap values_;
+  bool keptAll_ = true;  // every value in memory has been written where it is kept
 
  private:
   void put(std::string_view key, SettingValue value) {
-    persist(key, value);
     auto it = values_.find(key);
-    if (it == values_.end())
+    const bool known = it != values_.end();
+    // A value the store already holds is kept already, unless a write has ever failed.
+    if (known && keptAll_ && it->second == value) return;
+    if (!persist(key, value, known)) keptAll_ = false;
+    if (!known)
       values_.emplace(std::string(key), std::move(value));
     else
       it->second = std::move(value);
@@ -213,8 +218,11 @@ class Checkpointer {
 
   void changed() {
     std::lock_guard<std::mutex> lock(mutex_);
-    dirty_ = true;
     startLocked();
+    // Only the wait for a first change wakes on this; while changes are being gathered the thread sleeps
+    // on, and waking it on every set would have it fight the game's thread for the lock.
+    if (dirty_) return;
+    dirty_ = true;
     wake_.notify_one();
   }
 
@@ -296,13 +304,40 @@ class SqliteStore : public MapStore {
   void setProcessOnly() { processOnly_ = true; }
   ~SqliteStore() override {
     checkpointer_.stop();  // its connection closes first, so that ours is the last and removes the log
+    while (groupDepth_ > 0) endGroup();
     sqlite3_finalize(upsert_);
+    sqlite3_finalize(update_);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     sqlite3_close(db_);  // checkpoints the log into the database, syncs it and removes the log
   }
 
   bool prepare() {
     return sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
-                              -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
+                              -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v3(db_, "UPDATE settings SET type = ?2, value = ?3 WHERE key = ?1", -1,
+                              SQLITE_PREPARE_PERSISTENT, &update_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v3(db_, "BEGIN", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit_, nullptr) == SQLITE_OK;
+  }
+
+  // A group is one transaction: its sets go to the log together, at its commit.
+  void beginGroup() override {
+    if (groupDepth_++ > 0) return;
+    groupOpen_ = step(begin_) == SQLITE_DONE;
+    groupChanged_ = false;
+  }
+  void endGroup() override {
+    if (groupDepth_ == 0 || --groupDepth_ > 0 || !groupOpen_) return;
+    groupOpen_ = false;
+    if (step(commit_) != SQLITE_DONE) {
+      warn(log_, "settings: could not keep the last changes in %s (%s); they may be lost at exit.", path_.c_str(),
+           sqlite3_errmsg(db_));
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      keptAll_ = false;
+      return;
+    }
+    if (groupChanged_ && !processOnly_) checkpointer_.changed();
   }
 
   // Loads every row into memory; false when the table's contents cannot be read.
@@ -315,22 +350,11 @@ class SqliteStore : public MapStore {
   }
 
  protected:
-  void persist(std::string_view key, const SettingValue& value) override {
-    sqlite3_reset(upsert_);
-    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (auto* i = std::get_if<int>(&value)) {
-      sqlite3_bind_int(upsert_, 2, kInt);
-      sqlite3_bind_int64(upsert_, 3, *i);
-    } else if (auto* b = std::get_if<bool>(&value)) {
-      sqlite3_bind_int(upsert_, 2, kBool);
-      sqlite3_bind_int(upsert_, 3, *b ? 1 : 0);
-    } else {
-      const auto& s = std::get<std::string>(value);
-      sqlite3_bind_int(upsert_, 2, kText);
-      sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    int rc = sqlite3_step(upsert_);
-    sqlite3_reset(upsert_);
+  bool persist(std::string_view key, const SettingValue& value, bool known) override {
+    // A key that has a row already is updated in place: the row keeps its place in the key's index, so
+    // the commit writes one page instead of the two a replacing insert writes.
+    int rc = known ? write(update_, key, value) : SQLITE_DONE;
+    if (!known || (rc == SQLITE_DONE && sqlite3_changes(db_) == 0)) rc = write(upsert_, key, value);
     if (rc != SQLITE_DONE) {
       // The value stays in memory for this run; say so once per failing stretch, not on every set.
       if (!failing_)
@@ -338,15 +362,50 @@ class SqliteStore : public MapStore {
                    "at exit. Check the free disk space and the file's permissions.",
              static_cast<int>(key.size()), key.data(), path_.c_str(), sqlite3_errmsg(db_));
       failing_ = true;
-    } else {
-      failing_ = false;
-      if (!processOnly_) checkpointer_.changed();
+      // A failed statement may have ended the group's transaction; later sets then commit one by one.
+      if (groupOpen_ && sqlite3_get_autocommit(db_)) groupOpen_ = false;
+      return false;
     }
+    failing_ = false;
+    if (groupOpen_)
+      groupChanged_ = true;  // told at the group's commit
+    else if (!processOnly_)
+      checkpointer_.changed();
+    return true;
   }
 
  private:
+  // Runs one of the two writing statements (key ?1, type ?2, value ?3); answers sqlite3_step's code.
+  static int write(sqlite3_stmt* st, std::string_view key, const SettingValue& value) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (auto* i = std::get_if<int>(&value)) {
+      sqlite3_bind_int(st, 2, kInt);
+      sqlite3_bind_int64(st, 3, *i);
+    } else if (auto* b = std::get_if<bool>(&value)) {
+      sqlite3_bind_int(st, 2, kBool);
+      sqlite3_bind_int(st, 3, *b ? 1 : 0);
+    } else {
+      const auto& s = std::get<std::string>(value);
+      sqlite3_bind_int(st, 2, kText);
+      sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    return step(st);
+  }
+  static int step(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc;
+  }
+
   sqlite3* db_;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  int groupDepth_ = 0;
+  bool groupOpen_ = false;     // the group's transaction has begun
+  bool groupChanged_ = false;  // a set of the open group was written
   std::string path_;
   Log* log_;
   bool failing_ = false;

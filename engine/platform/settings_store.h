@@ -38,6 +38,23 @@ class SettingsStore {
   virtual void sync() {}
   // Every entry, sorted by key.
   virtual std::vector<SettingEntry> entries() const = 0;
+  // Sets between beginGroup() and the matching endGroup() are kept together, with one commit: when the
+  // outermost endGroup() returns, all of them survive a kill; a kill before that keeps none of them.
+  // Groups nest. For the several values one event changes in one frame. Reads see every set at once.
+  virtual void beginGroup() {}
+  virtual void endGroup() {}
+};
+
+// Keeps the sets of its lifetime together (SettingsStore::beginGroup).
+class SettingsGroup {
+ public:
+  explicit SettingsGroup(SettingsStore& store) : store_(store) { store_.beginGroup(); }
+  ~SettingsGroup() { store_.endGroup(); }
+  SettingsGroup(const SettingsGroup&) = delete;
+  SettingsGroup& operator=(const SettingsGroup&) = delete;
+
+ private:
+  SettingsStore& store_;
 };
 
 // In memory only (tests, and the fallback when no profile can be opened at all).

@@ -25,6 +25,12 @@ void PersistingStore::flush() {
   persist_();
 }
 
+// A group's sets reach the file at its commit; the copy follows them.
+void PersistingStore::endGroup() {
+  inner_->endGroup();
+  persist_();
+}
+
 void PersistingStore::sync() {
   inner_->sync();
   persist_();

@@ -25,6 +25,8 @@ class PersistingStore : public eng::SettingsStore {
   void flush() override;
   void sync() override;
   std::vector<eng::SettingEntry> entries() const override { return inner_->entries(); }
+  void beginGroup() override { inner_->beginGroup(); }
+  void endGroup() override;
 
  private:
   std::unique_ptr<eng::SettingsStore> inner_;

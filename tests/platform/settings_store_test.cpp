@@ -70,7 +70,11 @@ TEST(SettingsStore, ConvertsBetweenTypesOnRead) {
   for (const auto& kind : kKinds) {
     TempDir dir;
     auto store = kind.open(dir.file("p.db"), nullptr);
-    for (std::size_t i = 0; i < std::size(cases); ++i) put(*store, "k" + std::to_string(i), cases[i].written);
+    // Each key's value is written over one of another type (the row is changed in place).
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      put(*store, "k" + std::to_string(i), cases[(i + 1) % std::size(cases)].written);
+      put(*store, "k" + std::to_string(i), cases[i].written);
+    }
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::string key = "k" + std::to_string(i);
@@ -246,6 +250,64 @@ TEST(SettingsStoreDurability, EveryReturnedSetSurvivesAKill) {
 // The runner's scratch profile skips the syncs, never the hand-over of a commit to the system.
 TEST(SettingsStoreDurability, EveryReturnedSetOfAScratchProfileSurvivesAKill) {
   everyReturnedSetSurvivesAKill(eng::ProfileDurability::ProcessOnly);
+}
+
+// A child changes a few keys together in groups (each group writes its number to every key, in nested
+// groups) and reports each group after it ended; it is killed at a random moment. Every key must then hold
+// the same group's number: the last reported one or the one in flight, never a mix.
+TEST(SettingsStoreDurability, AGroupOfSetsSurvivesAKillWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string path = dir.file("profile.db");
+  constexpr int kKeys = 6;
+  auto keyOf = [](int k) { return "group_key" + std::to_string(k); };
+  std::minstd_rand rng(20261224);
+  long reported = -1;
+  for (int round = 0; round < 12; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const long start = reported + 1;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      eng::RecordingLog quiet;
+      auto store = eng::openSqliteSettingsStore(path, &quiet);
+      for (long g = start;; ++g) {
+        {
+          eng::SettingsGroup outer(*store);
+          for (int k = 0; k < kKeys / 2; ++k) store->setInt(keyOf(k), static_cast<int>(g));
+          eng::SettingsGroup inner(*store);
+          for (int k = kKeys / 2; k < kKeys; ++k) store->setInt(keyOf(k), static_cast<int>(g));
+          if (store->getInt(keyOf(kKeys - 1)) != g) _exit(2);  // reads see the group's sets at once
+        }
+        char line[32];
+        const int len = std::snprintf(line, sizeof line, "%ld\n", g);
+        if (write(fds[1], line, static_cast<std::size_t>(len)) != len) _exit(1);
+      }
+    }
+    close(fds[1]);
+    FILE* in = fdopen(fds[0], "r");
+    ASSERT_NE(in, nullptr);
+    long g = 0;
+    ASSERT_EQ(std::fscanf(in, "%ld", &g), 1) << "the child never wrote";
+    reported = g;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    while (std::fscanf(in, "%ld", &g) == 1) reported = g;
+    fclose(in);
+
+    eng::RecordingLog log;
+    auto store = eng::openSqliteSettingsStore(path, &log);
+    EXPECT_TRUE(log.take().empty()) << "round " << round;
+    const int first = store->getInt(keyOf(0), -1);
+    EXPECT_TRUE(first == reported || first == reported + 1) << "round " << round << ": " << first << " after "
+                                                            << reported;
+    for (int k = 1; k < kKeys; ++k) EXPECT_EQ(store->getInt(keyOf(k), -1), first) << "round " << round << " key " << k;
+    reported = first;
+  }
 }
 
 // A set survives a kill as soon as it returns (above); it reaches the database file itself, synced, within
