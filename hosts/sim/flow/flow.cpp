@@ -282,7 +282,11 @@ void Checker::State::look(bool checkpoint) {
   // button was hit.)
   const bool closedFail = p.failShown && p.failLv > 0 && o.failLv == 0;
   const bool tookWin = p.winShown && p.successLv > 0 && o.successLv == 0;
-  if (revived || nextLevel || closedFail || tookWin || did("press btn_close") || did("press NewGame") ||
+  // A new game chosen over the menu (the continue dialog's new game) discards what was on record, however
+  // its button was hit, even in the frame the dialog opened.
+  const bool newGame = p.menu && p.screen == 0 && (p.successLv > 0 || p.failLv > 0) && o.successLv == 0 &&
+                       o.failLv == 0;
+  if (revived || nextLevel || closedFail || tookWin || newGame || did("press btn_close") || did("press NewGame") ||
       did("press btn_ok")) {
     pending = Record::None;
   }
