@@ -123,16 +123,25 @@ bool Lumo::init() {
     eng::logf(eng::LogLevel::Warning, "board start: %s (pattern %d); using pattern 0", why, pattern);
     pattern = 0;
   }
-  startOpening(pattern);
-  if (ReducedMotion()) runOpeningAtOnce();
+  // Stars placed before the start (the runner's fixed board) are the level's board: no opening deals one.
+  const bool placed = placedBeforeStart;
+  placedBeforeStart = false;
+  if (!placed) startOpening(pattern);
+  if (!placed && ReducedMotion()) runOpeningAtOnce();
 
   passNotified = false;
   lumo_stats::levelStarted(getLumoDataMgr()->getLevel());
   screen->SwitchPauseBtn(false);
   screen->StartControlTimer();
-  setState(std::make_unique<GameInitState>(this));
   // The wait for the first moment play is possible.
   screen->RepeatStep(kWaitForPlayKey, &Lumo::StartTimeLeft, 0.1);
+  if (placed) {
+    setState(std::make_unique<GameRunningState>(this));
+    endOpening();
+    firstRest();
+    return true;
+  }
+  setState(std::make_unique<GameInitState>(this));
   return true;
 }
 
@@ -403,12 +412,7 @@ void Lumo::onUpdate(float dt) {
         }
       }
     }
-    if (landed) {
-      opening = false;
-      starsActive = true;
-      startLevelMusic();
-      eng::audio().playEffect("sounds/e_readygo.ogg");
-    }
+    if (landed) endOpening();
   }
 
   bool moved = false;
@@ -431,18 +435,7 @@ void Lumo::onUpdate(float dt) {
   if (!moved) {
     settled = true;
     if (!ready) {
-      if (!opening) {
-        const eng::SettingsGroup keep(eng::settings());
-        ready = true;
-        setUpdate(true);
-        if (screen) {
-          screen->SwitchControl(true);
-          screen->SwitchPauseBtn(true);
-        }
-        LumoDataMgr* data = getLumoDataMgr();
-        data->setSuccessLv(0);
-        data->setSuccessScore(0);
-      }
+      if (!opening) firstRest();
       m_nSpeed = kDefaultSpeed;
     }
     if (curStatus() == UseResetState::kStatus) {
@@ -453,6 +446,26 @@ void Lumo::onUpdate(float dt) {
   }
 
   if (curState) curState->execute(dt);
+}
+
+void Lumo::endOpening() {
+  opening = false;
+  starsActive = true;
+  startLevelMusic();
+  eng::audio().playEffect("sounds/e_readygo.ogg");
+}
+
+void Lumo::firstRest() {
+  const eng::SettingsGroup keep(eng::settings());
+  ready = true;
+  setUpdate(true);
+  if (screen) {
+    screen->SwitchControl(true);
+    screen->SwitchPauseBtn(true);
+  }
+  LumoDataMgr* data = getLumoDataMgr();
+  data->setSuccessLv(0);
+  data->setSuccessScore(0);
 }
 
 bool Lumo::isInitFinish() const {
@@ -683,6 +696,12 @@ bool Lumo::UndoLastRemoval() {
 
 bool Lumo::placeStarsFromText(std::string_view text) {
   if (!rules::isBoardText(text) || !screen) return false;
+  // During the opening the stars end it as if it had landed, and the board comes to rest as it would then.
+  // Before the board start there is no opening yet: the start finds the stars and puts them in play instead
+  // of dealing one.
+  const bool started = curState != nullptr;
+  const bool wasOpening = opening;
+  const bool wasReady = ready;
   stopOpeningTimers();
   releaseStars();
   removalQueue.clear();
@@ -695,6 +714,9 @@ bool Lumo::placeStarsFromText(std::string_view text) {
   showingSparks = false;
   hammerBusy = false;
   brushBusy = false;
+  placedBeforeStart = !started;
   setState(std::make_unique<GameRunningState>(this));
+  if (started && wasOpening) endOpening();
+  if (started && !wasReady) firstRest();
   return true;
 }

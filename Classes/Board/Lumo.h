@@ -164,8 +164,8 @@ class Lumo {
   // Stars whose last per-frame step moved them.
   int movingCount() const;
   // Puts stars from a board text with every star at rest in its cell, ends any opening and makes the board
-  // ready for taps in a new GameRunningState; score and level stay. False (nothing changed) unless the
-  // text is 100 characters of '0'..'5'.
+  // ready for taps in a new GameRunningState, as its first rest does (controls and pause button on, level
+  // music); score and level stay. A board start after it keeps these stars in place of an opening. False (nothing changed) unless the text is 100 characters of '0'..'5'.
   bool placeStarsFromText(std::string_view text);
   // Detaches every star from the screen and forgets it (before the screen's children go).
   void releaseStars();
@@ -194,6 +194,10 @@ class Lumo {
   void startSpark(eng::Vec2 at, float duration, int z);
   void startOpeningTimer(const OpeningTimer& timer);
   void stopOpeningTimers();
+  // The opening has landed: stars move on their own, the level's music starts.
+  void endOpening();
+  // The board is at rest after its opening for the first time: taps, controls and the pause button on.
+  void firstRest();
   bool validPattern(int pattern, const char** why) const;
   // Puts a star of each colour of `g` at rest in its cell (the grid must be empty).
   void placeRestingStars(const rules::Grid& g);
@@ -234,6 +238,7 @@ class Lumo {
   int brushTargetCol = 0;
   int brushTargetRow = 0;
   bool levelEnded = false;
+  bool placedBeforeStart = false;  // stars from a board text wait for the board start
   // The board and score from just before the last group removal, while it can still be taken back.
   bool undoValid = false;
   std::string undoGrid;
