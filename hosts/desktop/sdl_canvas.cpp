@@ -67,6 +67,22 @@ std::uint32_t lerp(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
   return lo | (hi << 8);
 }
 
+// The texel pair a bilinear sample at f (16.16) mixes, starting at a, and the weight of its second texel;
+// past the edges of [first, last] the edge texel alone.
+int texelPair(std::int32_t f, int first, int last, int& a) {
+  const int i = f >> 16;
+  if (i < first) {
+    a = first;
+    return 0;
+  }
+  if (i >= last) {
+    a = last - 1;
+    return 256;
+  }
+  a = i;
+  return (f >> 8) & 0xff;
+}
+
 // Draws at least this large (in pixels), scaled or turned, are made from a copy resampled to their size.
 constexpr int kResizeMinArea = 32 * 32;
 constexpr int kResizeMaxSide = 2048;
@@ -125,25 +141,11 @@ __m128i bilinear(const std::uint32_t* r0, const std::uint32_t* r1, int fx, int f
 int sampleBilinearSse2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu, std::int32_t fv,
                        std::int32_t dfu, std::int32_t dfv, int left, int right, int top, int bottom) {
   if (right <= left || bottom <= top) return 0;
-  // A texel pair starting at a, and the weight of its second texel; the edges hold their texel.
-  auto pair = [](std::int32_t f, int first, int last, int& a) {
-    const int i = f >> 16;
-    if (i < first) {
-      a = first;
-      return 0;
-    }
-    if (i >= last) {
-      a = last - 1;
-      return 256;
-    }
-    a = i;
-    return (f >> 8) & 0xff;
-  };
   int i = 0;
   for (; i + 2 <= n; i += 2) {
     int xa, ya, xb, yb;
-    const int fx0 = pair(fu, left, right, xa), fy0 = pair(fv, top, bottom, ya);
-    const int fx1 = pair(fu + dfu, left, right, xb), fy1 = pair(fv + dfv, top, bottom, yb);
+    const int fx0 = texelPair(fu, left, right, xa), fy0 = texelPair(fv, top, bottom, ya);
+    const int fx1 = texelPair(fu + dfu, left, right, xb), fy1 = texelPair(fv + dfv, top, bottom, yb);
     const std::uint32_t* a0 = px + static_cast<std::size_t>(ya) * w + xa;
     const std::uint32_t* b0 = px + static_cast<std::size_t>(yb) * w + xb;
     const __m128i two = _mm_unpacklo_epi64(bilinear(a0, a0 + w, fx0, fy0), bilinear(b0, b0 + w, fx1, fy1));
@@ -286,6 +288,56 @@ LUMO_AVX2 int sampleNearestAvx2(std::uint32_t* out, int n, const std::uint32_t* 
   return i;
 }
 
+// Texel rows r0 and r1 mixed into one, the second by fy / 256, per channel: the first half of a bilinear
+// sample, eight texels at a time.
+// (x w0 + y w1 + 128) >> 8 in 16-bit lanes.
+LUMO_AVX2 __m256i mix16(__m256i x, __m256i w0, __m256i y, __m256i w1) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, w0), _mm256_mullo_epi16(y, w1)), _mm256_set1_epi16(128)), 8);
+}
+
+LUMO_AVX2 void mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm256_set1_epi16(static_cast<short>(fy));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i));
+    const __m256i lo = mix16(_mm256_unpacklo_epi8(t, zero), w0, _mm256_unpacklo_epi8(b, zero), w1);
+    const __m256i hi = mix16(_mm256_unpackhi_epi8(t, zero), w0, _mm256_unpackhi_epi8(b, zero), w1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
+}
+
+// The second half: out[i] mixes mixed[index[i]] and the texel after it by the weights of pixel i (four of
+// 256 - f, then four of f); four pixels at a time.
+// The two texels' weighted shares (lanes 0-3 and 4-7 of each half) added and rounded, in lanes 0-3.
+LUMO_AVX2 __m256i sumPairs(__m256i texels, const std::uint16_t* weightsLow, const std::uint16_t* weightsHigh) {
+  const __m256i w = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weightsHigh)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightsLow)));
+  const __m256i x = _mm256_mullo_epi16(texels, w);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_si256(x, 8)), _mm256_set1_epi16(128)), 8);
+}
+
+LUMO_AVX2 void mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+                              const std::uint16_t* weights) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i));
+    const __m256i pairs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(mixed), at, 4);
+    // Pixels i and i + 2 in the low halves of the two lanes, i + 1 and i + 3 in the high ones.
+    const std::uint16_t* w = weights + 8 * i;
+    const __m256i even = sumPairs(_mm256_unpacklo_epi8(pairs, zero), w, w + 16);
+    const __m256i odd = sumPairs(_mm256_unpackhi_epi8(pairs, zero), w + 8, w + 24);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_unpacklo_epi64(even, odd), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+  }
+  for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
+}
+
 #undef LUMO_AVX2
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -297,8 +349,27 @@ int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32
                       std::int32_t, int, int, int, int) {
   return 0;
 }
+void mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) {}
+void mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*) {}
 
 #endif
+
+void mixRows(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
+  if (kAvx2) {
+    mixRowsAvx2(out, r0, r1, n, fy);
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
+}
+
+void mixColumns(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+                const std::uint16_t* weights) {
+  if (kAvx2) {
+    mixColumnsAvx2(out, n, mixed, index, weights);
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
+}
 
 void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod, bool srcOpaque) {
   if (srcOpaque && isIdentity(mod)) {
@@ -348,6 +419,37 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
   to = static_cast<int>(std::min<double>(to, b));
 }
 
+// Each row's extent of texels that show and its longest opaque run; whether every texel is opaque.
+void measureRows(CanvasPicture& pic) {
+  const auto rows = static_cast<std::size_t>(pic.height);
+  pic.rowFirst.assign(rows, 0);
+  pic.rowEnd.assign(rows, 0);
+  pic.solidFirst.assign(rows, 0);
+  pic.solidEnd.assign(rows, 0);
+  pic.opaque = true;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
+    int first = pic.width, end = 0, run = 0;
+    for (int x = 0; x < pic.width; ++x) {
+      const std::uint32_t a = alphaOf(row[x]);
+      if (a != 0) {
+        first = std::min(first, x);
+        end = x + 1;
+      }
+      run = a == 255 ? run + 1 : 0;
+      if (run > pic.solidEnd[y] - pic.solidFirst[y]) {
+        pic.solidFirst[y] = x + 1 - run;
+        pic.solidEnd[y] = x + 1;
+      }
+    }
+    pic.opaque = pic.opaque && pic.solidEnd[y] - pic.solidFirst[y] == pic.width;
+    if (end > 0) {
+      pic.rowFirst[y] = first;
+      pic.rowEnd[y] = end;
+    }
+  }
+}
+
 }  // namespace
 
 CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int height, int pitch) {
@@ -358,30 +460,18 @@ CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int
   pic.width = width;
   pic.height = height;
   pic.px.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  pic.rowFirst.assign(static_cast<std::size_t>(height), 0);
-  pic.rowEnd.assign(static_cast<std::size_t>(height), 0);
-  pic.opaque = true;
   pic.uniform = true;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = straightRgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch);
     std::uint32_t* out = pic.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    int first = width, end = 0;
     for (int x = 0; x < width; ++x, in += 4) {
       const unsigned a = in[3];
       out[x] = pack(static_cast<std::uint8_t>((in[0] * a + 127) / 255), static_cast<std::uint8_t>((in[1] * a + 127) / 255),
                     static_cast<std::uint8_t>((in[2] * a + 127) / 255), static_cast<std::uint8_t>(a));
-      if (a != 0) {
-        first = std::min(first, x);
-        end = x + 1;
-      }
-      pic.opaque = pic.opaque && a == 255;
     }
     for (int x = 0; x < width && pic.uniform; ++x) pic.uniform = out[x] == pic.px[0];
-    if (end > 0) {
-      pic.rowFirst[static_cast<std::size_t>(y)] = first;
-      pic.rowEnd[static_cast<std::size_t>(y)] = end;
-    }
   }
+  measureRows(pic);
   return pic;
 }
 
@@ -401,6 +491,7 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   tiles_.assign(tiles, 0);
   previous_.assign(tiles, 0);
   dirty_.reserve(tiles);
+  hiders_.reserve(1024);
   draws_.reserve(1024);
 }
 
@@ -418,28 +509,82 @@ void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 void Canvas::collectDirty() {
   dirty_.clear();
+  hiders_.clear();
+  for (std::size_t i = 0; i < draws_.size(); ++i) {
+    const Draw& d = draws_[i];
+    const bool solid = d.pic == nullptr || (!d.pic->solidEnd.empty() && d.sampling != Sampling::Nearest);
+    if (d.mod.a == 255 && d.t.b == 0 && d.t.c == 0 && solid) hiders_.push_back(i);
+  }
   for (int ty = 0; ty < tilesY_; ++ty) {
     const std::uint64_t* now = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
     const std::uint64_t* before = previous_.data() + static_cast<std::size_t>(ty) * tilesX_;
-    for (int tx = 0; tx < tilesX_;) {
-      if (valid_ && now[tx] == before[tx]) {
-        ++tx;
-        continue;
+    for (int tx = 0; tx < tilesX_; ++tx) {
+      if (valid_ && now[tx] == before[tx]) continue;
+      const Box tile{tx * kTile, ty * kTile, std::min((tx + 1) * kTile, width_), std::min((ty + 1) * kTile, height_)};
+      std::size_t first = 0;
+      for (auto h = hiders_.rbegin(); h != hiders_.rend(); ++h) {
+        if (hides(draws_[*h], tile)) {
+          first = *h;
+          break;
+        }
       }
-      const int start = tx;
-      while (tx < tilesX_ && !(valid_ && now[tx] == before[tx])) ++tx;
-      const Box box{start * kTile, ty * kTile, std::min(tx * kTile, width_), std::min((ty + 1) * kTile, height_)};
-      // The same run in the row of tiles above grows down instead.
-      auto above = std::find_if(dirty_.rbegin(), dirty_.rend(), [&](const Box& b) {
-        return b.y1 == box.y0 && b.x0 == box.x0 && b.x1 == box.x1;
-      });
-      if (above != dirty_.rend()) {
-        above->y1 = box.y1;
+      // The tile joins the region to its left, or that region grows down into the row below.
+      Region* last = dirty_.empty() ? nullptr : &dirty_.back();
+      if (last != nullptr && last->box.y0 == tile.y0 && last->box.x1 == tile.x0 && last->first == first) {
+        last->box.x1 = tile.x1;
       } else {
-        dirty_.push_back(box);
+        dirty_.push_back(Region{tile, first});
+      }
+    }
+    // Runs of this row that match a run of the row above, edge to edge, are merged into it.
+    std::size_t row = dirty_.size();
+    while (row > 0 && dirty_[row - 1].box.y0 == ty * kTile) --row;
+    for (std::size_t i = row; i < dirty_.size();) {
+      const Region run = dirty_[i];
+      std::size_t above = 0;
+      while (above < row && !(dirty_[above].box.y1 == run.box.y0 && dirty_[above].box.x0 == run.box.x0 &&
+                              dirty_[above].box.x1 == run.box.x1 && dirty_[above].first == run.first)) {
+        ++above;
+      }
+      if (above < row) {
+        dirty_[above].box.y1 = run.box.y1;
+        dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
       }
     }
   }
+}
+
+bool Canvas::hides(const Draw& d, const Box& tile) const {
+  if (tile.x0 < d.box.x0 || tile.y0 < d.box.y0 || tile.x1 > d.box.x1 || tile.y1 > d.box.y1) return false;
+  // Where the tile's first and last pixel centres fall in the quad's unit square (screen-aligned).
+  const double nxA = (tile.x0 + 0.5 - d.t.tx) / (d.t.a * d.qw), nxB = (tile.x1 - 0.5 - d.t.tx) / (d.t.a * d.qw);
+  const double nyA = (tile.y0 + 0.5 - d.t.ty) / (d.t.d * d.qh), nyB = (tile.y1 - 0.5 - d.t.ty) / (d.t.d * d.qh);
+  if (std::min(nxA, nxB) < 0 || std::max(nxA, nxB) >= 1 || std::min(nyA, nyB) < 0 || std::max(nyA, nyB) >= 1) return false;
+  if (d.pic == nullptr) return true;  // an opaque fill
+  const CanvasPicture& pic = *d.pic;
+  const double sw = d.source.x1 - d.source.x0, sh = d.source.y0 - d.source.y1;
+  // About one texel a pixel, so a pixel reads the texel under it or, sampled, its neighbours: every texel
+  // one beyond the tile's must be opaque.
+  if (std::abs(std::abs(d.t.a * d.qw) - std::abs(sw)) > 0.01 * std::abs(sw) ||
+      std::abs(std::abs(d.t.d * d.qh) - std::abs(sh)) > 0.01 * std::abs(sh)) {
+    return false;
+  }
+  const double uA = d.source.x0 + nxA * sw, uB = d.source.x0 + nxB * sw;
+  const double vA = d.source.y1 + nyA * sh, vB = d.source.y1 + nyB * sh;
+  const int left = floorInt(std::min(uA, uB)) - 1, right = floorInt(std::max(uA, uB)) + 1;
+  const int top = floorInt(std::min(vA, vB)) - 1, bottom = floorInt(std::max(vA, vB)) + 1;
+  if (left < std::ceil(std::min(d.source.x0, d.source.x1)) || right >= std::floor(std::max(d.source.x0, d.source.x1)) ||
+      top < std::ceil(std::min(d.source.y0, d.source.y1)) || bottom >= std::floor(std::max(d.source.y0, d.source.y1)) ||
+      left < 0 || top < 0 || right >= pic.width || bottom >= pic.height) {
+    return false;
+  }
+  for (int y = top; y <= bottom; ++y) {
+    const auto row = static_cast<std::size_t>(y);
+    if (pic.solidFirst[row] > left || pic.solidEnd[row] <= right) return false;
+  }
+  return true;
 }
 
 void Canvas::settle() {
@@ -451,17 +596,23 @@ void Canvas::settle() {
   }
   collectDirty();
   long long redrawn = 0;
-  for (const Box& b : dirty_) redrawn += static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+  for (const Region& r : dirty_) redrawn += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
   redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn) / (static_cast<double>(width_) * height_) : 0.0;
   if (clearPending_ && !firstCovers_) {
-    for (const Box& b : dirty_) {
-      for (int y = b.y0; y < b.y1; ++y) std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + b.x0, b.x1 - b.x0, clearColour_);
+    for (const Region& r : dirty_) {
+      if (r.first != 0) continue;  // an opaque draw hides the clear
+      for (int y = r.box.y0; y < r.box.y1; ++y) {
+        std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + r.box.x0, r.box.x1 - r.box.x0, clearColour_);
+      }
     }
   }
   clearPending_ = false;
-  for (const Draw& d : draws_) {
-    for (const Box& b : dirty_) {
-      clip_ = Box{std::max(b.x0, d.box.x0), std::max(b.y0, d.box.y0), std::min(b.x1, d.box.x1), std::min(b.y1, d.box.y1)};
+  for (std::size_t i = 0; i < draws_.size(); ++i) {
+    const Draw& d = draws_[i];
+    for (const Region& r : dirty_) {
+      if (r.first > i) continue;
+      clip_ = Box{std::max(r.box.x0, d.box.x0), std::max(r.box.y0, d.box.y0), std::min(r.box.x1, d.box.x1),
+                  std::min(r.box.y1, d.box.y1)};
       if (clip_.x0 < clip_.x1 && clip_.y0 < clip_.y1) run(d);
     }
   }
@@ -598,20 +749,8 @@ const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect sou
   const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
   const PixelTransform fit{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)};
   into.drawSampled(pic, source, fit, sw, sh, Modulation{}, Sampling::Auto);
-  copy.opaque = pic.opaque;
   copy.uniform = false;
-  copy.rowFirst.assign(static_cast<std::size_t>(height), 0);
-  copy.rowEnd.assign(static_cast<std::size_t>(height), 0);
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* row = copy.px.data() + static_cast<std::size_t>(y) * width;
-    int first = 0, end = width;
-    while (first < width && alphaOf(row[first]) == 0) ++first;
-    while (end > first && alphaOf(row[end - 1]) == 0) --end;
-    if (first < end) {
-      copy.rowFirst[static_cast<std::size_t>(y)] = first;
-      copy.rowEnd[static_cast<std::size_t>(y)] = end;
-    }
-  }
+  measureRows(copy);
   return &copy;
 }
 
@@ -685,6 +824,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
   const std::uint32_t* px = pic.px.data();
   const int w = pic.width;
   const std::int32_t dfu = toFixed(duX), dfv = toFixed(dvX);
+  int columnFirst = 0, columns = 0;  // the texel columns a screen-aligned bilinear span reads, once known
 
   for (int y = rowFrom; y < rowTo; ++y) {
     double nxRow, nyRow;
@@ -739,6 +879,36 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
 
     // Bilinear: texel centres sit at half texels, so the sample point is (u - 0.5, v - 0.5), 16.16 fixed.
     std::int32_t fu = toFixed(u - 0.5) + dfu * skip, fv = toFixed(v - 0.5) + dfv * skip;
+    if (separable && texRight > texLeft && texBottom > texTop) {
+      // Every row samples the same columns (the same run, the same steps): their texel pairs and weights are
+      // worked out once; each row mixes its two texel rows over those columns, then each pixel its two.
+      if (columns == 0) {
+        const auto need = static_cast<std::size_t>(n);
+        if (columnIndex_.size() < need) columnIndex_.resize(need);
+        if (columnWeights_.size() < 8 * need) columnWeights_.resize(8 * need);
+        int lo = texRight, hi = texLeft;
+        for (int i = 0; i < n; ++i, fu += dfu) {
+          int a;
+          const int f = texelPair(fu, texLeft, texRight, a);
+          columnIndex_[static_cast<std::size_t>(i)] = a;
+          std::fill_n(columnWeights_.data() + 8 * i, 4, static_cast<std::uint16_t>(256 - f));
+          std::fill_n(columnWeights_.data() + 8 * i + 4, 4, static_cast<std::uint16_t>(f));
+          lo = std::min(lo, a);
+          hi = std::max(hi, a);
+        }
+        for (int i = 0; i < n; ++i) columnIndex_[static_cast<std::size_t>(i)] -= lo;
+        columnFirst = lo;
+        columns = hi + 2 - lo;
+        if (mixed_.size() < static_cast<std::size_t>(columns)) mixed_.resize(static_cast<std::size_t>(columns));
+      }
+      int ya;
+      const int fy = texelPair(fv, texTop, texBottom, ya);
+      const std::uint32_t* r0 = px + static_cast<std::size_t>(ya) * w + columnFirst;
+      mixRows(mixed_.data(), r0, r0 + w, columns, fy);
+      mixColumns(out, n, mixed_.data(), columnIndex_.data(), columnWeights_.data());
+      blendRow(dst + from, out, n, mod, false);
+      continue;
+    }
 #if defined(__SSE2__)
     const int done = sampleBilinearSse2(out, n, px, w, fu, fv, dfu, aligned ? 0 : dfv, texLeft, texRight, texTop, texBottom);
 #else

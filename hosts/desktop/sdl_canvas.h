@@ -29,6 +29,8 @@ struct CanvasPicture {
   bool uniform = false;           // every texel is px[0]
   // Per texel row: the first column with alpha above zero and one past the last (0, 0 for an empty row).
   std::vector<std::int32_t> rowFirst, rowEnd;
+  // Per texel row: the longest run of opaque texels (first, one past the last).
+  std::vector<std::int32_t> solidFirst, solidEnd;
 
   // A picture drawn scaled or turned is resampled once to its size on the screen and drawn from that copy
   // while the size holds; a size that changes every frame is drawn directly instead.
@@ -95,6 +97,10 @@ class Canvas {
     Sampling sampling;
     Box box;  // the pixels it may touch
   };
+  struct Region {
+    Box box;
+    std::size_t first;  // the first draw that shows there (an opaque one hides those before it)
+  };
   static constexpr int kTile = 32;
 
   void run(const Draw& d);
@@ -102,13 +108,21 @@ class Canvas {
                    Modulation mod, Sampling sampling);
   // The copy of `pic` resampled to width x height, or null when it should be drawn directly.
   const CanvasPicture* resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height);
-  // Tiles whose hash differs from the frame in the buffer, as few boxes as rows of tiles allow.
+  // Tiles whose hash differs from the frame in the buffer, as few regions as rows of tiles allow.
   void collectDirty();
+  // Whether `d` leaves nothing of what is beneath it in `tile` (opaque texels drawn texel for texel, or an
+  // opaque fill, over all of the tile).
+  bool hides(const Draw& d, const Box& tile) const;
 
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
   Box clip_;                            // where drawSampled may write
   std::vector<std::uint32_t> scratch_;  // one row of sampled texels
+  // A screen-aligned bilinear draw: each pixel's first texel column (from the first the draw reads) and
+  // its weights, and a row of the two texel rows mixed.
+  std::vector<std::int32_t> columnIndex_;
+  std::vector<std::uint16_t> columnWeights_;
+  std::vector<std::uint32_t> mixed_;
   std::uint64_t frame_ = 0;  // clears so far
   bool clearPending_ = false;
   bool settled_ = true;      // the frame's draws so far are in the buffer
@@ -118,7 +132,8 @@ class Canvas {
   int tilesX_ = 0, tilesY_ = 0;
   std::vector<std::uint64_t> tiles_, previous_;  // per tile: hash of the draws reaching it, this frame / the last
   std::vector<Draw> draws_;                      // this frame's, until settled
-  std::vector<Box> dirty_;
+  std::vector<Region> dirty_;
+  std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
   double redrawnShare_ = 0.0;
 };
 

@@ -482,14 +482,16 @@ TEST_F(SdlRendererTest, PngIsWrittenAtomicallyAndReadsBack) {
 
 // --- Frames drawn over the frame before ------------------------------------------------------------
 
-// A picture with something in every corner case of blending: transparent margins, translucent texels and
-// an opaque middle, shaded so that a texel off by one shows.
-lumo::CanvasPicture patterned(int w, int h, int seed) {
+// A picture shaded so that a texel off by one shows; with transparent margins, with translucent texels
+// scattered over it, or opaque throughout.
+enum class Shape { Opaque, Framed, Holes };
+lumo::CanvasPicture patterned(int w, int h, int seed, Shape shape) {
   std::vector<std::uint8_t> px;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const bool margin = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
-      const auto a = static_cast<std::uint8_t>(margin ? 0 : (x + y + seed) % 5 == 0 ? 90 : 255);
+      const bool margin = shape != Shape::Opaque && (x < 2 || y < 2 || x >= w - 2 || y >= h - 2);
+      const bool hole = shape == Shape::Holes && (x + y + seed) % 5 == 0;
+      const auto a = static_cast<std::uint8_t>(margin ? 0 : hole ? 90 : 255);
       px.insert(px.end(), {static_cast<std::uint8_t>(x * 255 / w), static_cast<std::uint8_t>((y * 37 + seed) % 256),
                            static_cast<std::uint8_t>((x * y + seed * 11) % 256), a});
     }
@@ -504,8 +506,8 @@ struct SceneDraw {
   std::uint8_t opacity;
 };
 
-// A canvas keeps what the frame before left in its buffer and draws again only where the frame differs;
-// each frame must come out exactly as a canvas that draws every frame whole draws it. The scenes move,
+// A canvas keeps what the frame before left in its buffer and draws again only where the frame differs,
+// leaving out what opaque draws hide; each frame must come out exactly as every draw made whole in order. The scenes move,
 // fade, turn, add, drop and reorder draws, change the clear, and read a frame half-way through.
 TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
   constexpr int kW = 200, kH = 300;  // not a whole number of tiles either way
@@ -515,15 +517,16 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
     lumo::Canvas canvas;
   } kept, whole;
   for (Side* s : {&kept, &whole}) {
-    s->pictures.push_back(patterned(kW, kH, 1));  // the background
-    s->pictures.push_back(patterned(40, 30, 2));
-    s->pictures.push_back(patterned(90, 70, 3));  // large enough to be drawn from resampled copies
-    s->pictures.back().opaque = false;
+    s->pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));  // the background
+    s->pictures.push_back(patterned(40, 30, 2, Shape::Holes));
+    s->pictures.push_back(patterned(90, 70, 3, Shape::Framed));  // a panel, large enough for resampled copies
+    s->pictures.push_back(patterned(100, 80, 4, Shape::Holes));  // large, but it hides nothing
     s->canvas.attach(s->buffer.data(), kW, kH, kW);
   }
   std::vector<SceneDraw> scene = {
-      {0, 0, 0, 1, 0, 255},       {1, 20, 40, 1, 0, 255},     {1, 120, 200, 1.5, 0, 200}, {2, 60, 90, 1.4, 0, 255},
-      {1, 100, 120, 2, 30, 255},  {-1, 10, 250, 3, 0, 120},   {2, 150, 40, 1, 90, 255},   {1, 170, 260, -1, 0, 255},
+      {0, 0, 300, 1, 0, 255},     {1, 20, 40, 1, 0, 255},    {1, 120, 200, 1.5, 0, 200}, {1, 80, 180, 1, 0, 255},
+      {2, 50, 200, 1.4, 0, 255},  {1, 100, 120, 2, 30, 255}, {-1, 10, 250, 3, 0, 120},   {-1, 150, 290, 2, 0, 255},
+      {2, 150, 40, 1, 90, 255},   {1, 170, 260, -1, 0, 255}, {2, 20, 290, 1, 0, 255},   {3, 90, 150, 1, 0, 255},
   };
   // What each frame changes before it is drawn.
   const std::vector<std::function<void(std::vector<SceneDraw>&)>> changes = {
@@ -531,15 +534,18 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
       [](auto&) {},                                          // the same (the large picture's copy comes in)
       [](auto&) {},                                          // the same
       [](auto& s) { s[1].x += 3; },                          // a move by whole pixels
+      [](auto& s) { s[3].y -= 2; },                          // under an opaque panel
       [](auto& s) { s[2].y += 0.37; },                       // by a fraction
-      [](auto& s) { s[4].degrees += 7; },                    // a turn
-      [](auto& s) { s[5].opacity = 40; },                    // a fade
-      [](auto& s) { s[3].scale = 1.9; },                     // a new size: drawn directly first ...
+      [](auto& s) { s[5].degrees += 7; },                    // a turn
+      [](auto& s) { s[6].opacity = 40; },                    // a fade
+      [](auto& s) { s[4].scale = 1.9; },                     // a new size: drawn directly first ...
       [](auto&) {},                                          // ... then from a copy
       [](auto& s) { s.push_back({1, 185, 5, 1.2, 45, 255}); },  // one more, across the edge
       [](auto& s) { s.erase(s.begin() + 1); },               // one fewer
-      [](auto& s) { std::swap(s[2], s[3]); },                // two swap places
+      [](auto& s) { std::swap(s[2], s[3]); },                // a picture comes out from under the panel
+      [](auto& s) { std::swap(s[3], s[4]); },                // two swap places
       [](auto& s) { s[0].opacity = 254; },                   // the background lets the clear through
+      [](auto& s) { s[9].opacity = 254; },                   // the panel lets what is beneath through
       [](auto&) {},
   };
   int frame = 0;
@@ -548,12 +554,14 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
     ++frame;
     for (Side* s : {&kept, &whole}) {
       if (s == &whole) s->canvas.invalidate();
-      const std::uint8_t clearBlue = frame >= 14 ? 200 : 30;  // the last frame changes the clear
+      const std::uint8_t clearBlue = frame >= 17 ? 200 : 30;  // the last frame changes the clear
       s->canvas.clear(10, 20, clearBlue);
+      // Read before the first draw, a frame is drawn as it comes: each draw whole, in order.
+      if (s == &whole) s->canvas.settle();
       for (std::size_t i = 0; i < scene.size(); ++i) {
         const SceneDraw& d = scene[i];
         // Reading a frame half-way draws the rest at once, in order.
-        if (s == &kept && frame == 11 && i == scene.size() / 2) s->canvas.settle();
+        if (s == &kept && frame == 12 && i == scene.size() / 2) s->canvas.settle();
         const lumo::CanvasPicture* pic = d.picture < 0 ? nullptr : &s->pictures[static_cast<std::size_t>(d.picture)];
         const double w = pic != nullptr ? pic->width : 20, h = pic != nullptr ? pic->height : 10;
         const double rad = d.degrees * 3.14159265358979 / 180.0;
@@ -561,7 +569,7 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
         const double sx = d.scale, sy = std::abs(d.scale), cs = std::cos(rad), sn = std::sin(rad);
         const lumo::PixelTransform t{sx * cs, -sx * sn, -sy * sn, -sy * cs, d.x, d.y};
         s->canvas.drawQuad(pic, lumo::TexelRect{0.f, 0.f, static_cast<float>(w), static_cast<float>(h)}, t, w, h,
-                           lumo::Modulation{255, 200, 255, d.opacity});
+                           lumo::Modulation{d.opacity, static_cast<std::uint8_t>(d.opacity * 200 / 255), d.opacity, d.opacity});
       }
       s->canvas.settle();
     }
