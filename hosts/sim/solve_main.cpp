@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "Classes/Board/BoardRules.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/GameScreen/LumoLayer.h"
@@ -139,12 +143,22 @@ int printDeal(const Options& o) {
   return texts.empty() ? 1 : 0;
 }
 
-// Solves every board on all cores (each search is single-threaded, so it keeps its own budget).
+// The cores this process may run on: under taskset, fewer than the machine has, and a search thread
+// more than that would wait for a core and spend its time budget waiting.
+unsigned usableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Solves every board on every usable core (each search is single-threaded, so it keeps its own budget).
 std::vector<int> solveAll(const std::vector<rules::Grid>& boards, const Options& o, bool best) {
   std::vector<int> totals(boards.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   for (unsigned t = 0; t < cores; ++t) {
     pool.emplace_back([&] {
       for (std::size_t i; (i = next++) < boards.size();) {
