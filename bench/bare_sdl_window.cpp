@@ -1,6 +1,7 @@
 // The least a desktop game does before its first frame: SDL's video, a window the size of the game's
-// first window, a renderer (SDL's own choice, or SDL_RENDER_DRIVER), one cleared frame presented, then
-// it quits. bench_desktop starts it beside the game to compare their start-ups.
+// first window, a renderer (SDL's own choice, or SDL_RENDER_DRIVER), one cleared frame presented (then
+// "first frame" on standard output), then it quits. bench_desktop starts it beside the game to compare
+// their start-ups.
 #include <SDL.h>
 
 #include <cstdio>
@@ -27,6 +28,8 @@ int main(int, char**) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
+  std::puts("first frame");
+  std::fflush(stdout);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -1,10 +1,15 @@
 // The desktop game as a player starts it, beside a bare SDL window (bare_sdl_window: video, a window, a
 // renderer, one presented frame), under the same video driver: SDL_VIDEODRIVER as set (x11 under Xvfb,
-// say), else SDL's offscreen driver. Each run is a whole process, from its start until it has presented
-// its first frame and quit; the game keeps a profile of its own between runs, as a returning player has.
+// say), else SDL's offscreen driver. Each run is a whole process; the time is from its start until it
+// says on standard output that it has presented its first frame ("first frame", which the game prints
+// with LUMO_E2E_DIR set; exit_ms: until the process has ended), or for BM_*WholeFrame its first frame
+// that left no picture out ("first whole frame": a picture still decoding is left out of a frame), to
+// set beside BM_BareWindowDefault, whose one frame is whole. The game keeps a profile of its own between
+// runs, as a returning player has.
 // BM_DesktopLevelMemory plays 12 s of a classic level (720 frames) and reports the most anonymous memory
 // the process held meanwhile (anon_MB: RssAnon, read every few milliseconds).
 #include <benchmark/benchmark.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,19 +39,64 @@ void useVideoDriver() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// One whole run per iteration, wall time.
-void timeRuns(benchmark::State& state, const std::vector<std::string>& args, const char* renderDriver) {
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+// Reads `fd` until it closes (the process ended) or 20 s have gone, noting when each line of `marks`
+// arrived (ms after `begin`; -1 when it never did).
+void readMarks(int fd, Clock::time_point begin, const std::vector<std::string>& marks, std::vector<double>& at) {
+  at.assign(marks.size(), -1.0);
+  std::string pending;
+  char buf[512];
+  while (msSince(begin) < 20000.0) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    const double now = msSince(begin);
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+      const std::string line = pending.substr(0, nl);
+      for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (at[i] < 0.0 && line == marks[i]) at[i] = now;
+      }
+    }
+  }
+}
+
+// One whole run per iteration: the time to its first presented frame, or to its first whole one.
+void timeRuns(benchmark::State& state, const std::vector<std::string>& args, const char* renderDriver,
+              bool whole = false) {
   useVideoDriver();
   if (renderDriver != nullptr) setenv("SDL_RENDER_DRIVER", renderDriver, 1);
   else unsetenv("SDL_RENDER_DRIVER");
+  setenv("LUMO_E2E_DIR", profileDir().c_str(), 1);
+  const std::vector<std::string> marks{"first frame", "first whole frame"};
+  double exit = 0.0;
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    if (!bench_support::finishedWell(bench_support::spawnQuiet(args, true))) {
-      state.SkipWithError(("did not run to its end: " + args[0]).c_str());
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    const auto begin = Clock::now();
+    const pid_t pid = bench_support::spawnWithOutput(args, true, fds[1]);
+    close(fds[1]);
+    std::vector<double> at;
+    if (pid != 0) readMarks(fds[0], begin, marks, at);
+    close(fds[0]);
+    const double shown = whole ? at[1] : at[0];
+    if (!bench_support::finishedWell(pid) || shown < 0.0) {
+      state.SkipWithError(("did not show the frame and end well: " + args[0]).c_str());
+      return;
+    }
+    exit += msSince(begin);
+    state.SetIterationTime(shown / 1000.0);
   }
+  state.counters["exit_ms"] = benchmark::Counter(exit, benchmark::Counter::kAvgIterations);
 }
 
 // LUMO_DESKTOP=PATH times another build's game in its place (for a before and after).
@@ -64,6 +114,10 @@ void BM_DesktopFirstFrameSoftware(benchmark::State& state) {
 }
 void BM_BareWindowDefault(benchmark::State& state) { timeRuns(state, {LUMO_BARE_WINDOW_PROGRAM}, nullptr); }
 void BM_DesktopFirstFrameDefault(benchmark::State& state) { timeRuns(state, game({"--frames", "1"}), nullptr); }
+// Enough frames for the first pictures to have decoded.
+void BM_DesktopWholeFrameDefault(benchmark::State& state) {
+  timeRuns(state, game({"--frames", "120"}), nullptr, true);
+}
 
 long rssAnonKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -81,6 +135,7 @@ long rssAnonKb(pid_t pid) {
 void levelMemory(benchmark::State& state, bool software) {
   useVideoDriver();
   unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("LUMO_E2E_DIR");
   std::vector<std::string> more{"--play", "classic", "--frames", "720"};
   if (software) more.push_back("--software");
   long most = 0;
@@ -112,6 +167,7 @@ BENCHMARK(BM_BareWindowSoftware)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DesktopFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopFirstFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopWholeFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopLevelMemorySoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DesktopLevelMemoryDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,7 +7,9 @@
 // level of that mode (for developers and the end-to-end test).
 // --frames N runs exactly N frame steps (one per presented frame) and quits; --screenshot FILE then saves
 // the window's last frame as PNG. With LUMO_E2E_DIR set, SIGUSR1 saves the window into that folder as
-// shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps.
+// shot-N.png and prints "shot PATH"; "board ready" / "board busy" lines tell when the board takes taps;
+// "first frame" follows the first presented frame, and "first whole frame" the first that left out no
+// picture still decoding.
 // The window draws through GL ES 2; --software (or a machine without GL ES 2) uses the SDL renderer.
 // --record FILE keeps the game as played as a scenario-runner script that lumo-sim replays; --replay FILE
 // plays such a script in the window (on a fresh profile unless --profile is given), then goes on live
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
@@ -213,6 +216,7 @@ class Host {
     double pending = 0.0;
     long stepped = 0;
     bool ready = false;
+    bool shown = false, shownWhole = false;
     int shots = 0;
     while (running_) {
       pumpEvents();
@@ -243,8 +247,7 @@ class Host {
         bool nowReady = boardReady();
         if (nowReady != ready) {
           ready = nowReady;
-          std::printf("board %s\n", ready ? "ready" : "busy");
-          std::fflush(stdout);
+          say(ready ? "board ready" : "board busy");
         }
       }
       bool lastFrame = frames >= 0 && stepped >= frames;
@@ -259,16 +262,21 @@ class Host {
       if (g_shotRequested != 0 && e2eDir != nullptr) {
         g_shotRequested = 0;
         std::string path = std::string(e2eDir) + "/shot-" + std::to_string(++shots) + ".png";
-        if (display_.saveShot(path)) {
-          std::printf("shot %s\n", path.c_str());
-          std::fflush(stdout);
-        }
+        if (display_.saveShot(path)) say(("shot " + path).c_str());
       }
       if (lastFrame && !screenshot.empty()) {
         if (!display_.saveShot(screenshot)) exitCode_ = 1;
       }
       if (drew) {
         display_.present();
+        if (e2eDir != nullptr && !shownWhole) {
+          if (!shown) say("first frame");
+          shown = true;
+          if (eng::takeDeferredDraws() == 0) {
+            say("first whole frame");
+            shownWhole = true;
+          }
+        }
       } else {
         SDL_Delay(1);  // nothing due yet (or in the background): do not spin
       }
@@ -279,6 +287,12 @@ class Host {
   int exitCode() const { return exitCode_; }
 
  private:
+  // A line for whoever drives the game (LUMO_E2E_DIR), at once.
+  static void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+  }
+
   void pumpEvents() {
     eng::Director& director = eng::Director::instance();
     SDL_Event e;
