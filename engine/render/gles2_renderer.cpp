@@ -19,7 +19,9 @@ constexpr std::size_t kTextCacheSize = 256;
 constexpr std::uint64_t kTextureIdleFrames = 1200;
 constexpr std::uint64_t kSweepEvery = 300;
 constexpr int kAtlasMaxSide = 512;  // with the frame of edge pixels
-constexpr std::size_t kMaxPages = 4;  // 16 MB each; beyond that the pages start anew
+// Pixels are premultiplied and uploaded a band of rows at a time, so an upload of a whole-screen picture
+// does not hold a second whole copy of it.
+constexpr std::size_t kUploadBandBytes = 128 * 1024;
 
 // highp where the fragment stage has it: mediump (10 bits) cannot address single texels of a large atlas.
 const char* const kVertexShader = R"(
@@ -79,8 +81,8 @@ std::uint8_t unit(float v) { return static_cast<std::uint8_t>(std::lround(std::c
 
 }  // namespace
 
-Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design, int atlasSize)
-    : rasterizer_(text), design_(design), atlasLimit_(std::max(64, atlasSize)) {
+Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design, int atlasSize, int atlasPages)
+    : rasterizer_(text), design_(design), atlasLimit_(std::max(64, atlasSize)), maxPages_(std::max(1, atlasPages)) {
   vertices_.reserve(kMaxQuads * 4);
   textKey_.reserve(128);
 }
@@ -165,12 +167,13 @@ GLuint newTexture(int width, int height, const void* pixels) {
 
 }  // namespace
 
-// Premultiplied pixels into scratch_, framed by `pad` copies of the edge pixels on every side.
-void Gles2Renderer::premultiply(int width, int height, const std::uint8_t* straight, int pad) {
-  const int pw = width + 2 * pad, ph = height + 2 * pad;
-  scratch_.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4);
-  for (int y = 0; y < ph; ++y) {
-    const int sy = std::clamp(y - pad, 0, height - 1);
+// Rows [first, first + rows) of the premultiplied picture framed by `pad` copies of its edge pixels on
+// every side, into scratch_.
+void Gles2Renderer::premultiply(int width, int height, const std::uint8_t* straight, int pad, int first, int rows) {
+  const int pw = width + 2 * pad;
+  scratch_.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(rows) * 4);
+  for (int y = 0; y < rows; ++y) {
+    const int sy = std::clamp(first + y - pad, 0, height - 1);
     for (int x = 0; x < pw; ++x) {
       const int sx = std::clamp(x - pad, 0, width - 1);
       const std::uint8_t* in = straight + (static_cast<std::size_t>(sy) * width + sx) * 4;
@@ -181,6 +184,20 @@ void Gles2Renderer::premultiply(int width, int height, const std::uint8_t* strai
       out[2] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
       out[3] = static_cast<std::uint8_t>(a);
     }
+  }
+}
+
+// The framed, premultiplied picture into `texture` with its top-left corner at (x, y), band by band.
+void Gles2Renderer::upload(unsigned texture, int x, int y, int width, int height, const std::uint8_t* straight,
+                           int pad) {
+  const int pw = width + 2 * pad, ph = height + 2 * pad;
+  const int band = std::max(1, static_cast<int>(kUploadBandBytes / (static_cast<std::size_t>(pw) * 4)));
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int first = 0; first < ph; first += band) {
+    const int rows = std::min(band, ph - first);
+    premultiply(width, height, straight, pad, first, rows);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + first, pw, rows, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
   }
 }
 
@@ -208,8 +225,8 @@ Gles2Renderer::Placement Gles2Renderer::place(int width, int height, const std::
   Placement at;
   const int pw = width + 2, ph = height + 2;
   if (pw > std::min(kAtlasMaxSide, atlasSize_) || ph > std::min(kAtlasMaxSide, atlasSize_)) {
-    premultiply(width, height, straight, 0);
-    at.texture = newTexture(width, height, scratch_.data());
+    at.texture = newTexture(width, height, nullptr);
+    upload(at.texture, 0, 0, width, height, straight, 0);
     at.invW = 1.f / static_cast<float>(width);
     at.invH = 1.f / static_cast<float>(height);
     at.own = true;
@@ -224,15 +241,12 @@ Gles2Renderer::Placement Gles2Renderer::place(int width, int height, const std::
     }
   }
   if (page == nullptr) {
-    if (pages_.size() >= kMaxPages) resetAtlas();
+    if (pages_.size() >= static_cast<std::size_t>(maxPages_)) resetAtlas();
     pages_.push_back(AtlasPage{newTexture(atlasSize_, atlasSize_, nullptr), {}, 0});
     page = &pages_.back();
     allocate(*page, pw, ph, x, y);
   }
-  premultiply(width, height, straight, 1);
-  glBindTexture(GL_TEXTURE_2D, page->texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  upload(page->texture, x, y, width, height, straight, 1);
   at.texture = page->texture;
   at.ox = static_cast<float>(x + 1);
   at.oy = static_cast<float>(y + 1);

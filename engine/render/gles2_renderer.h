@@ -8,7 +8,7 @@
 // - Pictures are uploaded once per eng::Texture id, with premultiplied alpha, and drawn with
 //   (ONE, ONE_MINUS_SRC_ALPHA): the same result as straight-alpha blending, without dark fringes where
 //   linear filtering meets transparent pixels. Pictures and texts up to 510 pixels a side share atlas
-//   pages (2048 x 2048, each picture framed by a copy of its edge pixels, so filtering at its border
+//   pages (2048 x 2048 by default, each picture framed by a copy of its edge pixels, so filtering at its border
 //   samples as a texture of its own would); larger ones get a texture each. A picture not drawn for a
 //   while is forgotten (its eng::Texture may be gone for good); when the pages are full they start anew.
 // - Quads are batched: one draw call per run of quads on the same texture (there is one blend function), so
@@ -44,8 +44,11 @@ class Gles2Renderer : public Renderer {
   // `text` (not owned, may be null: text is then measured by estimate and not drawn). No GL call is made
   // here: the context may become current only later.
   // `atlasSize` caps the side of the atlas pages (the context's limit caps it too); smaller pages suit
-  // small-memory devices.
-  explicit Gles2Renderer(TextRasterizer* text, Size design = {720.f, 1280.f}, int atlasSize = 2048);
+  // small-memory devices, and a driver that holds every page whole in main memory from its creation: the
+  // memory then grows by smaller steps. At most `atlasPages` pages are kept; when they are all full they
+  // start anew.
+  explicit Gles2Renderer(TextRasterizer* text, Size design = {720.f, 1280.f}, int atlasSize = 2048,
+                         int atlasPages = 4);
   ~Gles2Renderer() override;
   Gles2Renderer(const Gles2Renderer&) = delete;
   Gles2Renderer& operator=(const Gles2Renderer&) = delete;
@@ -118,7 +121,8 @@ class Gles2Renderer : public Renderer {
   Placement place(int width, int height, const std::uint8_t* straightRgba);
   bool allocate(AtlasPage& page, int width, int height, int& x, int& y);
   void resetAtlas();
-  void premultiply(int width, int height, const std::uint8_t* straight, int pad);
+  void premultiply(int width, int height, const std::uint8_t* straight, int pad, int first, int rows);
+  void upload(unsigned texture, int x, int y, int width, int height, const std::uint8_t* straight, int pad);
   GpuTexture* textureFor(const Texture& texture);
   CachedText* findText(std::string_view utf8, std::string_view font, int size);
   void makeTextKey(std::string_view utf8, std::string_view font, int size);
@@ -138,6 +142,7 @@ class Gles2Renderer : public Renderer {
   unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
   Placement white_;
   int atlasLimit_;
+  int maxPages_;
   int atlasSize_ = 2048;
   std::vector<AtlasPage> pages_;
   int locScale_ = -1, locSampler_ = -1;
@@ -150,7 +155,7 @@ class Gles2Renderer : public Renderer {
   TextList texts_;  // most recently used first
   std::unordered_map<std::string_view, TextList::iterator> textIndex_;
   std::string textKey_;
-  std::vector<std::uint8_t> scratch_;  // premultiplied pixels on their way to an upload
+  std::vector<std::uint8_t> scratch_;  // a band of premultiplied pixels on its way to an upload
   FrameStats current_, last_;
   std::uint64_t totalUploads_ = 0;
 };

@@ -51,9 +51,15 @@ class SdlDisplay : public WindowDisplay {
 };
 
 #ifndef LUMO_NO_GLES2
+constexpr int kAtlasSide = 1024;
+
 class GlDisplay : public WindowDisplay {
  public:
-  GlDisplay(SDL_Window* window, SDL_GLContext context) : context_(context), gl_(&text_) {
+  // A GL ES driver without a GPU (Mesa's, on most desktops without one) holds each atlas page whole in
+  // main memory as soon as it is made, however little is on it: pages of 4 MB (not 16) let the memory
+  // follow what is drawn, with room for as many pictures as the default.
+  GlDisplay(SDL_Window* window, SDL_GLContext context)
+      : context_(context), gl_(&text_, {720.f, 1280.f}, kAtlasSide, 4 * (2048 / kAtlasSide) * (2048 / kAtlasSide)) {
     window_ = window;
     syncDrawableSize();
   }
