@@ -7,7 +7,8 @@
 // set beside BM_BareWindowDefault, whose one frame is whole. The game keeps a profile of its own between
 // runs, as a returning player has.
 // BM_DesktopLevelMemory plays 12 s of a classic level (720 frames) and reports the most anonymous memory
-// the process held meanwhile (anon_MB: RssAnon, read every few milliseconds).
+// the process held meanwhile (anon_MB: RssAnon, read every few milliseconds); BM_BareWindowMemoryGles2
+// the same of the bare window presenting as many frames on GL ES 2, which is the driver's own share.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
@@ -132,18 +133,16 @@ long rssAnonKb(pid_t pid) {
   return -1;
 }
 
-void levelMemory(benchmark::State& state, bool software) {
+// The most anonymous memory `args` held while it ran.
+void mostMemory(benchmark::State& state, const std::vector<std::string>& args) {
   useVideoDriver();
-  unsetenv("SDL_RENDER_DRIVER");
   unsetenv("LUMO_E2E_DIR");
-  std::vector<std::string> more{"--play", "classic", "--frames", "720"};
-  if (software) more.push_back("--software");
   long most = 0;
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = bench_support::spawnQuiet(game(more), true);
+    const auto begin = Clock::now();
+    const pid_t pid = bench_support::spawnQuiet(args, true);
     if (pid == 0) {
-      state.SkipWithError("the game did not start");
+      state.SkipWithError(("did not start: " + args[0]).c_str());
       return;
     }
     int status = 0;
@@ -152,16 +151,31 @@ void levelMemory(benchmark::State& state, bool software) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!bench_support::exitedWell(status)) {
-      state.SkipWithError("the game did not run to its end");
+      state.SkipWithError(("did not run to its end: " + args[0]).c_str());
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    state.SetIterationTime(msSince(begin) / 1000.0);
   }
   state.counters["anon_MB"] = static_cast<double>(most) / 1024.0;
 }
 
+void levelMemory(benchmark::State& state, bool software) {
+  unsetenv("SDL_RENDER_DRIVER");
+  std::vector<std::string> more{"--play", "classic", "--frames", "720"};
+  if (software) more.push_back("--software");
+  mostMemory(state, game(more));
+}
+
 void BM_DesktopLevelMemorySoftware(benchmark::State& state) { levelMemory(state, true); }
 void BM_DesktopLevelMemoryDefault(benchmark::State& state) { levelMemory(state, false); }
+// What the GL ES driver holds of its own: the bare window on a GL ES 2 context made as the game makes
+// it (through EGL), presenting as many frames as the level above.
+void BM_BareWindowMemoryGles2(benchmark::State& state) {
+  setenv("SDL_RENDER_DRIVER", "opengles2", 1);
+  setenv("SDL_VIDEO_X11_FORCE_EGL", "1", 1);
+  mostMemory(state, {LUMO_BARE_WINDOW_PROGRAM, "720"});
+  unsetenv("SDL_VIDEO_X11_FORCE_EGL");
+}
 
 BENCHMARK(BM_BareWindowSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -170,5 +184,6 @@ BENCHMARK(BM_DesktopFirstFrameDefault)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_DesktopWholeFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopLevelMemorySoftware)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DesktopLevelMemoryDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareWindowMemoryGles2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
