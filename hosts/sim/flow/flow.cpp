@@ -66,6 +66,7 @@ struct Observation {
   std::uint64_t screen = 0;  // arrival number of the game screen, 0 when there is none
   int status = -1;           // board state, -1 without a board
   std::string grid;
+  std::uint64_t starIds = 0;  // which star objects fill the cells (an undo makes new ones)
   bool ready = false, opening = true, levelEnded = false;
   std::size_t pending = 0;
   int moving = 0;
@@ -113,6 +114,11 @@ Observation observe() {
       const LumoState* state = board->GetCurState();
       o.status = state ? state->GetStatus() : -1;
       o.grid = board->gridText();
+      for (int r = 0; r < rules::kRows; ++r) {
+        for (int c = 0; c < rules::kCols; ++c) {
+          o.starIds = o.starIds * 1000003u ^ reinterpret_cast<std::uintptr_t>(board->starAt(r, c));
+        }
+      }
       o.ready = board->isReady();
       o.opening = board->isOpening();
       o.levelEnded = board->isLevelEnded();
@@ -228,7 +234,8 @@ void Checker::State::look(bool checkpoint) {
       o.screen != 0 && p.screen != 0 && o.screen != p.screen && (p.status == kFailStatus || p.failShown);
   if (revived) ++g_stats.revives;
   if (checkpoint) ++g_stats.restarts;
-  const bool boardChanged = sameScreen && o.grid != p.grid;
+  // (An undo can put back the very colours a time-mode refill dealt, but never the same stars.)
+  const bool boardChanged = sameScreen && (o.grid != p.grid || o.starIds != p.starIds);
   if (o.coins < p.coins && !checkpoint) debts.push_back({p.coins - o.coins, o.t + kCoinWindowSeconds});
   for (auto it = debts.begin(); it != debts.end();) {
     // Several props can be charged in one frame, so any landed effect accounts for a drop.
