@@ -137,6 +137,9 @@ class Lumo {
 
   // --- saved game ---------------------------------------------------------------------------------
   void saveCurStars();
+  // At the landing of a hammer blast or a brush: a snapshot taken while it played is taken again, so that
+  // the board saved and the prop paid agree.
+  void saveAgainAfterEffect();
   void OnResume();
 
   // --- read access for the screen, the runner and tests -------------------------------------------
@@ -239,6 +242,9 @@ class Lumo {
   int brushTargetRow = 0;
   bool levelEnded = false;
   bool placedBeforeStart = false;  // stars from a board text wait for the board start
+  // The last snapshot was taken while a hammer blast or a brush played: it shows the board before the
+  // effect, which may still land (and be paid) under the pause dialog, so the landing saves again.
+  bool savedDuringEffect = false;
   // The board and score from just before the last group removal, while it can still be taken back.
   bool undoValid = false;
   std::string undoGrid;

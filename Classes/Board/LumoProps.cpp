@@ -64,6 +64,7 @@ void Lumo::DestoryCatEffectCallback(eng::Node*) {
   } else {
     onReduce(1);
   }
+  saveAgainAfterEffect();
   if (screen) screen->StopPropPulses();
   const int status = curStatus();
   if (settled && status != GamePassLevelState::kStatus && status != GameOverState::kStatus) {
@@ -196,7 +197,10 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   selectedList.clear();
   if (screen) screen->HideTip();
   brushBusy = false;
-  if (!lands) return;
+  if (!lands) {
+    savedDuringEffect = false;
+    return;
+  }
   undoValid = false;  // a prop's effect is never taken back
 
   LumoDataMgr* data = getLumoDataMgr();
@@ -211,4 +215,5 @@ void Lumo::ChangeColorCatEffectCallback(eng::Node* effect) {
   changeState(std::make_unique<GameRunningState>(this));
   // A recolouring can leave no group, like any other change to the board.
   if (isLevelEnd()) LevelEndHandle();
+  saveAgainAfterEffect();
 }

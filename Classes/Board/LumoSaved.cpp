@@ -11,6 +11,7 @@
 #include "engine/platform/services.h"
 
 void Lumo::saveCurStars() {
+  savedDuringEffect = hammerBusy || brushBusy;
   LumoDataMgr* data = getLumoDataMgr();
   data->saveCurStarsToFile(rules::encodeGrid(settledGrid()));
   data->setPauseLv(data->getLevel());
@@ -21,6 +22,11 @@ void Lumo::saveCurStars() {
   data->getCurStars(stored);
   data->setCurStarsEnc(
       rules::snapshotDigest(stored, data->getPauseLv(), data->getPauseScore(), data->getCurListRec()));
+}
+
+void Lumo::saveAgainAfterEffect() {
+  if (savedDuringEffect && !levelEnded) saveCurStars();
+  savedDuringEffect = false;
 }
 
 rules::Grid Lumo::settledGrid() const {
