@@ -88,6 +88,8 @@ void Lumo::prepareForPlay() {
     if (!star) break;
     if (i < 5) starPictures[static_cast<std::size_t>(i)] = star->getSpriteFrame();
     star->reserveResourceName(32);  // any colour's picture name fits in place
+    // Showing the colour's one picture from the start, so that taking the star makes no picture go.
+    if (const auto& picture = starPictures[static_cast<std::size_t>(colour - 1)]) star->reuse(colour, 0, 0, picture);
     idleStars.give(std::move(star));
   }
   leavingStars.reserve(2 * rules::kCells);

@@ -186,6 +186,8 @@ class Lumo {
   // Makes a star of a random colour for (row, col) at `start`, heading for its cell centre, attaches it
   // to the screen with `motion` (may be null) and stores it in the grid.
   Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion);
+  // The same, with the reduced-motion setting read by the caller (once for a step's stars).
+  Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion, bool still);
   // A star for (row, col) as Star::create makes one, from the pool while it has one; null when the picture
   // cannot be loaded.
   std::unique_ptr<Star> makeStar(int colour, int row, int col);

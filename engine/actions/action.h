@@ -11,6 +11,8 @@
 
 namespace eng {
 
+class IntervalAction;
+
 // Actions are made and dropped all through play, so their memory comes from the block pool.
 class Action : public Pooled {
  public:
@@ -27,6 +29,10 @@ class Action : public Pooled {
   virtual ActionPtr reverse() const { return nullptr; }
   // Seconds the action lasts (0 for instant actions; repeat-forever answers 0 as well).
   virtual float getDuration() const { return 0.f; }
+  // The kind of action, for the actions that hold others, without a dynamic_cast: they are built all
+  // through play.
+  virtual IntervalAction* asInterval() { return nullptr; }
+  virtual bool isInstant() const { return false; }
 
   int getTag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
@@ -45,6 +51,7 @@ class IntervalAction : public Action {
   void step(float dt) override;
   bool isDone() const override { return done_; }
   float getDuration() const override { return duration_; }
+  IntervalAction* asInterval() final { return this; }
   // Applies the state at normalised time t (t = 1 exactly on the last step).
   virtual void update(float t) = 0;
   double getElapsed() const { return elapsed_; }
@@ -61,6 +68,7 @@ class InstantAction : public Action {
   void startWithTarget(Node* target) override;
   void step(float) override {}
   bool isDone() const override { return true; }
+  bool isInstant() const final { return true; }
   virtual void execute() = 0;
 };
 

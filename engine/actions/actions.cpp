@@ -206,9 +206,7 @@ class Delay final : public IntervalAction {
 };
 
 // True for an action that never ends on its own (repeat-forever).
-bool isEndless(const Action* a) {
-  return dynamic_cast<const IntervalAction*>(a) == nullptr && dynamic_cast<const InstantAction*>(a) == nullptr;
-}
+bool isEndless(Action* a) { return !a->asInterval() && !a->isInstant(); }
 
 // The parts of a sequence or spawn, in the block pool like the actions themselves.
 template <class T>
@@ -242,7 +240,7 @@ class Sequence final : public IntervalAction {
     double end = 0.0;
     for (ActionPtr& a : children) {
       Part p;
-      p.interval = dynamic_cast<IntervalAction*>(a.get());
+      p.interval = a->asInterval();
       p.endless = isEndless(a.get());
       p.begin = end;
       end += a->getDuration();
@@ -341,7 +339,7 @@ class Spawn final : public IntervalAction {
     parts_.reserve(children.size());
     for (ActionPtr& a : children) {
       Part p;
-      p.interval = dynamic_cast<IntervalAction*>(a.get());
+      p.interval = a->asInterval();
       p.action = std::move(a);
       parts_.push_back(std::move(p));
     }
@@ -402,7 +400,7 @@ class Repeat final : public IntervalAction {
   Repeat(ActionPtr inner, unsigned times)
       : IntervalAction(inner->getDuration() * static_cast<float>(times)),
         inner_(std::move(inner)),
-        interval_(dynamic_cast<IntervalAction*>(inner_.get())),
+        interval_(inner_->asInterval()),
         times_(times) {}
   void startWithTarget(Node* target) override {
     IntervalAction::startWithTarget(target);
@@ -445,7 +443,7 @@ class Repeat final : public IntervalAction {
 class RepeatForever final : public Action {
  public:
   explicit RepeatForever(ActionPtr inner)
-      : inner_(std::move(inner)), interval_(dynamic_cast<IntervalAction*>(inner_.get())) {}
+      : inner_(std::move(inner)), interval_(inner_ ? inner_->asInterval() : nullptr) {}
   void startWithTarget(Node* target) override {
     Action::startWithTarget(target);
     // An instant inner action is run by step(), once a frame.
@@ -502,7 +500,7 @@ class Ease final : public IntervalAction {
     return std::make_unique<Ease>(std::move(r), mirror(curve_), period_);
   }
   static std::unique_ptr<IntervalAction> asInterval(ActionPtr a) {
-    if (auto* ia = dynamic_cast<IntervalAction*>(a.get())) {
+    if (IntervalAction* ia = a ? a->asInterval() : nullptr) {
       a.release();
       return std::unique_ptr<IntervalAction>(ia);
     }
@@ -520,7 +518,7 @@ class Ease final : public IntervalAction {
 
 ActionPtr makeEase(ActionPtr inner, Curve curve, float period) {
   if (!inner) return nullptr;
-  if (!dynamic_cast<IntervalAction*>(inner.get())) return inner;  // nothing to ease in an instant
+  if (!inner->asInterval()) return inner;  // nothing to ease in an instant
   return std::make_unique<Ease>(Ease::asInterval(std::move(inner)), curve, period);
 }
 

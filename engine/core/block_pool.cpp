@@ -1,7 +1,9 @@
 #include "engine/core/block_pool.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -22,8 +24,23 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// A lock held for a few instructions, nearly always by the main thread alone: a spin costs less than a
+// mutex's lock and unlock, and a pool is taken from hundreds of times in a busy frame.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();  // the holder may be off its core
+    }
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pool {
-  std::mutex lock;
+  SpinLock lock;
   std::array<FreeBlock*, kClasses> heads{};
   std::array<std::size_t, kClasses> counts{};
 };
@@ -56,7 +73,7 @@ void* take(std::size_t bytes) {
   const std::size_t cls = classOf(bytes);
   Pool& p = pool();
   {
-    const std::lock_guard<std::mutex> hold(p.lock);
+    const std::lock_guard<SpinLock> hold(p.lock);
     if (FreeBlock* b = p.heads[cls]) {
       p.heads[cls] = b->next;
       LUMO_UNPOISON(b, blockSize(cls));
@@ -74,7 +91,7 @@ void give(void* block, std::size_t bytes) noexcept {
     return;
   }
   Pool& p = pool();
-  const std::lock_guard<std::mutex> hold(p.lock);
+  const std::lock_guard<SpinLock> hold(p.lock);
   push(p, classOf(bytes), block);
 }
 
@@ -82,14 +99,14 @@ void reserve(std::size_t bytes, std::size_t count) {
   if (!pooled(bytes)) return;
   const std::size_t cls = classOf(bytes);
   Pool& p = pool();
-  const std::lock_guard<std::mutex> hold(p.lock);
+  const std::lock_guard<SpinLock> hold(p.lock);
   while (p.counts[cls] < count) push(p, cls, ::operator new(blockSize(cls)));
 }
 
 std::size_t idle(std::size_t bytes) {
   if (!pooled(bytes)) return 0;
   Pool& p = pool();
-  const std::lock_guard<std::mutex> hold(p.lock);
+  const std::lock_guard<SpinLock> hold(p.lock);
   return p.counts[classOf(bytes)];
 }
 
