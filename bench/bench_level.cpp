@@ -224,8 +224,11 @@ struct Frames {
   double wallSeconds = 0.0, simulated = 0.0;
   long levels = 0;
   long framesOverBudget = 0;
+  // Each level's frames by iteration (a level plays the same frames every time), for the frames' medians.
+  std::vector<std::vector<std::vector<double>>> byLevel = std::vector<std::vector<std::vector<double>>>(kLevels);
 
-  void add(const LevelRun& run) {
+  void add(const LevelRun& run, int level) {
+    byLevel[static_cast<std::size_t>(level)].push_back(run.frameCpuSeconds);
     wall.insert(wall.end(), run.frameSeconds.begin(), run.frameSeconds.end());
     cpu.insert(cpu.end(), run.frameCpuSeconds.begin(), run.frameCpuSeconds.end());
     for (double c : run.frameCpuSeconds) framesOverBudget += c > kFrameBudget ? 1 : 0;
@@ -246,6 +249,21 @@ struct Frames {
     state.counters["frames_over_50us_per_level"] = static_cast<double>(framesOverBudget) / n;
     state.counters["allocs_per_level"] = static_cast<double>(allocations) / n;
     state.counters["x_real_time"] = simulated / wallSeconds;  // the levels alone, from the screen's build on
+    // Each frame's median over the iterations: what the frame itself costs, with little of the machine's
+    // passing noise. Its worst and 99th percentile over every frame of the levels played.
+    std::vector<double> medians;
+    for (const auto& runs : byLevel) {
+      if (runs.empty()) continue;
+      std::size_t frames = runs.front().size();
+      for (const auto& r : runs) frames = std::min(frames, r.size());
+      std::vector<double> one(runs.size());
+      for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t i = 0; i < runs.size(); ++i) one[i] = runs[i][f];
+        medians.push_back(at(one, 0.5));
+      }
+    }
+    state.counters["worst_median_frame_cpu_us"] = at(medians, 1.0) * 1e6;
+    state.counters["p99_median_frame_cpu_us"] = at(medians, 0.99) * 1e6;
   }
 };
 
@@ -291,7 +309,7 @@ void BM_PlayClassicLevel(benchmark::State& state) {
       state.SkipWithError("the level was not won");
       break;
     }
-    frames.add(run);
+    frames.add(run, level);
     pattern = run.pattern;
     if (table) kept.push_back(std::move(run));
   }
@@ -318,14 +336,14 @@ void BM_PlayClassicLevels(benchmark::State& state) {
   playLevel(*store, kLevelClocks[0] - 3600, false, first);
   Frames frames;
   for (auto _ : state) {
-    for (long clock : kLevelClocks) {
+    for (int level = 0; level < kLevels; ++level) {
       LevelRun run;
-      playLevel(*store, clock, false, run);
+      playLevel(*store, kLevelClocks[level], false, run);
       if (!run.won) {
         state.SkipWithError("a level was not won");
         return;
       }
-      frames.add(run);
+      frames.add(run, level);
     }
   }
   frames.report(state);

@@ -196,7 +196,8 @@ class Lumo {
   void detachStar(Star* star);
   // What play needs, made with the board (before its level starts), so that frames make nothing.
   void prepareForPlay();
-  void startSpark(eng::Vec2 at, float duration, int z);
+  // `still`: the reduced-motion setting, read by the caller.
+  void startSpark(eng::Vec2 at, float duration, int z, bool still);
   void startOpeningTimer(const OpeningTimer& timer);
   void stopOpeningTimers();
   // The opening has landed: stars move on their own, the level's music starts.
@@ -213,7 +214,7 @@ class Lumo {
 
  protected:
   // Empties one cell at a level's end with its burst; false when the cell is empty.
-  bool burstLeftover(int row, int col);
+  bool burstLeftover(int row, int col, bool still);
 
   BoardHost* screen = nullptr;
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell

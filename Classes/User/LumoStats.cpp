@@ -1,7 +1,6 @@
 #include "Classes/User/LumoStats.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -23,8 +22,15 @@ class Key {
   Key(const char* name, int mode) {
     const char* suffix = mode == kClassic ? "" : mode == kTime ? "_time" : nullptr;
     if (!suffix) return;
-    const int n = std::snprintf(text_, sizeof text_, "stats_%s%s", name, suffix);
-    size_ = n > 0 && static_cast<std::size_t>(n) < sizeof text_ ? static_cast<std::size_t>(n) : 0;
+    // Joined by hand: a formatted print costs more than the rest of a tap's statistics.
+    const std::string_view parts[] = {"stats_", name, suffix};
+    std::size_t n = 0;
+    for (std::string_view part : parts) {
+      if (n + part.size() >= sizeof text_) return;  // too long: no key
+      part.copy(text_ + n, part.size());
+      n += part.size();
+    }
+    size_ = n;
   }
   bool empty() const { return size_ == 0; }
   operator std::string_view() const { return {text_, size_}; }  // NOLINT: used where a key is

@@ -21,11 +21,26 @@ namespace {
 constexpr int kMaxParticlesLimit = 10000;  // preallocated per system; more is taken as a damaged file
 constexpr float kPi = 3.14159265358979323846f;
 
-struct Particle {
-  float x, y, vx, vy;
-  float color[4], dColor[4];
-  float size, dSize;
-  float life;
+// The particles, one array per quantity: moving them all on is then a few straight passes that the
+// compiler runs several particles wide.
+class Particles {
+ public:
+  enum Field { X, Y, VX, VY, R, G, B, A, DR, DG, DB, DA, Size, DSize, Life, kFields };
+  void resize(std::size_t n) {
+    capacity_ = n;
+    store_.assign(n * kFields, 0.f);
+  }
+  std::size_t capacity() const { return capacity_; }
+  float* operator[](Field f) { return store_.data() + static_cast<std::size_t>(f) * capacity_; }
+  const float* operator[](Field f) const { return store_.data() + static_cast<std::size_t>(f) * capacity_; }
+  // Particle `from` takes the place of particle `to`.
+  void move(std::size_t from, std::size_t to) {
+    for (std::size_t f = 0; f < kFields; ++f) store_[f * capacity_ + to] = store_[f * capacity_ + from];
+  }
+
+ private:
+  std::vector<float> store_;
+  std::size_t capacity_ = 0;
 };
 
 std::atomic<std::uint32_t> gCreated{0};
@@ -105,7 +120,7 @@ bool readParticleConfig(const plist::Value& root, std::string_view sourceName, P
 
 struct ParticleSystem::Impl {
   ParticleConfig cfg;
-  std::vector<Particle> particles;  // maxParticles slots, the first `count` alive
+  Particles particles;  // maxParticles slots, the first `count` alive
   std::size_t count = 0;
   std::shared_ptr<Texture> texture;
   std::minstd_rand rng;
@@ -126,23 +141,27 @@ struct ParticleSystem::Impl {
   }
 
   void emitOne() {
-    Particle& p = particles[count++];
-    p.x = cfg.sourceVarX * rand11();
-    p.y = cfg.sourceVarY * rand11();
-    p.life = std::max(0.0001f, cfg.life + cfg.lifeVar * rand11());
+    using P = Particles;
+    Particles& ps = particles;
+    const std::size_t i = count++;
+    ps[P::X][i] = cfg.sourceVarX * rand11();
+    ps[P::Y][i] = cfg.sourceVarY * rand11();
+    const float life = std::max(0.0001f, cfg.life + cfg.lifeVar * rand11());
+    ps[P::Life][i] = life;
     const float a = (cfg.angle + cfg.angleVar * rand11()) * kPi / 180.f;
     const float v = cfg.speed + cfg.speedVar * rand11();
-    p.vx = std::cos(a) * v;
-    p.vy = std::sin(a) * v;
-    for (int i = 0; i < 4; ++i) {
-      float s = std::clamp(cfg.startColor[i] + cfg.startColorVar[i] * rand11(), 0.f, 1.f);
-      float e = std::clamp(cfg.endColor[i] + cfg.endColorVar[i] * rand11(), 0.f, 1.f);
-      p.color[i] = s;
-      p.dColor[i] = (e - s) / p.life;
+    ps[P::VX][i] = std::cos(a) * v;
+    ps[P::VY][i] = std::sin(a) * v;
+    for (int k = 0; k < 4; ++k) {
+      float s = std::clamp(cfg.startColor[k] + cfg.startColorVar[k] * rand11(), 0.f, 1.f);
+      float e = std::clamp(cfg.endColor[k] + cfg.endColorVar[k] * rand11(), 0.f, 1.f);
+      ps[static_cast<P::Field>(P::R + k)][i] = s;
+      ps[static_cast<P::Field>(P::DR + k)][i] = (e - s) / life;
     }
-    p.size = std::max(0.f, cfg.startSize + cfg.startSizeVar * rand11());
-    float end = cfg.endSize < 0.f ? p.size : std::max(0.f, cfg.endSize + cfg.endSizeVar * rand11());
-    p.dSize = (end - p.size) / p.life;
+    const float size = std::max(0.f, cfg.startSize + cfg.startSizeVar * rand11());
+    ps[P::Size][i] = size;
+    float end = cfg.endSize < 0.f ? size : std::max(0.f, cfg.endSize + cfg.endSizeVar * rand11());
+    ps[P::DSize][i] = (end - size) / life;
   }
 };
 
@@ -305,6 +324,7 @@ void ParticleSystem::setTexture(const ParticleConfig& config, std::shared_ptr<Te
   Impl& im = *impl_;
   im.cfg = config;
   im.particles.resize(static_cast<std::size_t>(std::clamp(im.cfg.maxParticles, 1, kMaxParticlesLimit)));
+  im.count = std::min(im.count, im.particles.capacity());
   im.texture = std::move(texture);
 }
 
@@ -332,8 +352,8 @@ void ParticleSystem::update(float dt) {
   if (im.active) {
     if (im.cfg.emissionRate > 0.f) {
       im.emitCounter = std::min(im.emitCounter + static_cast<double>(dt) * im.cfg.emissionRate,
-                                static_cast<double>(im.particles.size()));
-      while (im.count < im.particles.size() && im.emitCounter >= 1.0) {
+                                static_cast<double>(im.particles.capacity()));
+      while (im.count < im.particles.capacity() && im.emitCounter >= 1.0) {
         im.emitOne();
         im.emitCounter -= 1.0;
       }
@@ -341,20 +361,34 @@ void ParticleSystem::update(float dt) {
     im.elapsed += dt;
     if (im.cfg.duration >= 0.f && im.elapsed >= static_cast<double>(im.cfg.duration) - 1e-9) stopSystem();
   }
+  // Every particle moves on, then the dead ones go, each replaced by the last: the order this leaves is
+  // the one a single pass that replaces a dead particle and goes on with its replacement leaves.
+  using P = Particles;
+  Particles& ps = im.particles;
+  const std::size_t n = im.count;
+  const float gx = im.cfg.gravityX * dt, gy = im.cfg.gravityY * dt;
+  float* life = ps[P::Life];
+  for (std::size_t i = 0; i < n; ++i) life[i] -= dt;
+  float *x = ps[P::X], *y = ps[P::Y], *vx = ps[P::VX], *vy = ps[P::VY];
+  for (std::size_t i = 0; i < n; ++i) {
+    vx[i] += gx;
+    vy[i] += gy;
+    x[i] += vx[i] * dt;
+    y[i] += vy[i] * dt;
+  }
+  for (int k = 0; k < 4; ++k) {
+    float* c = ps[static_cast<P::Field>(P::R + k)];
+    const float* dc = ps[static_cast<P::Field>(P::DR + k)];
+    for (std::size_t i = 0; i < n; ++i) c[i] = std::clamp(c[i] + dc[i] * dt, 0.f, 1.f);
+  }
+  float* size = ps[P::Size];
+  const float* dSize = ps[P::DSize];
+  for (std::size_t i = 0; i < n; ++i) size[i] = std::max(0.f, size[i] + dSize[i] * dt);
   for (std::size_t i = 0; i < im.count;) {
-    Particle& p = im.particles[i];
-    p.life -= dt;
-    if (p.life <= 0.f) {
-      p = im.particles[--im.count];
-      continue;
-    }
-    p.vx += im.cfg.gravityX * dt;
-    p.vy += im.cfg.gravityY * dt;
-    p.x += p.vx * dt;
-    p.y += p.vy * dt;
-    for (int k = 0; k < 4; ++k) p.color[k] = std::clamp(p.color[k] + p.dColor[k] * dt, 0.f, 1.f);
-    p.size = std::max(0.f, p.size + p.dSize * dt);
-    ++i;
+    if (life[i] <= 0.f)
+      ps.move(--im.count, i);
+    else
+      ++i;
   }
   if (!im.active && im.count == 0 && im.home) {
     im.removed = true;
@@ -371,19 +405,23 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& world, float opacity
   const Texture* tex = im.texture.get();
   const float tw = tex ? static_cast<float>(tex->getWidth()) : 0.f;
   const float th = tex ? static_cast<float>(tex->getHeight()) : 0.f;
+  using P = Particles;
+  const Particles& ps = im.particles;
+  const float *x = ps[P::X], *y = ps[P::Y], *sizes = ps[P::Size];
+  const float *r = ps[P::R], *g = ps[P::G], *b = ps[P::B], *a = ps[P::A];
   for (std::size_t i = 0; i < im.count; ++i) {
-    const Particle& p = im.particles[i];
-    if (p.size <= 0.f) continue;
-    const float half = p.size * 0.5f;
-    Color3B c{static_cast<std::uint8_t>(p.color[0] * 255.f + 0.5f), static_cast<std::uint8_t>(p.color[1] * 255.f + 0.5f),
-              static_cast<std::uint8_t>(p.color[2] * 255.f + 0.5f)};
-    const float alpha = opacity * p.color[3];
+    const float size = sizes[i];
+    if (size <= 0.f) continue;
+    const float half = size * 0.5f;
+    Color3B c{static_cast<std::uint8_t>(r[i] * 255.f + 0.5f), static_cast<std::uint8_t>(g[i] * 255.f + 0.5f),
+              static_cast<std::uint8_t>(b[i] * 255.f + 0.5f)};
+    const float alpha = opacity * a[i];
     if (tex && tw > 0.f && th > 0.f) {
-      Affine m = world * Affine{p.size / tw, 0.f, 0.f, p.size / th, p.x - half, p.y - half};
+      Affine m = world * Affine{size / tw, 0.f, 0.f, size / th, x[i] - half, y[i] - half};
       renderer.drawImage(*tex, Rect(0.f, 0.f, tw, th), m, Size(tw, th), c, alpha);
     } else {
-      Affine m = world * Affine{1.f, 0.f, 0.f, 1.f, p.x - half, p.y - half};
-      renderer.fillRect(m, Size(p.size, p.size), c, alpha);
+      Affine m = world * Affine{1.f, 0.f, 0.f, 1.f, x[i] - half, y[i] - half};
+      renderer.fillRect(m, Size(size, size), c, alpha);
     }
   }
 }
