@@ -111,6 +111,18 @@ void BM_SolverBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_SolverBudget)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Node budgets: the same totals on any machine and under any load, so changes to the search can be
+// compared without the noise of the clock.
+void BM_SolverNodes(benchmark::State& state) {
+  const std::int64_t nodes = state.range(0);
+  std::vector<Solved> results;
+  for (auto _ : state) {
+    results = solveAll([&](std::size_t i, const rules::Grid& g) { return solver::Solver(i + 1).solve(g, {nodes, 0}); });
+  }
+  report(state, results, 0);
+}
+BENCHMARK(BM_SolverNodes)->Arg(160000)->Arg(1600000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Greedy(benchmark::State& state) {
   std::vector<Solved> results;
   for (auto _ : state) {
