@@ -338,6 +338,61 @@ LUMO_AVX2 void mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mi
   for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
 }
 
+// texelPair() for four sample points at once: the first texel a and the second texel's weight.
+LUMO_AVX2 __m128i texelPairs(__m128i f, int first, int last, __m128i& a) {
+  const __m128i i = _mm_srai_epi32(f, 16);
+  const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(first), i), beyond = _mm_cmpgt_epi32(i, _mm_set1_epi32(last - 1));
+  a = _mm_blendv_epi8(_mm_blendv_epi8(i, _mm_set1_epi32(first), below), _mm_set1_epi32(last - 1), beyond);
+  const __m128i weight = _mm_andnot_si128(below, _mm_and_si128(_mm_srai_epi32(f, 8), _mm_set1_epi32(0xff)));
+  return _mm_blendv_epi8(weight, _mm_set1_epi32(256), beyond);
+}
+
+// Bilinear samples along any span (16.16 sample points), four at a time, with the sums of bilinear();
+// answers how many it did (a multiple of four). Needs a source at least two texels wide and high.
+LUMO_AVX2 int sampleBilinearAvx2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu,
+                                 std::int32_t fv, std::int32_t dfu, std::int32_t dfv, int left, int right, int top,
+                                 int bottom) {
+  if (right <= left || bottom <= top) return 0;
+  const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i u = _mm_add_epi32(_mm_set1_epi32(fu), _mm_mullo_epi32(steps, _mm_set1_epi32(dfu)));
+  __m128i v = _mm_add_epi32(_mm_set1_epi32(fv), _mm_mullo_epi32(steps, _mm_set1_epi32(dfv)));
+  const __m128i du4 = _mm_set1_epi32(dfu * 4), dv4 = _mm_set1_epi32(dfv * 4);
+  const __m256i zero = _mm256_setzero_si256();
+  // Byte picks spreading a pixel's 16-bit weight over its lanes: pixels 0 and 2 (even), 1 and 3 (odd); for
+  // the rows every lane, for the columns four of 256 - f and four of f.
+  const __m256i rowsEven = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 8,
+                                            9, 8, 9, 8, 9, 8, 9);
+  const __m256i rowsOdd = _mm256_add_epi8(rowsEven, _mm256_set1_epi8(4));
+  const __m256i columnsEven = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                               10, 11, 10, 11, 10, 11, 10, 11);
+  const __m256i columnsOdd = _mm256_add_epi8(columnsEven, _mm256_set1_epi8(4));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i xa, ya;
+    const __m128i fx = texelPairs(u, left, right, xa), fy = texelPairs(v, top, bottom, ya);
+    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(ya, _mm_set1_epi32(w)), xa);
+    const __m256i up = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(px), at, 4);
+    const __m256i down = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(px), _mm_add_epi32(at, _mm_set1_epi32(w)), 4);
+    const __m256i fy2 = _mm256_broadcastsi128_si256(fy);
+    const __m256i fy1 = _mm256_broadcastsi128_si256(_mm_sub_epi32(_mm_set1_epi32(256), fy));
+    // (256 - fx) in the low 16 bits of each pixel's word, fx in the high.
+    const __m256i fxs = _mm256_broadcastsi128_si256(_mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), fx), _mm_slli_epi32(fx, 16)));
+    auto sample = [&](__m256i t, __m256i b, __m256i rows, __m256i columns) LUMO_AVX2 {
+      const __m256i mixed = mix16(t, _mm256_shuffle_epi8(fy1, rows), b, _mm256_shuffle_epi8(fy2, rows));
+      const __m256i x = _mm256_mullo_epi16(mixed, _mm256_shuffle_epi8(fxs, columns));
+      return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_si256(x, 8)), _mm256_set1_epi16(128)), 8);
+    };
+    const __m256i even = sample(_mm256_unpacklo_epi8(up, zero), _mm256_unpacklo_epi8(down, zero), rowsEven, columnsEven);
+    const __m256i odd = sample(_mm256_unpackhi_epi8(up, zero), _mm256_unpackhi_epi8(down, zero), rowsOdd, columnsOdd);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_unpacklo_epi64(even, odd), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+  }
+  return i;
+}
+
 #undef LUMO_AVX2
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -350,6 +405,10 @@ int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32
   return 0;
 }
 void mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) {}
+int sampleBilinearAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
+                       std::int32_t, int, int, int, int) {
+  return 0;
+}
 void mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*) {}
 
 #endif
@@ -909,8 +968,10 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       blendRow(dst + from, out, n, mod, false);
       continue;
     }
+    const std::int32_t stepV = aligned ? 0 : dfv;
 #if defined(__SSE2__)
-    const int done = sampleBilinearSse2(out, n, px, w, fu, fv, dfu, aligned ? 0 : dfv, texLeft, texRight, texTop, texBottom);
+    const int done = kAvx2 ? sampleBilinearAvx2(out, n, px, w, fu, fv, dfu, stepV, texLeft, texRight, texTop, texBottom)
+                           : sampleBilinearSse2(out, n, px, w, fu, fv, dfu, stepV, texLeft, texRight, texTop, texBottom);
 #else
     const int done = 0;
 #endif
