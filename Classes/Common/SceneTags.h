@@ -14,6 +14,8 @@ inline constexpr int kBonusPanelTag = 34, kBonusPanelZ = 6;
 // Short prize and tip messages.
 inline constexpr int kTipTag = 35, kTipZ = 100;
 inline constexpr int kHelpTag = 39, kHelpZ = 5;
+// The statistics page over the menu.
+inline constexpr int kStatsTag = 45, kStatsZ = 5;
 inline constexpr int kPauseTag = 40, kPauseZ = 100;
 inline constexpr int kContinueTag = 42, kContinueZ = 6;
 inline constexpr int kLoadingTag = 43, kLoadingZ = 2;

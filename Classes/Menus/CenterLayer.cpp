@@ -215,19 +215,22 @@ void CenterLayer::onEnter() {
   setVolumes(data->getBackgroundMusic() != 0 ? 1.f : 0.f);
 }
 
+bool CenterLayer::onlyOverTheMenu(int tag) {
+  return tag == kHelpTag || tag == kStatsTag || tag == kContinueTag || tag == kDailyTag || tag == kExitTag;
+}
+
 void CenterLayer::onExit() {
   LumoBaseLayer::onExit();
   eng::Scene* scene = runningScene();
   if (!scene) return;
-  // The dialogs that only exist over the menu (help, continue, gift, exit) go with it, as if closed:
-  // left over a game screen they would ask about a menu that no longer exists (the exit dialog forgets
-  // the menu once "exit" is pressed, and the app may take a moment to end). Not while the whole scene is
-  // being taken down. The calendar and the wheel stay: a spin under way still pays.
+  // The dialogs that only exist over the menu go with it, as if closed: left over a game screen they would
+  // ask about a menu that no longer exists (the exit dialog forgets the menu once "exit" is pressed, and
+  // the app may take a moment to end). Not while the whole scene is being taken down. The calendar and the
+  // wheel stay: a spin under way still pays.
   if (scene->isRunning()) {
     const std::vector<eng::Node*> children = scene->getChildren();  // copy: removing changes the list
     for (eng::Node* child : children) {
-      const int tag = child->getTag();
-      if (tag == kHelpTag || tag == kContinueTag || tag == kDailyTag || tag == kExitTag) child->removeFromParent();
+      if (onlyOverTheMenu(child->getTag())) child->removeFromParent();
     }
   }
   // Dialogs and screens that were given this menu as their outer layer must not reach it once it is gone.
@@ -242,10 +245,7 @@ bool CenterLayer::HasOpenDialog(const eng::Node* except) const {
   if (!scene) return false;
   for (const eng::Node* child : scene->getChildren()) {
     if (child == except || child->isDoomed()) continue;
-    const int tag = child->getTag();
-    if (tag == kHelpTag || tag == kContinueTag || tag == kDailyTag || tag == kExitTag || tag == kAwardTag) {
-      return true;
-    }
+    if (onlyOverTheMenu(child->getTag()) || child->getTag() == kAwardTag) return true;
   }
   return false;
 }

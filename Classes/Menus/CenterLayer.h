@@ -52,8 +52,11 @@ class CenterLayer : public LumoBaseLayer, public LumoUserIdView {
   // A dialog over the menu is closing: the menu's buttons come back unless another of its dialogs is
   // still open (closing one of two must not make the other one's menu live beneath it).
   void ReleaseControl(const eng::Node* closing) override;
-  // A dialog of the menu (help, continue, gift, exit, calendar or wheel) other than `except` is open.
+  // A dialog of the menu (help, statistics, continue, gift, exit, calendar or wheel) other than `except` is
+  // open.
   bool HasOpenDialog(const eng::Node* except = nullptr) const;
+  // Help, statistics, continue, gift and exit: the dialogs that leave with the menu.
+  static bool onlyOverTheMenu(int tag);
 
   // --- bear intro and button handlers -------------------------------------------------------------
   void hideButton();
@@ -81,6 +84,7 @@ class CenterLayer : public LumoBaseLayer, public LumoUserIdView {
   static constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
   static constexpr int kGameScreenZ = lumo_scene::kGameScreenZ;
   static constexpr int kHelpTag = lumo_scene::kHelpTag;
+  static constexpr int kStatsTag = lumo_scene::kStatsTag;
   static constexpr int kHelpZ = lumo_scene::kHelpZ;
   static constexpr int kContinueTag = lumo_scene::kContinueTag;
   static constexpr int kContinueZ = lumo_scene::kContinueZ;

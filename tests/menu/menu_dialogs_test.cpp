@@ -11,6 +11,7 @@
 #include "Classes/Menus/IfContinue.h"
 #include "Classes/Menus/PauseLayer.h"
 #include "Classes/Menus/RouletteLayer.h"
+#include "Classes/Menus/StatsLayer.h"
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "engine/platform/bridge.h"
 #include "tests/menu/menu_fixture.h"
@@ -133,6 +134,40 @@ TEST_F(MenuDialogsTest, ClosingADialogOverAnotherKeepsTheMenuDisabledBeneathTheO
   }
 }
 
+TEST_F(MenuDialogsTest, TheExitDialogClosedOverAPageKeepsTheMenuDisabledBeneathThePage) {
+  // The back key over a page opens the exit dialog; "close" on it must leave the menu under the page as
+  // the page left it, or a tap through the page starts a game with the page still over it.
+  struct Case {
+    const char* name;
+    int tag;
+    void (CenterLayer::*open)(eng::Node*);
+  };
+  const Case cases[] = {
+      {"help", HelpLayer::kTag, &CenterLayer::OnHelp},
+      {"statistics", StatsLayer::kTag, &CenterLayer::OnStats},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    data()->setIsLoading(true);
+    openRevealedMenu();
+    (found(menu())->*c.open)(nullptr);
+    ASSERT_NE(tagged(c.tag), nullptr);
+    backKey();
+    advance(0.2);
+    auto* exit = dynamic_cast<ExitLayer*>(tagged(ExitLayer::kTag));
+    ASSERT_NE(exit, nullptr);
+    exit->OnClose(nullptr);
+    frame();
+    EXPECT_EQ(tagged(ExitLayer::kTag), nullptr);
+    ASSERT_NE(tagged(c.tag), nullptr);
+    EXPECT_FALSE(found(button("jingdianmoshi"))->isEnabled()) << "the page is still open";
+    tap(button("jingdianmoshi"));
+    EXPECT_EQ(game(), nullptr);
+    TearDown();
+  }
+}
+
 TEST_F(MenuDialogsTest, TheMenuTakesItsDialogsWithItWhenAGameReplacesIt) {
   // However the menu goes while one of its dialogs is open, the dialog goes with it: nothing is left over
   // the game screen that asks about (or calls into) a menu that no longer exists.
@@ -150,6 +185,7 @@ TEST_F(MenuDialogsTest, TheMenuTakesItsDialogsWithItWhenAGameReplacesIt) {
          advance(0.2);
        }},
       {"help", HelpLayer::kTag, [this] { found(menu())->OnHelp(nullptr); }},
+      {"statistics", StatsLayer::kTag, [this] { found(menu())->OnStats(nullptr); }},
       {"gift",
        DailyAwardLayer::kTag,
        [this] {

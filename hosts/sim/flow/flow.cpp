@@ -274,7 +274,8 @@ void Checker::State::look(bool checkpoint) {
   if (screens > 1) fail("dialogs", std::to_string(screens) + " game screens at once");
   if (o.pause && o.menu) fail("dialogs", "a pause dialog over the main menu");
   if (!o.menu) {
-    for (int tag : {CenterLayer::kExitTag, CenterLayer::kContinueTag, CenterLayer::kHelpTag, CenterLayer::kDailyTag}) {
+    for (int tag : {CenterLayer::kExitTag, CenterLayer::kContinueTag, CenterLayer::kHelpTag, CenterLayer::kStatsTag,
+                    CenterLayer::kDailyTag}) {
       if (live(tag)) fail("dialogs", "the menu's dialog (tag " + std::to_string(tag) + ") without the menu");
     }
   }
