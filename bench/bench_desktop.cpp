@@ -4,7 +4,7 @@
 // says on standard output that it has presented its first frame ("first frame", which the game prints
 // with LUMO_E2E_DIR set; exit_ms: until the process has ended), or for BM_*WholeFrame its first frame
 // that left no picture out ("first whole frame": a picture still decoding is left out of a frame), to
-// set beside BM_BareWindowDefault, whose one frame is whole. The game keeps a profile of its own between
+// set beside BM_BareWindow*, whose one frame is whole. The game keeps a profile of its own between
 // runs, as a returning player has.
 // BM_DesktopLevelMemory plays 12 s of a classic level (720 frames) and reports the most anonymous memory
 // the process held meanwhile (anon_MB: RssAnon, read every few milliseconds); BM_BareWindowMemoryGles2
@@ -116,6 +116,9 @@ void BM_DesktopFirstFrameSoftware(benchmark::State& state) {
 void BM_BareWindowDefault(benchmark::State& state) { timeRuns(state, {LUMO_BARE_WINDOW_PROGRAM}, nullptr); }
 void BM_DesktopFirstFrameDefault(benchmark::State& state) { timeRuns(state, game({"--frames", "1"}), nullptr); }
 // Enough frames for the first pictures to have decoded.
+void BM_DesktopWholeFrameSoftware(benchmark::State& state) {
+  timeRuns(state, game({"--frames", "120", "--software"}), nullptr, true);
+}
 void BM_DesktopWholeFrameDefault(benchmark::State& state) {
   timeRuns(state, game({"--frames", "120"}), nullptr, true);
 }
@@ -179,6 +182,7 @@ void BM_BareWindowMemoryGles2(benchmark::State& state) {
 
 BENCHMARK(BM_BareWindowSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopFirstFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopWholeFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopFirstFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopWholeFrameDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
