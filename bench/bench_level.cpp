@@ -7,12 +7,12 @@
 // The levels are dealt at a fixed set of clocks (the board's colours and its opening pattern come from the
 // clock), chosen so that every opening pattern plays. BM_PlayClassicLevel/i/s plays level i alone;
 // BM_PlayClassicLevels/s plays all of them in each iteration. The profile is kept in memory (s = 0), or in
-// the game's own SQLite profile on disk (s = 1), whose every write is committed in the frame that makes it.
+// the game's own SQLite profile on disk (s = 1), whose writes are committed in the frame that makes them.
 //
 // Frame attribution: with LUMO_FRAME_TABLE=<file>, BM_PlayClassicLevel/i/s appends to <file> every frame
 // of level i whose median time over the iterations is at least LUMO_FRAME_TABLE_US (default 20) or whose
-// worst is above 50 us, with what happened in it (a tap, the removal's steps, sparks starting and ending,
-// state changes, the level's end, the win dialog).
+// worst (processor or wall time) is above 50 us, with what happened in it (a tap, the removal's steps,
+// sparks starting and ending, state changes, the level's end, the win dialog).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -279,14 +279,20 @@ void writeFrameTable(const char* path, int level, int pattern, const std::vector
   const double floor = (floorText ? std::atof(floorText) : 20.0) * 1e-6;
   std::size_t frames = runs.front().frameCpuSeconds.size();
   for (const LevelRun& r : runs) frames = std::min(frames, r.frameCpuSeconds.size());
-  std::fprintf(out, "# level %d (pattern %d): %zu frames, %zu runs; frame, median us, worst us, what\n", level,
-               pattern, frames, runs.size());
+  std::fprintf(out,
+               "# level %d (pattern %d): %zu frames, %zu runs; frame, median us, worst us (thread CPU), worst us "
+               "(wall), what\n",
+               level, pattern, frames, runs.size());
   for (std::size_t f = 0; f < frames; ++f) {
     std::vector<double> cpu;
-    for (const LevelRun& r : runs) cpu.push_back(r.frameCpuSeconds[f]);
+    double worstWall = 0.0;
+    for (const LevelRun& r : runs) {
+      cpu.push_back(r.frameCpuSeconds[f]);
+      worstWall = std::max(worstWall, r.frameSeconds[f]);
+    }
     const double median = at(cpu, 0.5), worst = at(cpu, 1.0);
-    if (median < floor && worst <= kFrameBudget) continue;
-    std::fprintf(out, "%d %5zu %7.1f %7.1f  %s\n", level, f, median * 1e6, worst * 1e6,
+    if (median < floor && worst <= kFrameBudget && worstWall <= kFrameBudget) continue;
+    std::fprintf(out, "%d %5zu %7.1f %7.1f %9.1f  %s\n", level, f, median * 1e6, worst * 1e6, worstWall * 1e6,
                  runs.front().labels[f].c_str());
   }
   std::fclose(out);

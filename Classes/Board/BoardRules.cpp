@@ -23,17 +23,17 @@ void findGroup(const Grid& g, int row, int col, std::vector<Cell>& group) {
   const int colour = g[row][col];
   if (colour <= 0) return;
 
-  // The work set as a membership table over keys row * 100 + col; scanning it in ascending key order is
-  // one pass. `taken` plays the star's highlight flag.
-  constexpr int kKeys = (kRows - 1) * 100 + kCols;
+  // The work set as a membership table over keys row * 10 + col (in the same order as row * 100 + col);
+  // scanning it in ascending key order is one pass. `taken` plays the star's highlight flag.
+  constexpr int kKeys = kRows * kCols;
   std::array<bool, kKeys> inSet{};
   std::array<std::array<bool, kCols>, kRows> taken{};
   int pending = 1;
-  inSet[static_cast<std::size_t>(row * 100 + col)] = true;
+  inSet[static_cast<std::size_t>(row * kCols + col)] = true;
 
   auto offer = [&](int r, int k) {
     if (g[r][k] != colour || taken[r][k]) return;
-    bool& slot = inSet[static_cast<std::size_t>(r * 100 + k)];
+    bool& slot = inSet[static_cast<std::size_t>(r * kCols + k)];
     if (!slot) {
       slot = true;
       ++pending;
@@ -43,8 +43,8 @@ void findGroup(const Grid& g, int row, int col, std::vector<Cell>& group) {
   while (pending > 0) {
     for (int key = 0; key < kKeys; ++key) {
       if (!inSet[static_cast<std::size_t>(key)]) continue;
-      const int r = key / 100;
-      const int k = key % 100;
+      const int r = key / kCols;
+      const int k = key % kCols;
       if (r <= 8) offer(r + 1, k);
       if (r > 0) offer(r - 1, k);
       if (k > 0) offer(r, k - 1);
