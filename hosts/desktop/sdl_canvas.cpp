@@ -481,6 +481,7 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
 // Each row's extent of texels that show and its longest opaque run; whether every texel is opaque.
 void measureRows(CanvasPicture& pic) {
   const auto rows = static_cast<std::size_t>(pic.height);
+  double reach = 0;
   pic.rowFirst.assign(rows, 0);
   pic.rowEnd.assign(rows, 0);
   pic.solidFirst.assign(rows, 0);
@@ -505,8 +506,14 @@ void measureRows(CanvasPicture& pic) {
     if (end > 0) {
       pic.rowFirst[y] = first;
       pic.rowEnd[y] = end;
+      // The farthest corner of the row's showing texels from the middle.
+      const double cx = pic.width / 2.0, cy = pic.height / 2.0;
+      const double dx = std::max(std::abs(first - cx), std::abs(end - cx));
+      const double dy = std::max(std::abs(static_cast<double>(y) - cy), std::abs(y + 1.0 - cy));
+      reach = std::max(reach, dx * dx + dy * dy);
     }
   }
+  pic.reach = std::sqrt(reach);
 }
 
 }  // namespace
@@ -884,6 +891,12 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
   const int w = pic.width;
   const std::int32_t dfu = toFixed(duX), dfv = toFixed(dvX);
   int columnFirst = 0, columns = 0;  // the texel columns a screen-aligned bilinear span reads, once known
+  // A whole picture drawn turned whose showing texels lie within its reach of its middle.
+  const double stepSquared = duX * duX + dvX * dvX;
+  const bool round = !separable && sampling != Sampling::Straight && stepSquared > 1e-12 &&
+                     std::min(source.x0, source.x1) == 0 && std::max(source.x0, source.x1) == pic.width &&
+                     std::min(source.y0, source.y1) == 0 && std::max(source.y0, source.y1) == pic.height &&
+                     pic.reach < 0.5 * std::hypot(pic.width, pic.height) - 1.0;
 
   for (int y = rowFrom; y < rowTo; ++y) {
     double nxRow, nyRow;
@@ -894,9 +907,20 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     // u and v at the centre of pixel (from, y).
     const double u = source.x0 + (nxRow + nxX * from) * sw, v = source.y1 + (nyRow + nyX * from) * sh;
     // The clip drops `skip` pixels of the run; the rest are sampled where the whole run samples them.
-    const int skip = std::max(0, clip_.x0 - from);
+    int clipFrom = clip_.x0, clipTo = clip_.x1;
+    if (round) {
+      // A turned round picture: only the pixels whose samples fall within its reach (and a texel and a half
+      // more, for the bilinear neighbours) can show anything. k steps from `from` sample (u, v) + k (du, dv).
+      const double du = u - pic.width / 2.0, dv = v - pic.height / 2.0, r = pic.reach + 1.5;
+      const double b = du * duX + dv * dvX, c = du * du + dv * dv - r * r, disc = b * b - stepSquared * c;
+      if (disc < 0) continue;
+      const double root = std::sqrt(disc);
+      clipFrom = std::max(clipFrom, from + floorInt(std::max((-b - root) / stepSquared, -1.0)));
+      clipTo = std::min(clipTo, from + floorInt(std::min((-b + root) / stepSquared, static_cast<double>(width_))) + 2);
+    }
+    const int skip = std::max(0, clipFrom - from);
     from += skip;
-    to = std::min(to, clip_.x1);
+    to = std::min(to, clipTo);
     if (from >= to) continue;
     std::uint32_t* out = scratch_.data();
     const int n = to - from;

@@ -31,6 +31,8 @@ struct CanvasPicture {
   std::vector<std::int32_t> rowFirst, rowEnd;
   // Per texel row: the longest run of opaque texels (first, one past the last).
   std::vector<std::int32_t> solidFirst, solidEnd;
+  // How far from the middle the farthest texel that shows reaches (texels).
+  double reach = 0;
 
   // A picture drawn scaled or turned is resampled once to its size on the screen and drawn from that copy
   // while the size holds; a size that changes every frame is drawn directly instead.

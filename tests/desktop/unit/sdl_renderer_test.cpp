@@ -280,6 +280,44 @@ TEST_F(SdlRendererTest, ResampledCopiesLookLikeTheDirectDraw) {
   }
 }
 
+// A round picture turned (drawn directly, and magnified from a resampled copy) shows all of its disc: turned
+// draws skip the pixels beyond the reach of what shows, and must skip nothing inside it.
+TEST_F(SdlRendererTest, ATurnedRoundPictureShowsAllOfItsDisc) {
+  constexpr int kSide = 64;
+  constexpr double kRadius = 30;
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const bool inside = std::hypot(x + 0.5 - kSide / 2.0, y + 0.5 - kSide / 2.0) <= kRadius;
+      px.insert(px.end(), {255, 0, 0, static_cast<std::uint8_t>(inside ? 255 : 0)});
+    }
+  }
+  eng::Texture disc("disc", kSide, kSide, std::move(px));
+  for (const float scale : {1.f, 4.f}) {
+    SoftwareTarget target(720, 1280);
+    const float rad = 33.f * 3.14159265f / 180.f, cs = std::cos(rad) * scale, sn = std::sin(rad) * scale;
+    const eng::Affine world =
+        translate(360, 640) * eng::Affine{cs, sn, -sn, cs, 0.f, 0.f} * translate(-kSide / 2.f, -kSide / 2.f);
+    for (int frame = 0; frame < 3; ++frame) {  // the copy is made from the second frame on
+      target.renderer().beginFrame({0, 0, 0});
+      target.renderer().drawImage(disc, eng::Rect(0, 0, kSide, kSide), world, {kSide, kSide}, {255, 255, 255}, 1.f);
+      target.renderer().endFrame();
+      int missing = 0, stray = 0;
+      const double r = kRadius * scale, edge = 1.5 * scale + 1;  // the edge is smooth over a texel or so
+      for (int y = 640 - static_cast<int>(r) - 8; y < 640 + r + 8; ++y) {
+        for (int x = 360 - static_cast<int>(r) - 8; x < 360 + r + 8; ++x) {
+          const double d = std::hypot(x + 0.5 - 360, y + 0.5 - 640);
+          const std::uint32_t p = target.pixel(x, y);
+          if (d <= r - edge && p != kRed) ++missing;
+          if (d >= r + edge && p != kBlack) ++stray;
+        }
+      }
+      EXPECT_EQ(missing, 0) << "scale " << scale << " frame " << frame;
+      EXPECT_EQ(stray, 0) << "scale " << scale << " frame " << frame;
+    }
+  }
+}
+
 // The clear is skipped only under a picture that hides all of it.
 TEST_F(SdlRendererTest, ClearShowsWhereAFullScreenPictureLetsItThrough) {
   struct Case {
