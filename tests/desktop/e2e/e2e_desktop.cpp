@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     return line ? std::optional<std::string>(line->substr(5)) : std::nullopt;
   };
 
+  // The window shows a frame, then one with every picture decoded, long before the board takes taps.
+  if (!game.waitFor("first frame", 20.0)) return fail("no first frame was presented");
+  if (!game.waitFor("first whole frame", 20.0)) return fail("no frame ever showed every picture");
   if (!game.waitFor("board ready", 40.0)) return fail("the board never became ready");
   std::optional<std::string> beforePath = shoot("before");
   if (!beforePath) return fail("no screenshot before the tap");
