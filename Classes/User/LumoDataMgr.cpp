@@ -288,8 +288,11 @@ bool LumoDataMgr::IsShowDaily() const {
   if (m_nShowDailyDay == 0) return false;
   eng::CalendarTime now;
   GenCurTimer(now);
-  // The whole date: a gift taken on the 5th of one month does not block the 5th of the next.
-  return m_nShowDailyDay == now.mday && m_nShowDailyMonth == now.month && m_nShowDailyYear == now.year;
+  if (m_nShowDailyDay != now.mday) return false;
+  // The whole date where it was recorded: a gift taken on the 5th of one month does not block the 5th of
+  // the next. A profile that holds the day of the month alone is read by that day.
+  if (m_nShowDailyMonth == 0 && m_nShowDailyYear == 0) return true;
+  return m_nShowDailyMonth == now.month && m_nShowDailyYear == now.year;
 }
 
 void LumoDataMgr::SetShowDaily(bool /*shown*/) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
@@ -522,11 +523,21 @@ TEST_F(DailyMarker, HoldsForTheRestOfThatDateOnly) {
   EXPECT_FALSE(mgr->IsShowDaily());
 }
 
-TEST_F(DailyMarker, ADayWithoutMonthAndYearDoesNotCount) {
+TEST_F(DailyMarker, ADayWithoutMonthAndYearHoldsOnThatDayOfAnyMonth) {
   // A profile that recorded only the day of the month.
   store_->setInt("day_id_111", 5);
   restart();
-  at(2025, 1, 5);
+  const std::pair<int, bool> days[] = {{5, true}, {6, false}, {4, false}};
+  for (const auto& [mday, shown] : days) {
+    at(2025, 1, mday);
+    EXPECT_EQ(mgr->IsShowDaily(), shown) << "day " << mday;
+  }
+  at(2025, 3, 5);
+  EXPECT_TRUE(mgr->IsShowDaily());
+  // Taken again, the whole date is recorded and holds from then on.
+  at(2025, 3, 6);
+  mgr->SetShowDaily(true);
+  at(2025, 4, 6);
   EXPECT_FALSE(mgr->IsShowDaily());
 }
 
