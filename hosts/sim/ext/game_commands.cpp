@@ -7,6 +7,7 @@
 #include "Classes/App/StartupAtlases.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/Board/LumoState.h"
+#include "Classes/Common/SceneTags.h"
 #include "Classes/Config/GameStringData.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -35,9 +36,15 @@ void playCommand(sim::Context& c) {
   } else {
     return c.malformed("play takes classic or time, not " + c.arg(0));
   }
-  // A second `play` replaces the screen, as leaving to the menu and starting again would; after `start`
-  // the level takes the place of the start logo or the main menu, as a start from the menu would.
-  if (LumoLayer* old = gameScreen()) old->removeFromParent();
+  // A second `play` replaces the screen, as leaving to the menu and starting again would (the pause dialog
+  // over the old game goes with it); after `start` the level takes the place of the start logo or the main
+  // menu, as a start from the menu would.
+  if (LumoLayer* old = gameScreen()) {
+    old->removeFromParent();
+    if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
+      if (eng::Node* pause = scene->getChildByTag(lumo_scene::kPauseTag)) pause->removeFromParent();
+    }
+  }
   ClearStartScreens();
   if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
 }
