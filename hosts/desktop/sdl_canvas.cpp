@@ -486,6 +486,7 @@ void measureRows(CanvasPicture& pic) {
   pic.rowEnd.assign(rows, 0);
   pic.solidFirst.assign(rows, 0);
   pic.solidEnd.assign(rows, 0);
+  pic.solidWidest = 0;
   pic.opaque = true;
   for (std::size_t y = 0; y < rows; ++y) {
     const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
@@ -503,6 +504,7 @@ void measureRows(CanvasPicture& pic) {
       }
     }
     pic.opaque = pic.opaque && pic.solidEnd[y] - pic.solidFirst[y] == pic.width;
+    pic.solidWidest = std::max(pic.solidWidest, pic.solidEnd[y] - pic.solidFirst[y]);
     if (end > 0) {
       pic.rowFirst[y] = first;
       pic.rowEnd[y] = end;
@@ -578,8 +580,10 @@ void Canvas::collectDirty() {
   hiders_.clear();
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
-    const bool solid = d.pic == nullptr || (!d.pic->solidEnd.empty() && d.sampling != Sampling::Nearest);
-    if (d.mod.a == 255 && d.t.b == 0 && d.t.c == 0 && solid) hiders_.push_back(i);
+    // Only a draw with an opaque run as wide as a tile can hide one (not the sparks and stars).
+    const bool solid = d.pic == nullptr || (d.pic->solidWidest >= kTile && d.sampling != Sampling::Nearest);
+    const bool large = d.box.x1 - d.box.x0 >= kTile && d.box.y1 - d.box.y0 >= kTile;
+    if (d.mod.a == 255 && d.t.b == 0 && d.t.c == 0 && solid && large) hiders_.push_back(i);
   }
   for (int ty = 0; ty < tilesY_; ++ty) {
     const std::uint64_t* now = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;

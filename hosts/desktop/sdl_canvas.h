@@ -31,6 +31,7 @@ struct CanvasPicture {
   std::vector<std::int32_t> rowFirst, rowEnd;
   // Per texel row: the longest run of opaque texels (first, one past the last).
   std::vector<std::int32_t> solidFirst, solidEnd;
+  int solidWidest = 0;  // the longest of them
   // How far from the middle the farthest texel that shows reaches (texels).
   double reach = 0;
 
