@@ -718,6 +718,8 @@ bool Lumo::placeStarsFromText(std::string_view text) {
   showingSparks = false;
   hammerBusy = false;
   brushBusy = false;
+  // Set after a level's end, the board is in play again and its level can end again.
+  levelEnded = false;
   placedBeforeStart = !started;
   setState(std::make_unique<GameRunningState>(this));
   if (started && wasOpening) endOpening();

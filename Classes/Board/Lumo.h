@@ -168,7 +168,9 @@ class Lumo {
   int movingCount() const;
   // Puts stars from a board text with every star at rest in its cell, ends any opening and makes the board
   // ready for taps in a new GameRunningState, as its first rest does (controls and pause button on, level
-  // music); score and level stay. A board start after it keeps these stars in place of an opening. False (nothing changed) unless the text is 100 characters of '0'..'5'.
+  // music); score and level stay. A board start after it keeps these stars in place of an opening; after a
+  // level's end the board is in play again and its level can end again. False (nothing changed) unless the
+  // text is 100 characters of '0'..'5'.
   bool placeStarsFromText(std::string_view text);
   // Detaches every star from the screen and forgets it (before the screen's children go).
   void releaseStars();
