@@ -237,9 +237,13 @@ void Checker::State::look(bool checkpoint) {
   // (An undo can put back the very colours a time-mode refill dealt, but never the same stars.)
   const bool boardChanged = sameScreen && (o.grid != p.grid || o.starIds != p.starIds);
   if (o.coins < p.coins && !checkpoint) debts.push_back({p.coins - o.coins, o.t + kCoinWindowSeconds});
+  // A screen first seen in a frame that already moves its stars: the loading screen hands the screen over
+  // after this checker has looked in that frame, so a reshuffle pressed at once is seen only under way.
+  const bool arrivedMoving = o.screen != 0 && o.screen != p.screen && o.moving > 0;
   for (auto it = debts.begin(); it != debts.end();) {
     // Several props can be charged in one frame, so any landed effect accounts for a drop.
-    const bool matched = boardChanged || revived || o.status == UseResetState::kStatus || o.hintShown;
+    const bool matched =
+        boardChanged || arrivedMoving || revived || o.status == UseResetState::kStatus || o.hintShown;
     it = matched ? debts.erase(it) : it + 1;
   }
   for (const Debt& d : debts) {
