@@ -8,7 +8,7 @@
 void StartGame::onEnter() {
   eng::Layer::onEnter();
   // Without the picture a bare node keeps the timing, so the menu still comes.
-  std::unique_ptr<eng::Node> logo = eng::Sprite::create("ui_cat/olgo.png");
+  std::unique_ptr<eng::Node> logo = eng::Sprite::create(kLogoPicture);
   if (!logo) logo = std::make_unique<eng::Node>();
   logo->setOpacity(0);
   logo->setAnchorPoint({0.f, 0.f});

@@ -8,6 +8,8 @@ class StartGame : public eng::Layer {
   static constexpr float kFadeIn = 2.7f;
   static constexpr float kStay = 1.5f;
   static constexpr float kFadeOut = 2.7f;
+  // The logo's picture, the first one the game shows.
+  static constexpr const char* kLogoPicture = "ui_cat/olgo.png";
 
   void onEnter() override;
 

@@ -59,20 +59,28 @@ const std::vector<std::uint8_t>& Texture::pixels() const {
   return rgba_;
 }
 
+bool Texture::handOver() const {
+  if (backgroundDecoder == nullptr) return false;
+  std::shared_ptr<const Texture> self = weak_from_this().lock();
+  if (self == nullptr) return false;  // (a picture not held by a shared pointer cannot outlive a queue)
+  if (!handedOver_) {
+    handedOver_ = true;
+    backgroundDecoder(std::move(self));
+  }
+  return true;
+}
+
 const std::vector<std::uint8_t>* Texture::pixelsForDrawing() const {
   if (decoded_.load(std::memory_order_acquire)) return &rgba_;
-  if (backgroundDecoder != nullptr) {
-    std::shared_ptr<const Texture> self = weak_from_this().lock();
-    if (self != nullptr) {  // (a picture not held by a shared pointer cannot outlive a queue: decoded now)
-      if (!handedOver_) {
-        handedOver_ = true;
-        backgroundDecoder(std::move(self));
-      }
-      ++deferredDraws;
-      return nullptr;
-    }
+  if (handOver()) {
+    ++deferredDraws;
+    return nullptr;
   }
   return &pixels();
+}
+
+void Texture::decodeAhead() const {
+  if (!decoded_.load(std::memory_order_acquire)) (void)handOver();
 }
 
 void Texture::releasePixels() const {

@@ -32,6 +32,10 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // the first such call hands the picture to it, and the draw leaves the picture out of that frame
   // instead of waiting. Without one it decodes at once, as pixels() does. Main thread.
   const std::vector<std::uint8_t>* pixelsForDrawing() const;
+  // Hands a picture still to be decoded to the background decoder now, before anything draws it, so its
+  // first draw may find it ready (or leaves it out as usual while it still decodes). Nothing without a
+  // background decoder. Main thread.
+  void decodeAhead() const;
   // For a renderer that has made its own copy: a picture decoded on demand drops its pixels (it keeps
   // its encoded bytes and decodes again if they are asked for, e.g. after a lost context), so each
   // picture is held once. Other pictures keep theirs. Main thread; not while a reference from pixels()
@@ -52,6 +56,10 @@ class Texture : public std::enable_shared_from_this<Texture> {
   mutable std::mutex decodeMutex_;
   mutable std::atomic<bool> decoded_{true};
   mutable bool handedOver_ = false;  // to the background decoder, since the last release; main thread
+
+  // To the background decoder, once since the last release; false when there is none (or the picture is
+  // not held by a shared pointer) and the caller is to decode it itself.
+  bool handOver() const;
 };
 
 // Decodes a picture off the main thread (by calling its pixels()); installed by the texture cache.

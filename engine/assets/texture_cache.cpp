@@ -332,6 +332,10 @@ void TextureCache::decodeInBackground(std::shared_ptr<const Texture> texture) {
 
 void TextureCache::setDecodeOffMainThread(bool on) { installBackgroundDecoder(on ? &decodeInBackground : nullptr); }
 
+void TextureCache::decodeAhead(std::string_view name) {
+  if (std::shared_ptr<Texture> texture = addImage(name)) texture->decodeAhead();
+}
+
 bool TextureCache::waitForDeferredPictures() {
   if (takeDeferredDraws() == 0) return false;
   std::unique_lock lock(impl_->shared->mutex);

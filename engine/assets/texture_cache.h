@@ -54,6 +54,10 @@ class TextureCache {
   // the draws leave it out until it is (see Texture::pixelsForDrawing), so no frame waits for a decode.
   // Off (the default): the draw decodes it at once.
   void setDecodeOffMainThread(bool on);
+  // Loads a picture as addImage does and, when decodes are off the main thread, starts its decode on the
+  // worker now: a host calls it for the first screen's pictures before its window is made, so the decode
+  // runs while the window opens instead of after the first draw. Otherwise the same as addImage.
+  void decodeAhead(std::string_view name);
   // For a picture of the whole frame (a screenshot): waits for the pictures the draws left out since the
   // last call and answers whether there were any, in which case the frame is to be drawn again.
   bool waitForDeferredPictures();

@@ -45,6 +45,7 @@
 #include "hosts/desktop/window_display.h"
 
 #include "Classes/App/AppDelegate.h"
+#include "Classes/App/StartGame.h"
 #include "Classes/Board/Lumo.h"
 #include "Classes/GameScreen/LumoLayer.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -500,6 +501,15 @@ int main(int argc, char** argv) {
   eng::StderrLog log;
   eng::installLog(&log);
 
+  eng::FileUtils::instance().setResourceRoot(opts.resources);
+  // Only what is drawn is decoded (a screen's pictures that stay hidden cost nothing), on the loader's
+  // thread: a picture is left out of the frames drawn while it decodes, so no frame waits for one.
+  eng::TextureCache::instance().setDecodeOnDemand(true);
+  eng::TextureCache::instance().setDecodeOffMainThread(true);
+  // The logo is the first picture shown and the slowest to decode: it decodes while the video system starts
+  // and the window opens, instead of from its first draw.
+  if (!opts.scripted() && opts.play.empty()) eng::TextureCache::instance().decodeAhead(StartGame::kLogoPicture);
+
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "lumo: cannot start the video system: %s (is a display available?)\n", SDL_GetError());
     return 1;
@@ -521,7 +531,6 @@ int main(int argc, char** argv) {
   }
   eng::logf(eng::LogLevel::Info, "drawing with the %s renderer", display->name());
 
-  eng::FileUtils::instance().setResourceRoot(opts.resources);
   std::unique_ptr<eng::SettingsStore> store;
   if (!profile.empty() && !opts.scripted()) store = eng::openSqliteSettingsStore(profile, &log);
   if (store == nullptr && !opts.scripted()) {
@@ -539,11 +548,6 @@ int main(int argc, char** argv) {
     eng::installAudio(&audio);
     eng::installAlert(&alert);
     eng::installBridge(&bridge);
-    // Only what is drawn is decoded (a screen's pictures that stay hidden cost nothing), on the loader's
-    // thread: a picture is left out of the frames drawn while it decodes, so no frame waits for one.
-    eng::TextureCache::instance().setDecodeOnDemand(true);
-    eng::TextureCache::instance().setDecodeOffMainThread(true);
-
     eng::Director& director = eng::Director::instance();
     director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
     director.setAnimationInterval(kStep);

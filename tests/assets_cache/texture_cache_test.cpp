@@ -189,6 +189,36 @@ TEST_F(TextureCacheTest, DrawsHandDecodesToTheWorkerAndLeaveThePictureOutMeanwhi
   cache.setDecodeOffMainThread(false);
 }
 
+// A host starts the first screen's decodes before anything is drawn: with decodes off the main thread the
+// worker decodes the picture with no draw asking, and its first draw then leaves nothing out. Without
+// that (the runner), it is only loaded, and decoded by its first draw as before.
+TEST_F(TextureCacheTest, DecodeAheadDecodesOnTheWorkerBeforeTheFirstDraw) {
+  writePicture("logo.png", 12, 6, 5);
+  auto& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+
+  cache.decodeAhead("logo.png");  // no background decoder: loaded, not decoded
+  auto lazy = cache.getTextureForKey("logo.png");
+  ASSERT_NE(lazy, nullptr);
+  EXPECT_FALSE(lazy->isDecoded());
+  ASSERT_NE(lazy->pixelsForDrawing(), nullptr);
+  EXPECT_EQ(*lazy->pixelsForDrawing(), pattern(12, 6, 5));
+  cache.removeAll();
+
+  cache.setDecodeOffMainThread(true);
+  cache.decodeAhead("logo.png");
+  auto logo = cache.getTextureForKey("logo.png");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(stepUntil([&] { return logo->isDecoded(); }));  // nothing drew it
+  EXPECT_EQ(cache.addImage("logo.png"), logo);                 // what the screen's sprite will load
+  const std::vector<std::uint8_t>* drawn = logo->pixelsForDrawing();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(*drawn, pattern(12, 6, 5));
+  EXPECT_FALSE(cache.waitForDeferredPictures());  // the first draw left nothing out
+
+  cache.setDecodeOffMainThread(false);
+}
+
 // A host's decoder (the web page's browser) is asked first, by resource name; when it declines or answers a
 // picture whose size does not match its pixels, the built-in decoder reads the file.
 bool hostDecoder(const std::string& name, const std::uint8_t*, std::size_t, int& w, int& h,
