@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -187,6 +188,7 @@ class Checkpointer {
   ~Checkpointer() { stop(); }
   void changed() { checkpoint(); }
   void now() { checkpoint(); }
+  void logHolds(int) {}  // every change is folded in at once already
   void stop() {
     stopped_ = true;
     sqlite3_close(db_);
@@ -225,6 +227,19 @@ class Checkpointer {
     dirty_ = true;
     wake_.notify_one();
   }
+
+  // Told after each commit of the game's connection, which does not checkpoint by itself (that would copy
+  // and sync on the frame that made the commit). A log this long is folded in at once instead of after the
+  // half second, so a long burst of writes does not keep growing it; the thread is woken once per fold.
+  void logHolds(int pages) {
+    if (pages < kFoldPages || folding_.exchange(true)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    startLocked();
+    dirty_ = true;
+    urgent_ = true;
+    wake_.notify_one();
+  }
+  static constexpr int kFoldPages = 1000;
 
   // Runs a checkpoint now and waits for it (a few seconds at most: a disk that hangs must not hang the app).
   void now() {
@@ -271,6 +286,7 @@ class Checkpointer {
       // PASSIVE never waits on the game's connection; with a full or normal sync setting it syncs the log
       // before copying and the database after.
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      folding_ = false;
       lock.lock();
       done_ = ticket;
       finished_.notify_all();
@@ -284,6 +300,7 @@ class Checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   bool dirty_ = false, urgent_ = false, stopping_ = false, broken_ = false;
+  std::atomic<bool> folding_{false};  // a fold asked for by logHolds has not run yet
   std::uint64_t requested_ = 0, done_ = 0;
 };
 #endif
@@ -302,6 +319,9 @@ class SqliteStore : public MapStore {
   // A profile that only has to outlive a killed process (one the runner deletes at its end) skips every
   // sync: no checkpointer, and the commits are handed to the system just the same.
   void setProcessOnly() { processOnly_ = true; }
+  // A kept profile leaves checkpoints to the checkpointer: SQLite's own one, at 1000 pages, would run on the
+  // game's connection inside a commit (a copy and two syncs in one frame). This hook takes its place.
+  void watchLog() { sqlite3_wal_hook(db_, &SqliteStore::committed, this); }
   ~SqliteStore() override {
     checkpointer_.stop();  // its connection closes first, so that ours is the last and removes the log
     while (groupDepth_ > 0) endGroup();
@@ -375,6 +395,16 @@ class SqliteStore : public MapStore {
   }
 
  private:
+  static int committed(void* self, sqlite3* db, const char*, int pages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    store->checkpointer_.logHolds(pages);
+    // Only if the checkpointer cannot keep up (writes that never pause, so its folds never reach the end
+    // of the log and the log never starts over) does this connection fold it in itself, as SQLite would.
+    if (pages >= kOwnFoldPages) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  static constexpr int kOwnFoldPages = 4000;
+
   // Runs one of the two writing statements (key ?1, type ?2, value ?3); answers sqlite3_step's code.
   static int write(sqlite3_stmt* st, std::string_view key, const SettingValue& value) {
     sqlite3_reset(st);
@@ -553,7 +583,10 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
     return r;
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
-  if (processOnly) store->setProcessOnly();
+  if (processOnly)
+    store->setProcessOnly();
+  else
+    store->watchLog();
   // A scratch profile waits for no disk, not even while a new file switches to the log: its sync level
   // goes first. (A kept profile switches at full sync, then commits at NORMAL.)
   const char* journal = "PRAGMA journal_mode=WAL";

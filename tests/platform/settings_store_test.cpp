@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -335,6 +336,27 @@ TEST(SettingsStoreDurability, SetsReachTheDatabaseFileWithinASecondAndAtOnceOnSy
   store->setText("user_id", "third-marker-5555555555");
   store.reset();  // exit
   EXPECT_TRUE(inFile("third-marker-5555555555"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+// The game's connection leaves checkpoints to the checkpointer; a burst of writes that never pauses (one
+// commit after another, no frame in between) must still not grow the log without end.
+TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+  auto store = eng::openSqliteSettingsStore(path, nullptr);
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 30000; ++i) {
+    store->setInt("stats_stars_removed", i);
+    if (i % 500 == 0) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(path + "-wal", ec);
+      if (!ec) largest = std::max(largest, size);
+    }
+  }
+  const std::uintmax_t page = 4096;  // the default page size; each commit above adds one page and a header
+  EXPECT_LT(largest, 8000 * (page + 24));  // without a bound it reaches 30000 pages
+  store.reset();
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
