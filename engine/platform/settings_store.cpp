@@ -189,6 +189,8 @@ class Checkpointer {
   void changed() { checkpoint(); }
   void now() { checkpoint(); }
   void logHolds(int) {}  // every change is folded in at once already
+  void holdBack() {}
+  void release() {}
   void stop() {
     stopped_ = true;
     sqlite3_close(db_);
@@ -240,6 +242,16 @@ class Checkpointer {
     wake_.notify_one();
   }
   static constexpr int kFoldPages = 1000;
+  // Waits for the fold in flight, if any (a few seconds at most), and starts no other until release().
+  void holdBack() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    finished_.wait_for(lock, std::chrono::seconds(5), [&] { return !inFold_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+  }
 
   // Runs a checkpoint now and waits for it (a few seconds at most: a disk that hangs must not hang the app).
   void now() {
@@ -282,12 +294,14 @@ class Checkpointer {
       dirty_ = false;
       urgent_ = false;
       const std::uint64_t ticket = requested_;
+      inFold_ = !held_;  // held back: the game's connection is folding the log in itself
       lock.unlock();
       // PASSIVE never waits on the game's connection; with a full or normal sync setting it syncs the log
       // before copying and the database after.
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (inFold_) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       folding_ = false;
       lock.lock();
+      inFold_ = false;
       done_ = ticket;
       finished_.notify_all();
     }
@@ -301,6 +315,7 @@ class Checkpointer {
   std::condition_variable wake_, finished_;
   bool dirty_ = false, urgent_ = false, stopping_ = false, broken_ = false;
   std::atomic<bool> folding_{false};  // a fold asked for by logHolds has not run yet
+  bool held_ = false, inFold_ = false;
   std::uint64_t requested_ = 0, done_ = 0;
 };
 #endif
@@ -396,11 +411,17 @@ class SqliteStore : public MapStore {
 
  private:
   static int committed(void* self, sqlite3* db, const char*, int pages) {
-    auto* store = static_cast<SqliteStore*>(self);
-    store->checkpointer_.logHolds(pages);
-    // Only if the checkpointer cannot keep up (writes that never pause, so its folds never reach the end
-    // of the log and the log never starts over) does this connection fold it in itself, as SQLite would.
-    if (pages >= kOwnFoldPages) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    Checkpointer& checkpointer = static_cast<SqliteStore*>(self)->checkpointer_;
+    if (pages < kOwnFoldPages) {
+      checkpointer.logHolds(pages);
+      return SQLITE_OK;
+    }
+    // Writes that never pause outrun the checkpointer: its folds never reach the end of the log, so the log
+    // never starts over. Then this connection folds it in itself, as SQLite would, after waiting for the
+    // checkpointer's fold in flight (two folds at once: the second one does nothing).
+    checkpointer.holdBack();
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    checkpointer.release();
     return SQLITE_OK;
   }
   static constexpr int kOwnFoldPages = 4000;
