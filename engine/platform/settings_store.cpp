@@ -99,6 +99,7 @@ class MapStore : public SettingsStore {
     put(key, SettingValue(std::string(value)));
   }
   void flush() override {}
+  std::uint64_t revision() const override { return revision_; }
   std::vector<SettingEntry> entries() const override {
     std::vector<SettingEntry> out;
     out.reserve(values_.size());
@@ -110,6 +111,7 @@ class MapStore : public SettingsStore {
   // Writes a value where it is kept; `known` tells that the key has a value already. False on failure.
   virtual bool persist(std::string_view, const SettingValue&, bool /*known*/) { return true; }
   ValueMap values_;
+  std::uint64_t revision_ = newSettingsRevision();
   bool keptAll_ = true;  // every value in memory has been written where it is kept
 
  private:
@@ -119,6 +121,7 @@ class MapStore : public SettingsStore {
     // A value the store already holds is kept already, unless a write has ever failed.
     if (known && keptAll_ && it->second == value) return;
     if (!persist(key, value, known)) keptAll_ = false;
+    revision_ = newSettingsRevision();
     if (!known)
       values_.emplace(std::string(key), std::move(value));
     else
@@ -683,6 +686,11 @@ bool isFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::uint64_t newSettingsRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 std::unique_ptr<SettingsStore> makeMemorySettingsStore() { return std::make_unique<MapStore>(); }
 

@@ -2,6 +2,7 @@
 // Key-value settings: int, bool and text by key. Every set is durable when it returns; reads are served
 // from memory. A value read with another type than it was written is converted (bool <-> 0/1, text <->
 // decimal), an absent key answers the default.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,13 @@ class SettingsStore {
   // Groups nest. For the several values one event changes in one frame. Reads see every set at once.
   virtual void beginGroup() {}
   virtual void endGroup() {}
+  // Changes with every set that changes a value, and no two stores ever answer the same: a value read once
+  // stays right while the same store answers the same revision.
+  virtual std::uint64_t revision() const = 0;
 };
+
+// A revision no store has answered yet (SettingsStore::revision).
+std::uint64_t newSettingsRevision();
 
 // Keeps the sets of its lifetime together (SettingsStore::beginGroup).
 class SettingsGroup {

@@ -26,6 +26,7 @@ class PersistingStore : public eng::SettingsStore {
   void sync() override;
   std::vector<eng::SettingEntry> entries() const override { return inner_->entries(); }
   void beginGroup() override { inner_->beginGroup(); }
+  std::uint64_t revision() const override { return inner_->revision(); }
   void endGroup() override;
 
  private:

@@ -6,6 +6,8 @@
 
 #include "Classes/Common/CSingleton.h"
 #include "Classes/Common/CommonFunc.h"
+#include "Classes/Common/Motion.h"
+#include "engine/platform/settings_store.h"
 #include "engine/platform/services.h"
 
 namespace {
@@ -13,6 +15,33 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+
+// ---- reduced motion ----
+
+// The setting is read once and kept: it must still follow a change made straight in the store (as the
+// runner's store command does), the switch, and a store put in place of another, even one that takes the
+// old one's place in memory.
+TEST(ReducedMotionTest, FollowsEveryChangeOfTheStoreAndOfTheStoreItself) {
+  auto first = eng::makeMemorySettingsStore();
+  eng::installSettings(first.get());
+  EXPECT_FALSE(ReducedMotion());
+  first->setBool("reduced_motion", true);
+  EXPECT_TRUE(ReducedMotion());
+  first->setInt("stats_games", 3);  // another key changes nothing
+  EXPECT_TRUE(ReducedMotion());
+  SetReducedMotion(false);
+  EXPECT_FALSE(ReducedMotion());
+  EXPECT_FALSE(first->getBool("reduced_motion", true));
+
+  first->setBool("reduced_motion", true);
+  EXPECT_TRUE(ReducedMotion());
+  eng::installSettings(nullptr);
+  first.reset();
+  auto second = eng::makeMemorySettingsStore();  // may well sit where the first one was
+  eng::installSettings(second.get());
+  EXPECT_FALSE(ReducedMotion());
+  eng::installSettings(nullptr);
+}
 
 // ---- number to text ----
 
