@@ -174,7 +174,9 @@ TEST_F(TextureCacheTest, DrawsHandDecodesToTheWorkerAndLeaveThePictureOutMeanwhi
   EXPECT_EQ(b->pixelsForDrawing(), nullptr);
   // Asked again in the same frame: handed over once, so the worker may have finished it by now, but the
   // answer is the picture or nothing, never a second decode's half-written pixels.
-  if (const std::vector<std::uint8_t>* again = a->pixelsForDrawing()) EXPECT_EQ(*again, pattern(9, 4, 7));
+  if (const std::vector<std::uint8_t>* again = a->pixelsForDrawing()) {
+    EXPECT_EQ(*again, pattern(9, 4, 7));
+  }
   cache.removeAll();  // pending loads go; the handed-over decodes still run
   EXPECT_TRUE(cache.waitForDeferredPictures());
   EXPECT_FALSE(cache.waitForDeferredPictures());  // nothing left out since
