@@ -264,7 +264,7 @@ void Lumo::_ShowSparkPlist() {
   if (removalQueue.empty()) return;
   showingSparks = true;
   const _tagStarPos front = removalQueue.front();
-  startSpark(centre(front.row, front.col), 0.5f, 1, ReducedMotion());
+  startSpark(centre(front.row, front.col), 0.5f, 1);
   if (rules::inBoard(front.row, front.col) && grid[front.row][front.col]) {
     detachStar(grid[front.row][front.col]);
     grid[front.row][front.col] = nullptr;
@@ -564,22 +564,21 @@ void Lumo::PassGameLv() {
   if (screen) screen->ShowStageClear();
 }
 
-bool Lumo::burstLeftover(int r, int c, bool still) {
+bool Lumo::burstLeftover(int r, int c) {
   Star* s = grid[r][c];
   if (!s) return false;
   grid[r][c] = nullptr;
   detachStar(s);
   // The burst starts at the cell's lower-left corner.
   const rules::Point corner = rules::cellOrigin(r, c);
-  startSpark({corner.x, corner.y}, 0.8f, 1000, still);
+  startSpark({corner.x, corner.y}, 0.8f, 1000);
   return true;
 }
 
 void Lumo::clearStarsOneByOne() {
-  const bool still = ReducedMotion();
   for (int r = rules::kRows - 1; r >= 0; --r) {
     for (int c = rules::kCols - 1; c >= 0; --c) {
-      if (!burstLeftover(r, c, still)) continue;
+      if (!burstLeftover(r, c)) continue;
       eng::audio().playEffect("sounds/endbreak.mp3");
       return;
     }
@@ -587,9 +586,8 @@ void Lumo::clearStarsOneByOne() {
 }
 
 void Lumo::clearStars() {
-  const bool still = ReducedMotion();  // read once for every leftover
   for (int r = rules::kRows - 1; r >= 0; --r) {
-    for (int c = rules::kCols - 1; c >= 0; --c) burstLeftover(r, c, still);
+    for (int c = rules::kCols - 1; c >= 0; --c) burstLeftover(r, c);
   }
 }
 
@@ -652,11 +650,11 @@ void Lumo::releaseStars() {
   selectedList.clear();
 }
 
-void Lumo::startSpark(eng::Vec2 at, float duration, int z, bool still) {
+void Lumo::startSpark(eng::Vec2 at, float duration, int z) {
   if (!screen) return;
   // A finished spark waits in the cache for the next one: play makes no new systems once warmed up.
   // With reduced motion every burst is one short puff.
-  eng::ParticleCache::instance().burst(screen->StarLayer(), kSparkFile, at, still ? 0.1f : duration, z);
+  eng::ParticleCache::instance().burst(screen->StarLayer(), kSparkFile, at, ReducedMotion() ? 0.1f : duration, z);
 }
 
 std::string Lumo::gridText() const { return rules::encodeGrid(colourGrid()); }

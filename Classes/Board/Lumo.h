@@ -188,8 +188,6 @@ class Lumo {
   // Makes a star of a random colour for (row, col) at `start`, heading for its cell centre, attaches it
   // to the screen with `motion` (may be null) and stores it in the grid.
   Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion);
-  // The same, with the reduced-motion setting read by the caller (once for a step's stars).
-  Star* placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion, bool still);
   // A star for (row, col) as Star::create makes one, from the pool while it has one; null when the picture
   // cannot be loaded.
   std::unique_ptr<Star> makeStar(int colour, int row, int col);
@@ -198,8 +196,7 @@ class Lumo {
   void detachStar(Star* star);
   // What play needs, made with the board (before its level starts), so that frames make nothing.
   void prepareForPlay();
-  // `still`: the reduced-motion setting, read by the caller.
-  void startSpark(eng::Vec2 at, float duration, int z, bool still);
+  void startSpark(eng::Vec2 at, float duration, int z);
   void startOpeningTimer(const OpeningTimer& timer);
   void stopOpeningTimers();
   // The opening has landed: stars move on their own, the level's music starts.
@@ -216,7 +213,7 @@ class Lumo {
 
  protected:
   // Empties one cell at a level's end with its burst; false when the cell is empty.
-  bool burstLeftover(int row, int col, bool still);
+  bool burstLeftover(int row, int col);
 
   BoardHost* screen = nullptr;
   rules::GridOf<Star*> grid{};  // [row][col]; null is an empty cell

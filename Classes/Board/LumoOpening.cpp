@@ -71,15 +71,12 @@ bool Lumo::startOpening(int pattern) {
 }
 
 Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion) {
-  return placeOpeningStar(row, col, start, std::move(motion), ReducedMotion());
-}
-
-Star* Lumo::placeOpeningStar(int row, int col, eng::Vec2 start, eng::ActionPtr motion, bool still) {
   const int colour = static_cast<int>(lrand48() % 5) + 1;
   if (!screen || !rules::inBoard(row, col)) return nullptr;
   auto made = makeStar(colour, row, col);
   if (!made) return nullptr;
   // With reduced motion the star appears in its cell; it draws its colour all the same.
+  const bool still = ReducedMotion();
   made->setPosition(still ? centre(row, col) : start);
   made->setDestPos(centre(row, col));
   Star* star = screen->StarLayer().add(std::move(made));
@@ -105,11 +102,10 @@ void Lumo::stopOpeningTimers() {
 // --- 0: everything at once --------------------------------------------------------------------------
 
 void Lumo::_InitStarsBound() {
-  const bool still = ReducedMotion();  // read once for the hundred stars
   for (int r = 0; r < rules::kRows; ++r) {
     for (int c = 0; c < rules::kCols; ++c) {
       const float t = 2.f + 0.1f * static_cast<float>(r) + 0.1f * static_cast<float>(c);
-      placeOpeningStar(r, c, above(r, c, 0.f), eng::act::easeElasticOut(eng::act::moveTo(t, centre(r, c))), still);
+      placeOpeningStar(r, c, above(r, c, 0.f), eng::act::easeElasticOut(eng::act::moveTo(t, centre(r, c))));
     }
   }
 }
@@ -239,10 +235,9 @@ void Lumo::_InitColBoundCallback() {
     return;
   }
   const int c = lineCounter;
-  const bool still = ReducedMotion();
   for (int r = 0; r < rules::kRows; ++r) {
     const float t = 2.f + 0.1f * static_cast<float>(c);
-    placeOpeningStar(r, c, above(r, c, 0.f), eng::act::easeElasticOut(eng::act::moveTo(t, centre(r, c))), still);
+    placeOpeningStar(r, c, above(r, c, 0.f), eng::act::easeElasticOut(eng::act::moveTo(t, centre(r, c))));
   }
   ++lineCounter;
 }
@@ -258,13 +253,12 @@ void Lumo::_InitRowBoundCallback() {
   }
   const int r = lineCounter;
   const float w = visible().width;
-  const bool still = ReducedMotion();
   for (int i = 0; i < rules::kCols; ++i) {
     // Even rows come in from the left, odd rows from the right.
     const bool even = r % 2 == 0;
     const int c = even ? i : 9 - i;
     const eng::Vec2 start = centre(r, c) + eng::Vec2{even ? -1.5f * w : 1.5f * w, 0.f};
-    placeOpeningStar(r, c, start, eng::act::easeElasticOut(eng::act::moveTo(3.f, centre(r, c))), still);
+    placeOpeningStar(r, c, start, eng::act::easeElasticOut(eng::act::moveTo(3.f, centre(r, c))));
   }
   ++lineCounter;
 }
