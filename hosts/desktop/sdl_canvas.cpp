@@ -546,13 +546,8 @@ CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int
 void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   if (pixels == pixels_ && width == width_ && height == height_ && pitch == pitch_) return;
   settle();  // a frame begun on the old buffer ends there
-  pixels_ = pixels;
-  width_ = width;
-  height_ = height;
-  pitch_ = pitch;
-  clip_ = Box{0, 0, std::max(width, 0), std::max(height, 0)};
+  bind(pixels, width, height, pitch);
   valid_ = false;
-  if (scratch_.size() < static_cast<std::size_t>(std::max(width, 0))) scratch_.resize(static_cast<std::size_t>(width));
   tilesX_ = (std::max(width, 0) + kTile - 1) / kTile;
   tilesY_ = (std::max(height, 0) + kTile - 1) / kTile;
   const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
@@ -563,6 +558,15 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   draws_.reserve(1024);
 }
 
+void Canvas::bind(std::uint32_t* pixels, int width, int height, int pitch) {
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  clip_ = Box{0, 0, std::max(width, 0), std::max(height, 0)};
+  if (scratch_.size() < static_cast<std::size_t>(std::max(width, 0))) scratch_.resize(static_cast<std::size_t>(width));
+}
+
 void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   settle();
   ++frame_;
@@ -570,7 +574,6 @@ void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   if (pixels_ == nullptr) return;
   tiles_.swap(previous_);
   std::fill(tiles_.begin(), tiles_.end(), mix(kHashSeed, clearColour_));
-  clearPending_ = true;
   firstCovers_ = false;
   settled_ = false;
 }
@@ -668,7 +671,7 @@ void Canvas::settle() {
   long long redrawn = 0;
   for (const Region& r : dirty_) redrawn += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
   redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn) / (static_cast<double>(width_) * height_) : 0.0;
-  if (clearPending_ && !firstCovers_) {
+  if (!firstCovers_) {  // the clear of this frame is still to be put where no draw hides it
     for (const Region& r : dirty_) {
       if (r.first != 0) continue;  // an opaque draw hides the clear
       for (int y = r.box.y0; y < r.box.y1; ++y) {
@@ -676,7 +679,6 @@ void Canvas::settle() {
       }
     }
   }
-  clearPending_ = false;
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
     for (const Region& r : dirty_) {
@@ -747,7 +749,7 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
         h = mix(h, 1);
       }
     }
-    if (clearPending_ && draws_.empty()) {
+    if (!settled_ && draws_.empty()) {
       // An opaque picture drawn over the whole buffer texel for texel leaves nothing of the clear.
       firstCovers_ = pic->opaque && isIdentity(mod) && t.b == 0 && t.c == 0 &&
                      std::abs(std::abs(t.a) * qw - sw) < 1e-3 && std::abs(std::abs(t.d) * qh - sh) < 1e-3 &&
@@ -811,11 +813,7 @@ const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect sou
   copy.height = height;
   copy.px.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
   Canvas into;  // drawn at once, without the tiles of a frame
-  into.pixels_ = copy.px.data();
-  into.width_ = into.pitch_ = width;
-  into.height_ = height;
-  into.clip_ = Box{0, 0, width, height};
-  into.scratch_.resize(static_cast<std::size_t>(width));
+  into.bind(copy.px.data(), width, height, width);
   const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
   const PixelTransform fit{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)};
   into.drawSampled(pic, source, fit, sw, sh, Modulation{}, Sampling::Auto);

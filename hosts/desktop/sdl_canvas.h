@@ -111,6 +111,8 @@ class Canvas {
                    Modulation mod, Sampling sampling);
   // The copy of `pic` resampled to width x height, or null when it should be drawn directly.
   const CanvasPicture* resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height);
+  // Points the canvas at a buffer (its clip the whole of it), without the tiles a frame needs.
+  void bind(std::uint32_t* pixels, int width, int height, int pitch);
   // Tiles whose hash differs from the frame in the buffer, as few regions as rows of tiles allow.
   void collectDirty();
   // Whether `d` leaves nothing of what is beneath it in `tile` (opaque texels drawn texel for texel, or an
@@ -127,7 +129,6 @@ class Canvas {
   std::vector<std::uint16_t> columnWeights_;
   std::vector<std::uint32_t> mixed_;
   std::uint64_t frame_ = 0;  // clears so far
-  bool clearPending_ = false;
   bool settled_ = true;      // the frame's draws so far are in the buffer
   bool valid_ = false;       // the buffer holds the frame whose tile hashes are in previous_
   bool firstCovers_ = false;  // the frame's first draw hides the whole clear
