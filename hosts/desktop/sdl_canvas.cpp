@@ -296,7 +296,8 @@ LUMO_AVX2 __m256i mix16(__m256i x, __m256i w0, __m256i y, __m256i w1) {
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, w0), _mm256_mullo_epi16(y, w1)), _mm256_set1_epi16(128)), 8);
 }
 
-LUMO_AVX2 void mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
+// Answers how many pixels it mixed (whole groups of eight); the caller mixes the rest.
+LUMO_AVX2 int mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm256_set1_epi16(static_cast<short>(fy));
   int i = 0;
@@ -307,7 +308,7 @@ LUMO_AVX2 void mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const st
     const __m256i hi = mix16(_mm256_unpackhi_epi8(t, zero), w0, _mm256_unpackhi_epi8(b, zero), w1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
   }
-  for (; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
+  return i;
 }
 
 // The second half: out[i] mixes mixed[index[i]] and the texel after it by the weights of pixel i (four of
@@ -320,8 +321,9 @@ LUMO_AVX2 __m256i sumPairs(__m256i texels, const std::uint16_t* weightsLow, cons
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_si256(x, 8)), _mm256_set1_epi16(128)), 8);
 }
 
-LUMO_AVX2 void mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
-                              const std::uint16_t* weights) {
+// Answers how many pixels it mixed (whole groups of four); the caller mixes the rest.
+LUMO_AVX2 int mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+                             const std::uint16_t* weights) {
   const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -335,7 +337,7 @@ LUMO_AVX2 void mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mi
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
   }
-  for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
+  return i;
 }
 
 // texelPair() for four sample points at once: the first texel a and the second texel's weight.
@@ -404,30 +406,24 @@ int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32
                       std::int32_t, int, int, int, int) {
   return 0;
 }
-void mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) {}
+int mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) { return 0; }
 int sampleBilinearAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
                        std::int32_t, int, int, int, int) {
   return 0;
 }
-void mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*) {}
+int mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*) { return 0; }
 
 #endif
 
 void mixRows(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
-  if (kAvx2) {
-    mixRowsAvx2(out, r0, r1, n, fy);
-    return;
-  }
-  for (int i = 0; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
+  int i = kAvx2 ? mixRowsAvx2(out, r0, r1, n, fy) : 0;
+  for (; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
 }
 
 void mixColumns(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
                 const std::uint16_t* weights) {
-  if (kAvx2) {
-    mixColumnsAvx2(out, n, mixed, index, weights);
-    return;
-  }
-  for (int i = 0; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
+  int i = kAvx2 ? mixColumnsAvx2(out, n, mixed, index, weights) : 0;
+  for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
 }
 
 void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod, bool srcOpaque) {
