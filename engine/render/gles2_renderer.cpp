@@ -81,8 +81,8 @@ std::uint8_t unit(float v) { return static_cast<std::uint8_t>(std::lround(std::c
 
 }  // namespace
 
-Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design, int atlasSize, int atlasPages)
-    : rasterizer_(text), design_(design), atlasLimit_(std::max(64, atlasSize)), maxPages_(std::max(1, atlasPages)) {
+Gles2Renderer::Gles2Renderer(TextRasterizer* text, Size design, int atlasSize, std::int64_t atlasTexels)
+    : rasterizer_(text), design_(design), atlasLimit_(std::max(64, atlasSize)), atlasTexels_(atlasTexels) {
   vertices_.reserve(kMaxQuads * 4);
   textKey_.reserve(128);
 }
@@ -146,6 +146,8 @@ bool Gles2Renderer::ensureGl() {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   atlasSize_ = std::min(atlasLimit_, std::max(64, static_cast<int>(maxSize)));
+  const std::int64_t pageTexels = static_cast<std::int64_t>(atlasSize_) * atlasSize_;
+  maxPages_ = static_cast<int>(std::max<std::int64_t>(1, atlasTexels_ / pageTexels));
   return true;
 }
 

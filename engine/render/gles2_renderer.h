@@ -45,10 +45,11 @@ class Gles2Renderer : public Renderer {
   // here: the context may become current only later.
   // `atlasSize` caps the side of the atlas pages (the context's limit caps it too); smaller pages suit
   // small-memory devices, and a driver that holds every page whole in main memory from its creation: the
-  // memory then grows by smaller steps. At most `atlasPages` pages are kept; when they are all full they
+  // memory then grows by smaller steps. The pages together hold at most `atlasTexels` texels, so their
+  // number follows from the side the context allows (four pages by default); when they are all full they
   // start anew.
   explicit Gles2Renderer(TextRasterizer* text, Size design = {720.f, 1280.f}, int atlasSize = 2048,
-                         int atlasPages = 4);
+                         std::int64_t atlasTexels = 4 * 2048 * 2048);
   ~Gles2Renderer() override;
   Gles2Renderer(const Gles2Renderer&) = delete;
   Gles2Renderer& operator=(const Gles2Renderer&) = delete;
@@ -142,8 +143,9 @@ class Gles2Renderer : public Renderer {
   unsigned program_ = 0, vbo_ = 0, ibo_ = 0;
   Placement white_;
   int atlasLimit_;
-  int maxPages_;
+  std::int64_t atlasTexels_;
   int atlasSize_ = 2048;
+  int maxPages_ = 4;  // atlasTexels_ in pages of atlasSize_
   std::vector<AtlasPage> pages_;
   int locScale_ = -1, locSampler_ = -1;
   int attrPos_ = 0, attrUv_ = 1, attrColor_ = 2;

@@ -81,10 +81,9 @@ class GlDisplay : public WindowDisplay {
  public:
   // A GL ES driver without a GPU (Mesa's, on most desktops without one) holds each atlas page whole in
   // main memory as soon as it is made, however little is on it: pages of 4 MB (not 16) let the memory
-  // follow what is drawn, with room for as many pictures as the default.
+  // follow what is drawn; the renderer keeps as many more of them as hold the pictures of its default.
   GlDisplay(SDL_Window* window, std::unique_ptr<GlContext> context)
-      : context_(std::move(context)),
-        gl_(&text_, {720.f, 1280.f}, kAtlasSide, 4 * (2048 / kAtlasSide) * (2048 / kAtlasSide)) {
+      : context_(std::move(context)), gl_(&text_, {720.f, 1280.f}, kAtlasSide) {
     window_ = window;
     syncDrawableSize();
   }

@@ -278,11 +278,10 @@ TEST_F(GlPixelTest, UploadsOnceBatchesByTextureAndSurvivesALostContext) {
 }
 
 // Pages that fill up start anew in the middle of a frame: what was on them is uploaded again when next
-// drawn, and the frame still shows every picture (as a renderer with room to spare draws it).
+// drawn, and the frame still shows every picture (as a renderer with room to spare draws it). How many
+// pages there are follows from the room asked for, in pages of the side the renderer was given.
 TEST_F(GlPixelTest, FullAtlasPagesStartAnewAndStillDrawEverything) {
   Targets& t = targets();
-  eng::Gles2Renderer tight(&t.text, {720.f, 1280.f}, 64);  // 64 x 64 pages: four framed 20 x 20 pictures each
-  tight.setSurfaceSize(kW, kH);
   std::vector<std::unique_ptr<eng::Texture>> pictures;
   for (int i = 0; i < 40; ++i) {
     std::vector<std::uint8_t> px;
@@ -302,17 +301,28 @@ TEST_F(GlPixelTest, FullAtlasPagesStartAnewAndStillDrawEverything) {
     r.endFrame();
     ASSERT_TRUE(r.readPixels(px));
   };
-  std::vector<std::uint8_t> roomy, cramped, again;
+  std::vector<std::uint8_t> roomy;
   frame(t.gl, roomy);
-  frame(tight, cramped);
-  frame(tight, again);
-  EXPECT_GT(tight.lastFrame().textureUploads, 0) << "40 pictures cannot stay on four pages of four";
-  for (const auto* shot : {&cramped, &again}) {
-    int most = 0;
-    for (std::size_t i = 0; i < roomy.size(); ++i) most = std::max(most, std::abs(roomy[i] - (*shot)[i]));
-    EXPECT_LE(most, 2);
+  // 64 x 64 pages hold four framed 20 x 20 pictures each: 40 pictures need ten of them.
+  const struct {
+    int pages;
+    bool uploadsAgain;
+  } cases[] = {{4, true}, {16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pages << " pages");
+    eng::Gles2Renderer tight(&t.text, {720.f, 1280.f}, 64, c.pages * 64 * 64);
+    tight.setSurfaceSize(kW, kH);
+    std::vector<std::uint8_t> cramped, again;
+    frame(tight, cramped);
+    frame(tight, again);
+    EXPECT_EQ(tight.lastFrame().textureUploads > 0, c.uploadsAgain);
+    for (const auto* shot : {&cramped, &again}) {
+      int most = 0;
+      for (std::size_t i = 0; i < roomy.size(); ++i) most = std::max(most, std::abs(roomy[i] - (*shot)[i]));
+      EXPECT_LE(most, 2);
+    }
+    tight.releaseGl();
   }
-  tight.releaseGl();
 }
 
 }  // namespace
