@@ -130,11 +130,11 @@ bool currentContextIsGlEs() {
 // lives as long as the window (with Mesa's software driver about 10 MB and tens of milliseconds).
 class X11EglContext : public GlContext {
  public:
-  // Null, with the reason logged, when EGL cannot draw in the window.
+  // On a window of SDL's x11 driver; null, with the reason logged, when EGL cannot draw in it.
   static std::unique_ptr<GlContext> make(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
     Display* x = info.info.x11.display;
     const Window xwindow = info.info.x11.window;
     EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
@@ -233,14 +233,12 @@ std::unique_ptr<WindowDisplay> openGl(const char* title, int width, int height) 
     return nullptr;
   }
   SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
+  const bool current = context != nullptr && SDL_GL_MakeCurrent(window, context) == 0;
+  if (!current) {
     eng::logf(eng::LogLevel::Warning, "no GL ES 2 context (%s): drawing with the SDL renderer", SDL_GetError());
-    if (context != nullptr) SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    return nullptr;
   }
-  if (!currentContextIsGlEs()) {
-    SDL_GL_DeleteContext(context);
+  if (!current || !currentContextIsGlEs()) {
+    if (context != nullptr) SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     return nullptr;
   }
