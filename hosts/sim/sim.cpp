@@ -601,6 +601,24 @@ int runOneLine(std::string_view text, int lineNo) {
   return ctx.failed() ? 3 : 0;
 }
 
+// Opens the profile and installs it (a store in memory when the file cannot be opened). The runner's own
+// scratch profile is deleted at its end: it need only outlive the kills a script makes.
+void openProfile(Platform& p) {
+  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
+                                         p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
+                                                                    : eng::ProfileDurability::PowerLoss);
+  if (!p.store) p.store = eng::makeMemorySettingsStore();
+  eng::installSettings(p.store.get());
+}
+
+// The phone's screen in design units, one frame every 1/60 s, and the one empty scene.
+void startDirector(eng::Director& d) {
+  d.setFrameSize({720.f, 1280.f});
+  d.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
+  d.setAnimationInterval(kFrame);
+  d.runWithScene(eng::make<eng::Scene>());
+}
+
 }  // namespace
 
 int runScript(std::istream& in) {
@@ -638,17 +656,10 @@ void relaunch() {
   d.reset();
 
   p.store.reset();
-  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
-                                         p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
-                                                                    : eng::ProfileDurability::PowerLoss);
-  if (!p.store) p.store = eng::makeMemorySettingsStore();
-  eng::installSettings(p.store.get());
+  openProfile(p);
   for (const RelaunchHook& h : registry().relaunch) h();
 
-  d.setFrameSize({720.f, 1280.f});
-  d.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
-  d.setAnimationInterval(kFrame);
-  d.runWithScene(eng::make<eng::Scene>());
+  startDirector(d);
   for (const StartupHook& h : registry().startup) h();
 }
 
@@ -682,19 +693,11 @@ void setUp(const Options& opts) {
   eng::installLog(&p.log);
   eng::installAlert(&p.alert);
   eng::installBridge(&p.bridge);
-  // The runner's own scratch profile is deleted at its end: it need only outlive the kills a script makes.
-  p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
-                                         p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
-                                                                    : eng::ProfileDurability::PowerLoss);
-  if (!p.store) p.store = eng::makeMemorySettingsStore();
-  eng::installSettings(p.store.get());
+  openProfile(p);
 
   eng::Director& d = eng::Director::instance();
   d.reset();
-  d.setFrameSize({720.f, 1280.f});
-  d.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
-  d.setAnimationInterval(kFrame);
-  d.runWithScene(eng::make<eng::Scene>());
+  startDirector(d);
 
   installBuiltinFields();
   for (const StartupHook& h : registry().startup) h();

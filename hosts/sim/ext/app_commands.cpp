@@ -14,12 +14,16 @@ namespace {
 
 AppDelegate g_app;
 
-void startCommand(sim::Context& c) {
-  if (c.argCount() != 0) return c.malformed("start takes 0 arguments");
-  // The runner read the configuration for scripts without `start`; start-up reads it again itself, and
-  // the tables must not hold each entry twice.
+// The runner read the configuration for scripts without `start`; start-up reads it again itself, and the
+// tables must not hold each entry twice.
+void launch() {
   getGameStringData()->Clear();
   g_app.applicationDidFinishLaunching();
+}
+
+void startCommand(sim::Context& c) {
+  if (c.argCount() != 0) return c.malformed("start takes 0 arguments");
+  launch();
 }
 
 // The application's handlers do the whole of what going to the background and back means (drawing
@@ -40,8 +44,7 @@ void foregroundCommand(sim::Context& c) {
 void restartCommand(sim::Context& c) {
   if (c.argCount() != 0) return c.malformed("restart takes 0 arguments");
   sim::relaunch();
-  getGameStringData()->Clear();
-  g_app.applicationDidFinishLaunching();
+  launch();
 }
 
 const bool kRelaunch = sim::registerRelaunchHook([] {
