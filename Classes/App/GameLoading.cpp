@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes/Common/GameScreenRole.h"
+#include "Classes/Common/LumoBaseLayer.h"
 #include "Classes/Common/SceneTags.h"
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/User/LumoDataMgr.h"
@@ -39,10 +40,7 @@ bool GameLoading::init() {
   eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
   frames.addSpriteFramesWithFile("Loading.plist");
 
-  const eng::Director& director = eng::Director::instance();
-  const eng::Size vis = director.getVisibleSize();
-  const eng::Vec2 origin = director.getVisibleOrigin();
-  const eng::Vec2 centre{origin.x + vis.width / 2.f, origin.y + vis.height / 2.f};
+  const eng::Vec2 centre = visibleCentre();
   if (auto back = eng::Sprite::createWithSpriteFrameName("loading_back.png")) {
     back->setPosition(centre);
     addChild(std::move(back));

@@ -1,8 +1,13 @@
 #pragma once
 // Base of the main menu, the game screen and every dialog.
 #include "Classes/Common/SceneRoles.h"
+#include "engine/core/geometry.h"
 #include "engine/core/node.h"
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
+
+// The centre of the visible area, in design units.
+eng::Vec2 visibleCentre();
 
 class LumoBaseLayer : public eng::Layer {
  public:
@@ -22,5 +27,18 @@ class LumoBaseLayer : public eng::Layer {
   LumoBaseLayer* GetOutLayer() const { return outLayer_; }
 
  protected:
+  // Loads the layout `file`, centres it on the visible area `rise` units higher and adds it at `z`; null
+  // when the file is missing.
+  eng::Node* addCentredLayout(const char* file, float rise = 0.f, int z = 0);
+  // The button `name` under `root`, whose clicks call `handler` on this layer; null when there is none.
+  template <class L>
+  eng::Button* bindButton(eng::Node* root, const char* name, void (L::*handler)(eng::Node*)) {
+    eng::Button* button = root->findAs<eng::Button>(name);
+    if (button) {
+      button->addClickEventListener([self = static_cast<L*>(this), handler](eng::Button* b) { (self->*handler)(b); });
+    }
+    return button;
+  }
+
   LumoBaseLayer* outLayer_ = nullptr;
 };

@@ -125,22 +125,17 @@ void LumoLayer::loadLayout() {
   }
   if (!hudRoot) return;
 
-  auto button = [this](const char* name, void (LumoLayer::*handler)(eng::Node*)) {
-    auto* b = hudRoot->findAs<eng::Button>(name);
-    if (b && handler) b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
-    return b;
-  };
-  hammerButton = button("icon_pbig1", &LumoLayer::OnUsebreak);
-  brushButton = button("icon_pbig2", &LumoLayer::OnUsechange);
-  resetButton = button("icon_pbig3", &LumoLayer::OnUsenell);
-  pauseButton = button("btn_paused", &LumoLayer::OnPause);
-  undoButton = button("undo", &LumoLayer::OnUndo);
+  hammerButton = bindButton(hudRoot, "icon_pbig1", &LumoLayer::OnUsebreak);
+  brushButton = bindButton(hudRoot, "icon_pbig2", &LumoLayer::OnUsechange);
+  resetButton = bindButton(hudRoot, "icon_pbig3", &LumoLayer::OnUsenell);
+  pauseButton = bindButton(hudRoot, "btn_paused", &LumoLayer::OnPause);
+  undoButton = bindButton(hudRoot, "undo", &LumoLayer::OnUndo);
   hintButton = hudRoot->findAs<eng::Button>("hint");
   hint = std::make_unique<LumoHint>(*this, hintButton);
   static const char* const kMarkers[5] = {"red_1", "yellow_2", "purple_3", "green_4", "blue_5"};
   for (int c = 1; c <= 5; ++c) {
     const std::string name = "Button_" + std::to_string(c);
-    eng::Button* b = button(name.c_str(), &LumoLayer::starButtonCallback);
+    eng::Button* b = bindButton(hudRoot, name.c_str(), &LumoLayer::starButtonCallback);
     colourButtons[c - 1] = b;
     if (b) {
       b->setTag(kColourButtonTag + c);

@@ -11,18 +11,12 @@
 
 bool AwardScoreLayer::init() {
   if (!LumoBaseLayer::init()) return false;
-  const eng::Size vis = lumo_results::visibleSize();
-  const eng::Vec2 origin = lumo_results::visibleOrigin();
-  const eng::Vec2 centre{origin.x + vis.width / 2.f, origin.y + vis.height / 2.f};
   if (auto sprite = eng::Sprite::create("bank.png")) {
-    sprite->setPosition(centre);
+    sprite->setPosition(visibleCentre());
     backdrop = add(std::move(sprite));
   }
   lumo_results::ensureAtlas("AwardScoreLayer.plist");
-  if (eng::NodePtr layout = eng::loadLayout("res/AwardScoreLayer.csb")) {
-    layout->setPosition(centre);
-    root = addChild(std::move(layout));
-  }
+  root = addCentredLayout("res/AwardScoreLayer.csb");
   if (root) {
     root->setScale(0.f);
     root->runAction(eng::act::scaleTo(2.f, 1.f));

@@ -108,38 +108,22 @@ void CenterLayer::InitUI() {
   keys.onReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
   eng::Director::instance().input().addKeyListener(this, std::move(keys));
 
-  const eng::Size vis = eng::Director::instance().getVisibleSize();
-  const eng::Vec2 origin = eng::Director::instance().getVisibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout("res/ttxzm.csb")) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f);
-    root = addChild(std::move(layout), 1);
-  }
+  root = addCentredLayout("res/ttxzm.csb", 0.f, 1);
   if (root) {
-    auto button = [this](const char* name, void (CenterLayer::*handler)(eng::Node*)) {
-      auto* b = root->findAs<eng::Button>(name);
-      if (b) {
-        if (handler) {
-          b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
-        } else {
-          b->addClickEventListener([](eng::Button*) {});
-        }
-      }
-      return b;
-    };
-    classicButton = button("jingdianmoshi", &CenterLayer::OnStartGame);
-    timeButton = button("shijianmoshi", &CenterLayer::OnTimeGame);
-    awardButton = button("tool_item_4", &CenterLayer::select_award);
-    rotateButton = button("tool_item_3", &CenterLayer::select_rotate);
-    setButton = button("set", &CenterLayer::OnSet);
-    helpButton = button("btn_help1", &CenterLayer::OnHelp);
-    soundOnButton = button("btn_help2", &CenterLayer::OnMusic);
-    soundOffButton = button("btn_help3", &CenterLayer::OnMusic);
-    moreButton = button("more", &CenterLayer::MoreCallback);
-    aboutButton = button("about", nullptr);  // kept hidden; its tap does nothing
-    statsButton = button("stats", &CenterLayer::OnStats);
-    motionButton = button("motion", &CenterLayer::OnMotion);
+    classicButton = bindButton(root, "jingdianmoshi", &CenterLayer::OnStartGame);
+    timeButton = bindButton(root, "shijianmoshi", &CenterLayer::OnTimeGame);
+    awardButton = bindButton(root, "tool_item_4", &CenterLayer::select_award);
+    rotateButton = bindButton(root, "tool_item_3", &CenterLayer::select_rotate);
+    setButton = bindButton(root, "set", &CenterLayer::OnSet);
+    helpButton = bindButton(root, "btn_help1", &CenterLayer::OnHelp);
+    soundOnButton = bindButton(root, "btn_help2", &CenterLayer::OnMusic);
+    soundOffButton = bindButton(root, "btn_help3", &CenterLayer::OnMusic);
+    moreButton = bindButton(root, "more", &CenterLayer::MoreCallback);
+    aboutButton = root->findAs<eng::Button>("about");  // kept hidden; its tap does nothing
+    statsButton = bindButton(root, "stats", &CenterLayer::OnStats);
+    motionButton = bindButton(root, "motion", &CenterLayer::OnMotion);
     showMotionState(motionButton);
-    bear = button("center_bear", &CenterLayer::removeBear);
+    bear = bindButton(root, "center_bear", &CenterLayer::removeBear);
     bearStar = bear ? bear->findByName("star") : nullptr;
     startTitle = root->findByName("start_title");
     coinText = root->findAs<eng::TextBMFont>("shuzhi");

@@ -28,15 +28,8 @@ constexpr float kCoinEndScale = 0.5f;
 
 bool DailyAwardLayer::init() {
   if (!LumoBaseLayer::init()) return false;
-  if (eng::NodePtr layout = eng::loadLayout("res/DailyAward.csb")) {
-    const eng::Size vis = eng::Director::instance().getVisibleSize();
-    layout->setPosition(vis.width / 2.f, vis.height / 2.f);
-    root = addChild(std::move(layout));
-  }
-  if (root) {
-    getButton = root->findAs<eng::Button>("get");
-    if (getButton) getButton->addClickEventListener([this](eng::Button* b) { OnGetAward(b); });
-  }
+  root = addCentredLayout("res/DailyAward.csb");
+  if (root) getButton = bindButton(root, "get", &DailyAwardLayer::OnGetAward);
   return true;
 }
 

@@ -9,18 +9,10 @@
 
 bool ExitLayer::init() {
   if (!LumoBaseLayer::init()) return false;
-  const eng::Director& director = eng::Director::instance();
-  const eng::Size vis = director.getVisibleSize();
-  const eng::Vec2 origin = director.getVisibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout("res/Exit.csb")) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f + 100.f);
-    root = addChild(std::move(layout));
-  }
+  root = addCentredLayout("res/Exit.csb", 100.f);
   if (root) {
-    exitButton = root->findAs<eng::Button>("exit");
-    closeButton = root->findAs<eng::Button>("close");
-    if (exitButton) exitButton->addClickEventListener([this](eng::Button* b) { OnExit(b); });
-    if (closeButton) closeButton->addClickEventListener([this](eng::Button* b) { OnClose(b); });
+    exitButton = bindButton(root, "exit", &ExitLayer::OnExit);
+    closeButton = bindButton(root, "close", &ExitLayer::OnClose);
   }
   return true;
 }

@@ -57,18 +57,11 @@ void GameFailLayer::InitUI() {
     closeButton = nullptr;
     countLabel = nullptr;
   }
-  const eng::Size vis = lumo_results::visibleSize();
-  const eng::Vec2 origin = lumo_results::visibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout("res/LoseLayer.csb")) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f - 100.f);
-    root = addChild(std::move(layout));
-  }
+  root = addCentredLayout("res/LoseLayer.csb", -100.f);
   if (!root) return;
-  buyButton = root->findAs<eng::Button>("buy");
-  closeButton = root->findAs<eng::Button>("btn_close");
+  buyButton = bindButton(root, "buy", &GameFailLayer::OnRetry);
+  closeButton = bindButton(root, "btn_close", &GameFailLayer::OnClose);
   countLabel = root->findAs<eng::TextBMFont>("count");
-  if (buyButton) buyButton->addClickEventListener([this](eng::Button* b) { OnRetry(b); });
-  if (closeButton) closeButton->addClickEventListener([this](eng::Button* b) { OnClose(b); });
   leaving = false;
   showCount();
 }

@@ -48,20 +48,14 @@ std::string_view formatNumber(std::string_view pattern, int value, std::size_t l
 
 bool GameWin::init() {
   if (!LumoBaseLayer::init()) return false;
-  const eng::Size vis = lumo_results::visibleSize();
-  const eng::Vec2 origin = lumo_results::visibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout("res/GameWin.csb")) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f + 100.f);
-    root = addChild(std::move(layout));
-  }
+  root = addCentredLayout("res/GameWin.csb", 100.f);
   if (!root) return true;
-  okButton = root->findAs<eng::Button>("btn_ok");
+  okButton = bindButton(root, "btn_ok", &GameWin::OnNext);
   missionText = root->findAs<eng::Text>("MissionText");
   scoreText = root->findAs<eng::Text>("ScoreText");
   // Their texts are set on the frame the dialog slides in.
   if (missionText) missionText->reserveText(kMissionMax);
   if (scoreText) scoreText->reserveText(16);
-  if (okButton) okButton->addClickEventListener([this](eng::Button* b) { OnNext(b); });
   return true;
 }
 

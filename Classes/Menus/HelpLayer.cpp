@@ -12,17 +12,8 @@ bool HelpLayer::init() { return initWithLayout("res/Help.csb"); }
 
 bool HelpLayer::initWithLayout(const char* file) {
   if (!LumoBaseLayer::init()) return false;
-  const eng::Director& director = eng::Director::instance();
-  const eng::Size vis = director.getVisibleSize();
-  const eng::Vec2 origin = director.getVisibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout(file)) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f);
-    root = addChild(std::move(layout));
-  }
-  if (root) {
-    closeButton = root->findAs<eng::Button>("close");
-    if (closeButton) closeButton->addClickEventListener([this](eng::Button* b) { OnClose(b); });
-  }
+  root = addCentredLayout(file);
+  if (root) closeButton = bindButton(root, "close", &HelpLayer::OnClose);
   return true;
 }
 

@@ -21,28 +21,15 @@ IfContinue::IfContinue() : CenterLayer(false) {}
 bool IfContinue::init() {
   // Deliberately skips CenterLayer::init: the dialog builds only its own pictures and buttons.
   if (!LumoBaseLayer::init()) return false;
-  const eng::Director& director = eng::Director::instance();
-  const eng::Size vis = director.getVisibleSize();
-  const eng::Vec2 origin = director.getVisibleOrigin();
-  const eng::Vec2 centre{origin.x + vis.width / 2.f, origin.y + vis.height / 2.f};
-
   if (auto back = eng::Sprite::create("bank.png")) {
-    back->setPosition(centre);
+    back->setPosition(visibleCentre());
     backdrop = add(std::move(back), -1);
   }
-  if (eng::NodePtr layout = eng::loadLayout("res/NewOrCon.csb")) {
-    layout->setPosition(centre.x, centre.y - kLayoutDrop);
-    dialogRoot = addChild(std::move(layout));
-  }
+  dialogRoot = addCentredLayout("res/NewOrCon.csb", -kLayoutDrop);
   if (!dialogRoot) return true;
-  auto button = [this](const char* name, void (IfContinue::*handler)(eng::Node*)) {
-    auto* b = dialogRoot->findAs<eng::Button>(name);
-    if (b) b->addClickEventListener([this, handler](eng::Button* s) { (this->*handler)(s); });
-    return b;
-  };
-  continueButton = button("ContinueGame", &IfContinue::onContinueGame);
-  newGameButton = button("NewGame", &IfContinue::onStart2);
-  cancelButton = button("btn_Cancle", &IfContinue::onCancle);
+  continueButton = bindButton(dialogRoot, "ContinueGame", &IfContinue::onContinueGame);
+  newGameButton = bindButton(dialogRoot, "NewGame", &IfContinue::onStart2);
+  cancelButton = bindButton(dialogRoot, "btn_Cancle", &IfContinue::onCancle);
   return true;
 }
 

@@ -16,19 +16,11 @@
 
 bool PauseLayer::init() {
   if (!LumoBaseLayer::init()) return false;
-  const eng::Director& director = eng::Director::instance();
-  const eng::Size vis = director.getVisibleSize();
-  const eng::Vec2 origin = director.getVisibleOrigin();
-  if (eng::NodePtr layout = eng::loadLayout("res/Pause.csb")) {
-    layout->setPosition(origin.x + vis.width / 2.f, origin.y + vis.height / 2.f);
-    root = addChild(std::move(layout));
-  }
+  root = addCentredLayout("res/Pause.csb");
   if (!root) return true;
-  quitButton = root->findAs<eng::Button>("queding");
-  resumeButton = root->findAs<eng::Button>("next");
+  quitButton = bindButton(root, "queding", &PauseLayer::OnOk);
+  resumeButton = bindButton(root, "next", &PauseLayer::OnCancel);
   words = root->findAs<eng::Text>("Text_1");
-  if (quitButton) quitButton->addClickEventListener([this](eng::Button* b) { OnOk(b); });
-  if (resumeButton) resumeButton->addClickEventListener([this](eng::Button* b) { OnCancel(b); });
   return true;
 }
 

@@ -16,7 +16,6 @@ constexpr int kGameScreenTag = lumo_scene::kGameScreenTag;
 constexpr int kAwardPanelTag = lumo_scene::kBonusPanelTag;
 
 inline eng::Size visibleSize() { return eng::Director::instance().getVisibleSize(); }
-inline eng::Vec2 visibleOrigin() { return eng::Director::instance().getVisibleOrigin(); }
 
 // The running scene's game screen (tag 17), or null.
 LumoGameScreen* gameScreen();
