@@ -19,13 +19,16 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/assets/file_utils.h"
 #include "engine/assets/texture.h"
@@ -72,6 +75,8 @@ struct Options {
   bool scripted() const { return !record.empty() || !replay.empty() || !dump.empty(); }
 };
 
+bool sideInRange(long side) { return side >= kMinWindowSide && side <= kMaxWindowSide; }
+
 // "WxH" with both sides in range.
 bool parseSize(const std::string& v, int& w, int& h) {
   char* end = nullptr;
@@ -80,7 +85,7 @@ bool parseSize(const std::string& v, int& w, int& h) {
   const char* hs = end + 1;
   const long lh = std::strtol(hs, &end, 10);
   if (end == hs || *end != '\0') return false;
-  if (lw < kMinWindowSide || lh < kMinWindowSide || lw > kMaxWindowSide || lh > kMaxWindowSide) return false;
+  if (!sideInRange(lw) || !sideInRange(lh)) return false;
   w = static_cast<int>(lw);
   h = static_cast<int>(lh);
   return true;
@@ -95,8 +100,7 @@ bool readWindowSize(const std::string& file, int& w, int& h) {
   std::FILE* in = std::fopen(file.c_str(), "r");
   if (!in) return false;
   int rw = 0, rh = 0;
-  const bool ok = std::fscanf(in, "%d %d", &rw, &rh) == 2 && rw >= kMinWindowSide && rh >= kMinWindowSide &&
-                  rw <= kMaxWindowSide && rh <= kMaxWindowSide;
+  const bool ok = std::fscanf(in, "%d %d", &rw, &rh) == 2 && sideInRange(rw) && sideInRange(rh);
   std::fclose(in);
   if (ok) {
     w = rw;
@@ -123,6 +127,10 @@ void usage() {
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
+  // The options whose value is a file or folder, taken as it stands.
+  static const std::pair<const char*, std::string Options::*> kPaths[] = {
+      {"--profile", &Options::profile}, {"--resources", &Options::resources}, {"--screenshot", &Options::screenshot},
+      {"--record", &Options::record},   {"--replay", &Options::replay},       {"--dump", &Options::dump}};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -130,13 +138,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
       out = argv[++i];
       return true;
     };
+    const auto* path = std::find_if(std::begin(kPaths), std::end(kPaths), [&](const auto& p) { return a == p.first; });
     std::string v;
-    if (a == "--profile") {
-      if (!value(o.profile)) return false;
-    } else if (a == "--resources") {
-      if (!value(o.resources)) return false;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return false;
+    if (path != std::end(kPaths)) {
+      if (!value(o.*(path->second))) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       char* end = nullptr;
@@ -144,12 +149,6 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (end == v.c_str() || *end != '\0' || o.frames < 0) return false;
     } else if (a == "--play") {
       if (!value(o.play) || (o.play != "classic" && o.play != "time")) return false;
-    } else if (a == "--record") {
-      if (!value(o.record)) return false;
-    } else if (a == "--replay") {
-      if (!value(o.replay)) return false;
-    } else if (a == "--dump") {
-      if (!value(o.dump)) return false;
     } else if (a == "--software") {
       o.software = true;
     } else if (a == "--size") {
@@ -366,11 +365,13 @@ class Host {
   }
 
   void touch(eng::TouchPhase phase, int x, int y) {
-    eng::Director& director = eng::Director::instance();
-    const eng::Vec2 design = director.windowToDesign({static_cast<float>(x), static_cast<float>(y)});
     if (replaying_) return;
+    sendTouch(phase, eng::Director::instance().windowToDesign({static_cast<float>(x), static_cast<float>(y)}));
+  }
+
+  void sendTouch(eng::TouchPhase phase, eng::Vec2 design) {
     if (session_ != nullptr) session_->touch(phase, design);
-    else director.input().queueTouch(phase, design);
+    else eng::Director::instance().input().queueTouch(phase, design);
   }
 
   void onWindowEvent(const SDL_WindowEvent& w) {
@@ -412,8 +413,7 @@ class Host {
     background_ = true;
     if (touching_) {
       touching_ = false;
-      if (session_ != nullptr) session_->touch(eng::TouchPhase::Cancelled, {0.f, 0.f});
-      else eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
+      sendTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
     }
     if (session_ != nullptr) session_->command("background");
     else g_app.applicationDidEnterBackground();
