@@ -104,6 +104,11 @@ void InputDispatcher::queueKey(KeyCode key, bool pressed) {
   queue_.push_back(Event{true, TouchPhase::Began, {}, key, pressed});
 }
 
+void InputDispatcher::queueKeyPress(KeyCode key) {
+  queueKey(key, true);
+  queueKey(key, false);
+}
+
 void InputDispatcher::dispatchQueued() {
   if (queue_.empty()) return;
   // Listeners may queue further events; those wait for the next frame. Both lists keep their room.

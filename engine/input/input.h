@@ -61,6 +61,8 @@ class InputDispatcher {
   // Queue an event for the next frame. Points are design coordinates.
   void queueTouch(TouchPhase phase, Vec2 designPoint);
   void queueKey(KeyCode key, bool pressed);
+  // A press and its release, as a host queues a key that comes without the two (the phone's back button).
+  void queueKeyPress(KeyCode key);
   // Phase 1 of a frame: dispatches everything queued, in order, against the running scene.
   void dispatchQueued();
   void clear();

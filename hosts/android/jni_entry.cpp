@@ -128,10 +128,7 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
 }
 
 void JNICALL nativeBack(JNIEnv*, jclass) {
-  if (!g_game) return;
-  eng::InputDispatcher& in = eng::Director::instance().input();
-  in.queueKey(eng::KeyCode::Back, true);
-  in.queueKey(eng::KeyCode::Back, false);
+  if (g_game) eng::Director::instance().input().queueKeyPress(eng::KeyCode::Back);
 }
 
 // The platform may report either change twice in a row; the game hears each once.
@@ -173,6 +170,12 @@ void JNICALL returnUserId(JNIEnv* env, jclass, jstring id) {
   if (g_accepting.load()) eng::PlatformRequests::instance().postUserId(toUtf8(env, id));
 }
 
+// A native method's entry (JNI's table takes non-const strings, which RegisterNatives only reads).
+template <class Function>
+JNINativeMethod native(const char* name, const char* signature, Function* function) {
+  return {const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(function)};
+}
+
 // Registers each method on its own, so that a class lacking one still gets the others.
 void registerEach(JNIEnv* env, const char* className, const JNINativeMethod* methods, int count) {
   jclass cls = env->FindClass(className);
@@ -210,24 +213,21 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   static const std::string kInit = std::string("(Ljava/lang/String;Ljava/lang/String;IIL") +
                                    LUMO_JAVA_NATIVE_CLASS + "$Assets;L" + LUMO_JAVA_NATIVE_CLASS + "$Audio;L" +
                                    LUMO_JAVA_NATIVE_CLASS + "$Text;)Z";
-  const char* const kInitSignature = kInit.c_str();
   const JNINativeMethod kNative[] = {
-      {const_cast<char*>("nativeInit"), const_cast<char*>(kInitSignature), reinterpret_cast<void*>(nativeInit)},
-      {const_cast<char*>("nativeResize"), const_cast<char*>("(II)V"), reinterpret_cast<void*>(nativeResize)},
-      {const_cast<char*>("nativeSurfaceCreated"), const_cast<char*>("()V"),
-       reinterpret_cast<void*>(nativeSurfaceCreated)},
-      {const_cast<char*>("nativeStep"), const_cast<char*>("(D)V"), reinterpret_cast<void*>(nativeStep)},
-      {const_cast<char*>("nativeTouch"), const_cast<char*>("(IFF)V"), reinterpret_cast<void*>(nativeTouch)},
-      {const_cast<char*>("nativeBack"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeBack)},
-      {const_cast<char*>("nativePause"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativePause)},
-      {const_cast<char*>("nativeResume"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeResume)},
-      {const_cast<char*>("nativePlay"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(nativePlay)},
-      {const_cast<char*>("nativeShutdown"), const_cast<char*>("()V"), reinterpret_cast<void*>(nativeShutdown)},
+      native("nativeInit", kInit.c_str(), nativeInit),
+      native("nativeResize", "(II)V", nativeResize),
+      native("nativeSurfaceCreated", "()V", nativeSurfaceCreated),
+      native("nativeStep", "(D)V", nativeStep),
+      native("nativeTouch", "(IFF)V", nativeTouch),
+      native("nativeBack", "()V", nativeBack),
+      native("nativePause", "()V", nativePause),
+      native("nativeResume", "()V", nativeResume),
+      native("nativePlay", "(I)V", nativePlay),
+      native("nativeShutdown", "()V", nativeShutdown),
   };
-  static const JNINativeMethod kBridge[] = {
-      {const_cast<char*>("StartPauseBtn"), const_cast<char*>("()V"), reinterpret_cast<void*>(startPauseBtn)},
-      {const_cast<char*>("returnUserId"), const_cast<char*>("(Ljava/lang/String;)V"),
-       reinterpret_cast<void*>(returnUserId)},
+  const JNINativeMethod kBridge[] = {
+      native("StartPauseBtn", "()V", startPauseBtn),
+      native("returnUserId", "(Ljava/lang/String;)V", returnUserId),
   };
   registerEach(env, LUMO_JAVA_NATIVE_CLASS, kNative, static_cast<int>(std::size(kNative)));
   registerEach(env, LUMO_JAVA_BRIDGE_CLASS, kBridge, static_cast<int>(std::size(kBridge)));

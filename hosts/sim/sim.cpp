@@ -279,9 +279,7 @@ void installBuiltins() {
         {"s", K::S},         {"d", K::D}};
     auto it = keys.find(c.arg(0));
     if (it == keys.end()) return c.malformed("unknown key (back, escape, left, right, up, down, enter, space, tab, h, u, m, p, w, a, s, d)");
-    eng::InputDispatcher& in = eng::Director::instance().input();
-    in.queueKey(it->second, true);
-    in.queueKey(it->second, false);
+    eng::Director::instance().input().queueKeyPress(it->second);
   };
   b["background"] = [](Context& c) {
     if (needArgs(c, 0)) setLifecycle(true);

@@ -107,12 +107,6 @@ void cancelTouch() {
   eng::Director::instance().input().queueTouch(eng::TouchPhase::Cancelled, {0.f, 0.f});
 }
 
-void queueBack() {
-  eng::InputDispatcher& in = eng::Director::instance().input();
-  in.queueKey(eng::KeyCode::Back, true);
-  in.queueKey(eng::KeyCode::Back, false);
-}
-
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   Host& h = *g_host;
   switch (type) {
@@ -229,7 +223,7 @@ void frame() {
 extern "C" {
 
 // The browser's back gesture (the page turns its history step into this).
-EMSCRIPTEN_KEEPALIVE void lumo_web_back() { queueBack(); }
+EMSCRIPTEN_KEEPALIVE void lumo_web_back() { eng::Director::instance().input().queueKeyPress(eng::KeyCode::Back); }
 
 // Engine steps run so far.
 EMSCRIPTEN_KEEPALIVE double lumo_web_frames() { return g_host ? static_cast<double>(g_host->frames) : 0.0; }
