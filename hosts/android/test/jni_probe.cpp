@@ -131,20 +131,12 @@ JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_labelText(JNIEnv*
   eng::Scene* scene = eng::Director::instance().getRunningScene();
   auto* label = scene ? scene->findAs<eng::Label>(lumo::android::toUtf8(env, name)) : nullptr;
   if (label == nullptr || !label->isVisibleInTree()) return nullptr;
-  const std::string& text = label->getString();
-  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
-  if (out != nullptr)
-    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
-  return out;
+  return bytesOf(env, label->getString());
 }
 
 // The UTF-8 text the library makes of a Java string (the conversion every string argument goes through).
 JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_utf8(JNIEnv* env, jclass, jstring s) {
-  std::string text = lumo::android::toUtf8(env, s);
-  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
-  if (out != nullptr)
-    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
-  return out;
+  return bytesOf(env, lumo::android::toUtf8(env, s));
 }
 
 // The player data's usage-event send flag (false when the game does not run).
@@ -163,11 +155,7 @@ JNIEXPORT jbyteArray JNICALL Java_org_lumo_game_test_LumoProbe_storedText(JNIEnv
       eng::openSqliteSettingsStore(lumo::android::toUtf8(env, path), &quiet);
   std::string k = lumo::android::toUtf8(env, key);
   if (!store || !store->has(k)) return nullptr;
-  std::string text = store->getText(k);
-  jbyteArray out = env->NewByteArray(static_cast<jsize>(text.size()));
-  if (out != nullptr)
-    env->SetByteArrayRegion(out, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
-  return out;
+  return bytesOf(env, store->getText(k));
 }
 
 }  // extern "C"
