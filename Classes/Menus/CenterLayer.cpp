@@ -51,6 +51,14 @@ constexpr WobbleStep kWobble[5] = {
 
 eng::Scene* runningScene() { return eng::Director::instance().getRunningScene(); }
 
+// Opens a dialog over the menu, whose buttons stay off until the dialog gives them back.
+template <class Dialog>
+void openOver(CenterLayer& menu, eng::Scene& scene, int z, int tag) {
+  auto dialog = eng::make<Dialog>();
+  if (!dialog) return;
+  scene.add(std::move(dialog), z, tag)->SetOutLayer(&menu);
+  menu.SwitchControl(false);
+}
 
 void setVolumes(float v) {
   eng::audio().setMusicVolume(v);
@@ -388,24 +396,15 @@ void CenterLayer::OnMusic(eng::Node*) {
 
 void CenterLayer::OnHelp(eng::Node*) {
   eng::audio().playEffect(kClickPop);
-  eng::Scene* scene = runningScene();
-  if (!scene) return;
-  auto help = eng::make<HelpLayer>();
-  if (!help) return;
-  HelpLayer* page = scene->add(std::move(help), kHelpZ, kHelpTag);
-  page->SetOutLayer(this);
-  SwitchControl(false);
+  if (eng::Scene* scene = runningScene()) openOver<HelpLayer>(*this, *scene, kHelpZ, kHelpTag);
 }
 
 void CenterLayer::OnStats(eng::Node*) {
   eng::audio().playEffect(kClickPop);
   eng::Scene* scene = runningScene();
-  if (!scene || scene->getChildByTag(StatsLayer::kTag)) return;
-  auto stats = eng::make<StatsLayer>();
-  if (!stats) return;
-  StatsLayer* page = scene->add(std::move(stats), StatsLayer::kZOrder, StatsLayer::kTag);
-  page->SetOutLayer(this);
-  SwitchControl(false);
+  if (scene && !scene->getChildByTag(StatsLayer::kTag)) {
+    openOver<StatsLayer>(*this, *scene, StatsLayer::kZOrder, StatsLayer::kTag);
+  }
 }
 
 void CenterLayer::OnMotion(eng::Node*) {
@@ -465,13 +464,7 @@ void CenterLayer::OnStartGame(eng::Node*) {
     sureStartGame();
     return;
   }
-  eng::Scene* scene = runningScene();
-  if (!scene) return;
-  auto dialog = eng::make<IfContinue>();
-  if (!dialog) return;
-  IfContinue* ask = scene->add(std::move(dialog), kContinueZ, kContinueTag);
-  ask->SetOutLayer(this);
-  SwitchControl(false);
+  if (eng::Scene* scene = runningScene()) openOver<IfContinue>(*this, *scene, kContinueZ, kContinueTag);
 }
 
 void CenterLayer::OnTimeGame(eng::Node*) {
@@ -643,11 +636,7 @@ void CenterLayer::PopGiftHandle(float) {
   // The next menu offers it.
   if (scene->getChildByTag(kLoadingTag)) return;
   if (!getLumoDataMgr()->IsShowDaily()) {
-    auto gift = eng::make<DailyAwardLayer>();
-    if (!gift) return;
-    DailyAwardLayer* layer = scene->add(std::move(gift), kDailyZ, kDailyTag);
-    layer->SetOutLayer(this);
-    SwitchControl(false);
+    openOver<DailyAwardLayer>(*this, *scene, kDailyZ, kDailyTag);
     return;
   }
   if (!signedInToday()) scheduleSignIn();
