@@ -7,7 +7,11 @@
 // The levels are dealt at a fixed set of clocks (the board's colours and its opening pattern come from the
 // clock), chosen so that every opening pattern plays. BM_PlayClassicLevel/i/s plays level i alone;
 // BM_PlayClassicLevels/s plays all of them in each iteration. The profile is kept in memory (s = 0), or in
-// the game's own SQLite profile on disk (s = 1), whose writes are committed in the frame that makes them.
+// the game's own SQLite profile on disk (s = 1, 2), whose writes are committed in the frame that makes them.
+// s = 1 plays as fast as the machine can, so the profile's checkpointer (which folds the log into the file
+// half a second after a change) hardly ever runs between two frames; s = 2 lets it fold at a player's pace:
+// every half second of the game's clock that changed a value, the profile is synced outside the timed frames,
+// as the checkpointer would have done by then in real play.
 //
 // Frame attribution: with LUMO_FRAME_TABLE=<file>, BM_PlayClassicLevel/i/s appends to <file> every frame
 // of level i whose median time over the iterations is at least LUMO_FRAME_TABLE_US (default 20) or whose
@@ -171,7 +175,7 @@ ProfiledFrame profiledFrame() {
 }
 
 // One level from the game screen's start to 2 s after the win dialog appears.
-void playLevel(eng::SettingsStore& store, long clockSeconds, bool label, LevelRun& run) {
+void playLevel(eng::SettingsStore& store, long clockSeconds, bool paced, bool label, LevelRun& run) {
   Env env(store, clockSeconds);
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -182,7 +186,12 @@ void playLevel(eng::SettingsStore& store, long clockSeconds, bool label, LevelRu
   eng::Director& d = eng::Director::instance();
   static const ProfiledFrame profiled = profiledFrame();
   int after = -1;
+  std::uint64_t folded = store.revision();
   for (int frame = 0; frame < 60 * 300 && after != 0; ++frame) {
+    if (paced && frame % 30 == 0 && store.revision() != folded) {
+      store.sync();
+      folded = store.revision();
+    }
     const bool tapped = !win->isVisible() && level_player::tapLargestGroup(*board);
     env.clock.advance(1.0 / 60.0);
     Observed seen;
@@ -302,15 +311,16 @@ void BM_PlayClassicLevel(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const char* table = std::getenv("LUMO_FRAME_TABLE");
   Profile profile(state.range(1) != 0);
+  const bool paced = state.range(1) == 2;
   eng::SettingsStore* store = &profile.store();
   LevelRun first;
-  playLevel(*store, kLevelClocks[0] - 3600, false, first);  // the profile's first level
+  playLevel(*store, kLevelClocks[0] - 3600, paced, false, first);  // the profile's first level
   Frames frames;
   std::vector<LevelRun> kept;
   int pattern = -1;
   for (auto _ : state) {
     LevelRun run;
-    playLevel(*store, kLevelClocks[level], table != nullptr, run);
+    playLevel(*store, kLevelClocks[level], paced, table != nullptr, run);
     if (!run.won) {
       state.SkipWithError("the level was not won");
       break;
@@ -331,20 +341,21 @@ void tableRuns(benchmark::internal::Benchmark* b) {
   b->Iterations(runs ? std::max(1, std::atoi(runs)) : 30);
 }
 BENCHMARK(BM_PlayClassicLevel)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, kLevels - 1, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kLevels - 1, 1), {0, 1, 2}})
     ->Apply(tableRuns)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PlayClassicLevels(benchmark::State& state) {
   Profile profile(state.range(0) != 0);
+  const bool paced = state.range(0) == 2;
   eng::SettingsStore* store = &profile.store();
   LevelRun first;
-  playLevel(*store, kLevelClocks[0] - 3600, false, first);
+  playLevel(*store, kLevelClocks[0] - 3600, paced, false, first);
   Frames frames;
   for (auto _ : state) {
     for (int level = 0; level < kLevels; ++level) {
       LevelRun run;
-      playLevel(*store, kLevelClocks[level], false, run);
+      playLevel(*store, kLevelClocks[level], paced, false, run);
       if (!run.won) {
         state.SkipWithError("a level was not won");
         return;
@@ -354,7 +365,7 @@ void BM_PlayClassicLevels(benchmark::State& state) {
   }
   frames.report(state);
 }
-BENCHMARK(BM_PlayClassicLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayClassicLevels)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -176,9 +176,30 @@ sqlite3* openCheckpointConnection(const std::string& path) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 2000);
-  // A fresh connection knows the log only once it has read the database's header.
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // A fresh connection knows the log only once it has read the database's header. Its own commits (the log's
+  // new start, below) sync nothing but the new log's header.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   return db;
+}
+
+// Writes the database's version number over itself (no byte of the database changes). When the log has been
+// folded in completely and nobody reads it, this write starts it over from its beginning, and the new log's
+// header, which SQLite syncs before any frame may follow it, is synced here, on the caller's thread. Otherwise
+// it appends one frame. Either way the next commit of any connection appends to the log: it writes no header
+// and waits for no disk.
+bool restartLog(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int version = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK) return false;
+  const bool read = sqlite3_step(st) == SQLITE_ROW;
+  if (read) version = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  if (!read) return false;
+  char sql[80];
+  std::snprintf(sql, sizeof sql, "BEGIN IMMEDIATE; PRAGMA user_version=%d; COMMIT", version);
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
 }
 
 #if LUMO_NO_THREADS
@@ -245,11 +266,12 @@ class Checkpointer {
     wake_.notify_one();
   }
   static constexpr int kFoldPages = 1000;
-  // Waits for the fold in flight, if any (a few seconds at most), and starts no other until release().
+  // Waits for the fold in flight, if any (a few seconds at most), and starts no other until release(). The
+  // log is no longer held at its place either, so that the caller's fold can reach its end.
   void holdBack() {
     std::unique_lock<std::mutex> lock(mutex_);
     held_ = true;
-    finished_.wait_for(lock, std::chrono::seconds(5), [&] { return !inFold_; });
+    if (finished_.wait_for(lock, std::chrono::seconds(5), [&] { return !inFold_; })) pin_.release();
   }
   void release() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -284,7 +306,9 @@ class Checkpointer {
 
   void run() {
     sqlite3* db = openCheckpointConnection(path_);
+    sqlite3* reader = db ? openCheckpointConnection(path_) : nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
+    pin_.db = reader;
     broken_ = db == nullptr;
     finished_.notify_all();
     while (db) {
@@ -299,17 +323,53 @@ class Checkpointer {
       const std::uint64_t ticket = requested_;
       inFold_ = !held_;  // held back: the game's connection is folding the log in itself
       lock.unlock();
-      // PASSIVE never waits on the game's connection; with a full or normal sync setting it syncs the log
-      // before copying and the database after.
-      if (inFold_) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (inFold_) fold(db);
       folding_ = false;
       lock.lock();
       inFold_ = false;
       done_ = ticket;
       finished_.notify_all();
     }
+    pin_.release();
+    pin_.db = nullptr;
     lock.unlock();
+    sqlite3_close(reader);
     sqlite3_close(db);
+  }
+
+  // A read transaction on a connection of its own. SQLite starts the log over at the first commit after the
+  // log was folded in completely, unless a reader is still in it; then it appends. Starting over writes a new
+  // header and syncs it before anything follows, which must not happen in the game's commit. While the log is
+  // short it is held this way, and only the checkpointer starts it over, once it is long.
+  struct LogPin {
+    sqlite3* db = nullptr;
+    bool held = false;
+    void hold() {
+      if (!db || held) return;
+      held = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+      if (!held && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void release() {
+      if (!held) return;
+      held = false;
+      if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  };
+
+  // One fold, on the thread's own connection. PASSIVE never waits on the game's connection; with a full or
+  // normal sync setting it syncs the log before copying and the database after. The pin is taken again first,
+  // where the log ends now, so that the fold can still copy everything written until then.
+  void fold(sqlite3* db) {
+    pin_.release();
+    pin_.hold();
+    int logged = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK) return;
+    if (logged < kFoldPages) return;
+    // A long log starts over, here. If the game's connection wrote meanwhile, or this start fails, the log
+    // stays unheld, so that a fold of the game's own (holdBack) can still reach its end and start it over.
+    pin_.release();
+    if (copied == logged && restartLog(db)) pin_.hold();
   }
 
   std::string path_;
@@ -319,6 +379,7 @@ class Checkpointer {
   bool dirty_ = false, urgent_ = false, stopping_ = false, broken_ = false;
   std::atomic<bool> folding_{false};  // a fold asked for by logHolds has not run yet
   bool held_ = false, inFold_ = false;
+  LogPin pin_;  // used by the thread in a fold, and by holdBack while no fold runs
   std::uint64_t requested_ = 0, done_ = 0;
 };
 #endif
@@ -624,6 +685,9 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
     store.reset();
     return r;
   }
+  // The log's header is written and synced now, at the opening, not by the first set (in some frame of play).
+  // Should this fail, that set does it, as it would have anyway.
+  if (!processOnly) restartLog(db);
   out = std::move(store);
   return OpenResult::Ok;
 }

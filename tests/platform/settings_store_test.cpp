@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -358,6 +359,123 @@ TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
   EXPECT_LT(largest, 8000 * (page + 24));  // without a bound it reaches 30000 pages
   store.reset();
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+// While it lives, every file SQLite opens goes through a VFS that counts the syncs asked for on each thread
+// (the default one does the work).
+class CountingSyncs {
+ public:
+  CountingSyncs() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "lumo-test-counting-syncs";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountingSyncs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  static int onThisThread() { return syncs_; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* mine = reinterpret_cast<File*>(f);
+    mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
+    auto* self = reinterpret_cast<CountingSyncs*>(reinterpret_cast<char*>(vfs) - offsetof(CountingSyncs, vfs_));
+    const int rc = self->real_->xOpen(self->real_, name, mine->real, flags, outFlags);
+    mine->base.pMethods = mine->real->pMethods ? &kMethods : nullptr;
+    return rc;
+  }
+  static inline thread_local int syncs_ = 0;
+  static const sqlite3_io_methods kMethods;
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs vfs_{};
+};
+
+const sqlite3_io_methods CountingSyncs::kMethods = {
+    3,
+    [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return real(f)->pMethods->xWrite(real(f), b, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
+    [](sqlite3_file* f, int flags) {
+      ++syncs_;
+      return real(f)->pMethods->xSync(real(f), flags);
+    },
+    [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
+    [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+    [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+    [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+    [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+    [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+    [](sqlite3_file* f, int i, int size, int extend, void volatile** p) {
+      return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
+    },
+    [](sqlite3_file* f, int at, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), at, n, flags); },
+    [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+    [](sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+};
+
+// Frames in the profile's log (written since it last started over), read through a connection of its own.
+int framesInLog(const std::string& path) {
+  sqlite3* db = nullptr;
+  int logged = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+  sqlite3_close(db);
+  return logged;
+}
+
+// A set waits for no disk on the thread that makes it, at any moment of play: the first set after the
+// opening, and every set after the checkpointer folded the log into the file (which happens half a second
+// after a change in play; sync() here). Starting the log over writes its header, which SQLite syncs before
+// anything may follow it; that start belongs to the opening and the checkpointer. A long log still starts
+// over, so it stays short.
+TEST(SettingsStoreDurability, NoSetWaitsForTheDiskWhenTheLogWasFoldedIn) {
+  CountingSyncs counting;
+  TempDir dir;
+  std::string path = dir.file("profile.db");
+  auto store = eng::openSqliteSettingsStore(path, nullptr);
+  auto setsSync = [&](int value) {
+    const int before = CountingSyncs::onThisThread();
+    {
+      const eng::SettingsGroup group(*store);
+      store->setInt("stats_stars_removed", value);
+      store->setText("save_cur_stars", "stars " + std::to_string(value));
+    }
+    store->setInt("score", value);
+    return CountingSyncs::onThisThread() - before;
+  };
+  for (int round = 0; round < 12; ++round) {
+    EXPECT_EQ(setsSync(round), 0) << "round " << round;
+    store->sync();
+  }
+  // A long run of play without a pause: the log passes the length at which the checkpointer starts it over.
+  for (int i = 0; i < 1500; ++i) store->setInt("stats_taps", i);
+  store->sync();
+  EXPECT_LT(framesInLog(path), 100);
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_EQ(setsSync(100 + round), 0) << "after the long run, round " << round;
+    store->sync();
+  }
+  store.reset();  // exit: the log is folded in and goes
+  store = eng::openSqliteSettingsStore(path, nullptr);
+  EXPECT_EQ(store->getInt("score"), 103);
+  EXPECT_EQ(store->getText("save_cur_stars"), "stars 103");
+  EXPECT_EQ(store->getInt("stats_taps"), 1499);
+  EXPECT_EQ(setsSync(200), 0) << "the first sets after a reopening";
 }
 
 class DamagedProfile : public ::testing::Test {
