@@ -111,8 +111,8 @@ void BM_SolverBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_SolverBudget)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Node budgets: the same totals on any machine and under any load, so changes to the search can be
-// compared without the noise of the clock.
+// Node budgets: the same totals on any machine and under any load (and on any build: the search decides in
+// integers), so changes to the search can be compared without the noise of the clock. 30 000 is the hint's.
 void BM_SolverNodes(benchmark::State& state) {
   const std::int64_t nodes = state.range(0);
   std::vector<Solved> results;
@@ -121,7 +121,7 @@ void BM_SolverNodes(benchmark::State& state) {
   }
   report(state, results, 0);
 }
-BENCHMARK(BM_SolverNodes)->Arg(160000)->Arg(1600000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SolverNodes)->Arg(30000)->Arg(160000)->Arg(1600000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Greedy(benchmark::State& state) {
   std::vector<Solved> results;

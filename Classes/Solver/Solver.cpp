@@ -1,9 +1,11 @@
+// The search itself. Nothing here computes in floating point: the time budget's clock is read through
+// timeUp() (SolverClock.cpp), and the build compiles this file once more with the floating-point registers
+// switched off, so a float or double that creeps into a choice fails the build.
 #include "Classes/Solver/Solver.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace solver {
@@ -18,20 +20,57 @@ int endBonus(int left) {
 
 namespace {
 
-// The beam's share of the budget; the rest refines its best line (below). On the level-1 openings 0.8
-// found the most at 100 ms (0.4 to 0.7 and 0.9 less), and 0.5 found less at 1 s and 10 s.
-constexpr double kBeamShare = 0.8;
-// The refinement's levels, tries per level, learning rate, and the prior: a group's weight grows by
-// kSizeWeight a star, and the kept colour loses kKeepBack unless it goes as one group.
+// The refinement's levels and tries per level.
 constexpr int kRefineLevels = 3;
 constexpr int kTriesPerLevel = 100;
-constexpr float kAdaptRate = 1.0f;
-constexpr float kSizeWeight = 0.3f;
-constexpr float kKeepBack = 3.0f;
 
-double steadyMilliseconds() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+// A playout weighs a group by e^x, x its log-weight. Log-weights are whole numbers in units of ln 2 / 4096
+// (so e^x is 2^(x / 4096)), and a weight is a 31-bit fraction of the heaviest group's, read from two
+// tables of 64 powers of two built at compile time by integer arithmetic: every build weighs alike.
+constexpr int kLogUnitsPerHalving = 4096;
+// The prior and the learning rate, in those units: a group's log-weight grows by 0.3 a star, the kept
+// colour loses 3 unless it goes as one group, and adapting moves a line's groups by 1 (in all, shared with
+// the groups offered beside them by their weights).
+constexpr int kSizeWeight = 1773;  // 0.3 / ln 2 * 4096
+constexpr int kKeepBack = 17728;   // 3 / ln 2 * 4096
+constexpr std::int64_t kAdaptRate = 5909;  // 1 / ln 2 * 4096
+
+// 2^(-num / den) for 0 <= num / den < 1, as a fraction of 2^31: e^-(num / den * ln 2) by its series, in
+// fixed point with 62 fraction bits.
+constexpr std::uint32_t twoToMinus(std::int64_t num, std::int64_t den) {
+  using Wide = __int128;
+  constexpr Wide kOne = Wide{1} << 62;
+  constexpr Wide kLn2 = Wide{3196577161300663914};  // ln 2 * 2^62
+  const Wide x = kLn2 * num / den;
+  Wide term = kOne, sum = kOne;
+  for (int n = 1; term != 0; ++n) {
+    term = -(term * x / kOne) / n;
+    sum += term;
+  }
+  return static_cast<std::uint32_t>((sum + (Wide{1} << 30)) >> 31);
+}
+
+struct PowersOfTwo {
+  std::array<std::uint32_t, 64> coarse{};  // 2^(-64 i / 4096)
+  std::array<std::uint32_t, 64> fine{};    // 2^(-i / 4096)
+  constexpr PowersOfTwo() {
+    for (int i = 0; i < 64; ++i) {
+      coarse[static_cast<std::size_t>(i)] = twoToMinus(64 * i, kLogUnitsPerHalving);
+      fine[static_cast<std::size_t>(i)] = twoToMinus(i, kLogUnitsPerHalving);
+    }
+  }
+};
+inline constexpr PowersOfTwo kPowers{};
+static_assert(kPowers.coarse[0] == 1u << 31 && kPowers.fine[0] == 1u << 31);
+static_assert(kPowers.coarse[32] == 1518500250u);  // 2^-0.5 * 2^31, rounded
+
+// The weight of a group whose log-weight is `below` units under the heaviest one's, out of 2^31.
+std::uint64_t weightBelow(std::int64_t below) {
+  const std::int64_t halvings = below / kLogUnitsPerHalving;
+  if (halvings >= 32) return 0;
+  const auto rest = static_cast<std::size_t>(below % kLogUnitsPerHalving);
+  const std::uint64_t w = (std::uint64_t{kPowers.coarse[rest / 64]} * kPowers.fine[rest % 64]) >> 31;
+  return w >> halvings;
 }
 
 // splitmix64: the search's own small generator, so it never touches the game's lrand48 sequence.
@@ -87,17 +126,33 @@ struct Solver::Line {
   std::uint64_t hash = 0;
 };
 
-Solver::Solver(std::uint64_t seed) : seed_(seed), clock_(steadyMilliseconds) {}
-
 bool Solver::spent() {
   if (stopped_) return true;
-  if (phase_.nodes > 0 && nodes_ >= phase_.nodes) stopped_ = true;
+  if (phaseNodes_ > 0 && nodes_ >= phaseNodes_) stopped_ = true;
   // The clock is read every 64 moves or so: cheap, and well inside a 10 ms budget's tolerance.
-  if (phase_.milliseconds > 0.0 && nodes_ >= nextClockRead_) {
+  if (timed_ && nodes_ >= nextClockRead_) {
     nextClockRead_ = nodes_ + 64;
-    if (clock_() - start_ >= phase_.milliseconds) stopped_ = true;
+    if (timeUp()) stopped_ = true;
   }
   return stopped_;
+}
+
+void Solver::search(const Board& root) {
+  nodes_ = 0;
+  nextClockRead_ = 0;
+  stopped_ = false;
+  bestTotal_ = -1;
+  best_.clear();
+  random_ = seed_;
+
+  beamPhase_ = true;
+  phaseNodes_ = budget_.nodes > 0 ? std::max<std::int64_t>(1, budget_.nodes * kBeamFifths / 5) : 0;
+  beam(root);
+  beamPhase_ = false;
+  phaseNodes_ = budget_.nodes;
+  stopped_ = false;
+  nextClockRead_ = 0;
+  refine(root);
 }
 
 int Solver::rollout(Board b, std::vector<Group>* moves) {
@@ -152,33 +207,13 @@ void Solver::offer(const std::vector<Group>& prefix, int prefixPoints, const std
   best_.insert(best_.end(), tail.begin(), tail.end());
 }
 
-Result Solver::solve(const rules::Grid& grid, const Budget& budget) {
-  budget_ = budget;
-  start_ = clock_();
-  nodes_ = 0;
-  nextClockRead_ = 0;
-  stopped_ = false;
-  bestTotal_ = -1;
-  best_.clear();
-  random_ = seed_;
-
-  const Board root = Board::fromGrid(grid);
-  phase_ = {budget.nodes > 0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(budget.nodes) * kBeamShare)) : 0,
-            budget.milliseconds * kBeamShare};
-  beam(root);
-  phase_ = budget;
-  stopped_ = false;
-  nextClockRead_ = 0;
-  refine(root);
-
+Result Solver::answer(const rules::Grid& grid) const {
   Result r = finish(grid, best_);
   r.nodes = nodes_;
-  r.milliseconds = clock_() - start_;
   return r;
 }
 
 void Solver::beam(const Board& root) {
-  const Budget& budget = budget_;
   std::uint64_t& random = random_;
   std::vector<Group> tail;
   std::vector<Group> prefix;
@@ -189,9 +224,8 @@ void Solver::beam(const Board& root) {
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
   std::unordered_map<std::uint64_t, std::size_t> seen;
   // About one position in 16 moves is rolled out; the table is sized to hold them all.
-  const double expected = budget.nodes > 0 ? static_cast<double>(budget.nodes) : budget.milliseconds * 2000.0;
   std::size_t slots = 4096;
-  while (slots < (std::size_t{1} << 21) && static_cast<double>(slots) * 16.0 < expected) slots *= 2;
+  while (slots < (std::size_t{1} << 21) && static_cast<std::int64_t>(slots) * 16 < expectedMoves_) slots *= 2;
   std::vector<std::pair<std::uint64_t, int>> rolled(slots, {0, -1});
   // The line that leads to `l` (a child of the current depth), then `tail`, offered as an answer.
   auto offerLine = [&](const Line& l, int rest) {
@@ -271,40 +305,45 @@ void Solver::beam(const Board& root) {
 }
 
 // The refinement: nested rollout policy adaptation started from the beam's best line. A playout picks
-// each group with a weight of exp(prior + the policy's weights for its colour and tap cell and for its
+// each group with a weight of e^(prior + the policy's log-weights for its colour and tap cell and for its
 // colour and size); each level plays the level below a number of times, adapting its policy toward the
 // best line it has after every try. The prior favours large groups and keeps the most common colour back,
 // as the rollout does.
 struct PlayoutPolicy {
-  std::array<float, kColours * 128> cell{};
-  std::array<float, kColours * 32> size{};
+  std::array<std::int32_t, kColours * 128> cell{};
+  std::array<std::int32_t, kColours * 32> size{};
   static std::size_t cellCode(const Group& g) { return static_cast<std::size_t>(g.colour * 128 + lowestBit(g.cells)); }
   static std::size_t sizeCode(const Group& g) { return static_cast<std::size_t>(g.colour * 32 + std::min(g.size, 31)); }
 };
 
 namespace {
 
-// The groups of a position with their playout weights, normalised to sum to one.
+// The groups of a position with their playout weights (the heaviest 2^31) and the weights' sum.
 struct Options {
   std::array<Group, 52> group;
-  std::array<float, 52> p;
+  std::array<std::uint64_t, 52> weight;
+  std::uint64_t sum = 0;
   int count = 0;
   void fill(const Board& b, const PlayoutPolicy& policy, int keep) {
     count = 0;
     b.forEachGroup([&](const Group& g) { group[static_cast<std::size_t>(count++)] = g; });
     const int keepLeft = popcount(b.colour[static_cast<std::size_t>(keep)]);
-    float most = -1e30f;
+    std::array<std::int64_t, 52> logWeight;
+    std::int64_t most = std::numeric_limits<std::int64_t>::min();
     for (int i = 0; i < count; ++i) {
       const Group& g = group[static_cast<std::size_t>(i)];
-      float w = kSizeWeight * static_cast<float>(g.size) + policy.cell[PlayoutPolicy::cellCode(g)] +
-                policy.size[PlayoutPolicy::sizeCode(g)];
+      std::int64_t w = std::int64_t{kSizeWeight} * g.size + policy.cell[PlayoutPolicy::cellCode(g)] +
+                       policy.size[PlayoutPolicy::sizeCode(g)];
       if (g.colour == keep && g.size != keepLeft) w -= kKeepBack;
-      p[static_cast<std::size_t>(i)] = w;
+      logWeight[static_cast<std::size_t>(i)] = w;
       most = std::max(most, w);
     }
-    float sum = 0.f;
-    for (int i = 0; i < count; ++i) sum += (p[static_cast<std::size_t>(i)] = std::exp(p[static_cast<std::size_t>(i)] - most));
-    for (int i = 0; i < count; ++i) p[static_cast<std::size_t>(i)] /= sum;
+    sum = 0;
+    for (int i = 0; i < count; ++i) sum += (weight[static_cast<std::size_t>(i)] = weightBelow(most - logWeight[static_cast<std::size_t>(i)]));
+  }
+  // How much of kAdaptRate group i's share of the weight is, rounded to the nearest unit.
+  std::int32_t share(int i) const {
+    return static_cast<std::int32_t>((kAdaptRate * weight[static_cast<std::size_t>(i)] + sum / 2) / sum);
   }
 };
 
@@ -319,9 +358,10 @@ int Solver::playout(const Board& root, const PlayoutPolicy& policy, std::vector<
   for (;;) {
     o.fill(b, policy, keep);
     if (!o.count) break;
-    float r = static_cast<float>(static_cast<double>(nextRandom(random_) >> 11) * 0x1p-53);
+    // A point drawn uniformly in [0, sum), and the group whose stretch of the sum it falls in.
+    std::uint64_t r = static_cast<std::uint64_t>((static_cast<unsigned __int128>(nextRandom(random_)) * o.sum) >> 64);
     int k = 0;
-    while (k + 1 < o.count && (r -= o.p[static_cast<std::size_t>(k)]) > 0.f) ++k;
+    while (k + 1 < o.count && r >= o.weight[static_cast<std::size_t>(k)]) r -= o.weight[static_cast<std::size_t>(k++)];
     const Group& g = o.group[static_cast<std::size_t>(k)];
     b.remove(g.cells);
     ++nodes_;
@@ -342,11 +382,12 @@ void Solver::adapt(const Board& root, PlayoutPolicy& policy, const std::vector<G
     o.fill(b, before, keep);
     for (int i = 0; i < o.count; ++i) {
       const Group& g = o.group[static_cast<std::size_t>(i)];
-      policy.cell[PlayoutPolicy::cellCode(g)] -= kAdaptRate * o.p[static_cast<std::size_t>(i)];
-      policy.size[PlayoutPolicy::sizeCode(g)] -= kAdaptRate * o.p[static_cast<std::size_t>(i)];
+      const std::int32_t share = o.share(i);
+      policy.cell[PlayoutPolicy::cellCode(g)] -= share;
+      policy.size[PlayoutPolicy::sizeCode(g)] -= share;
     }
-    policy.cell[PlayoutPolicy::cellCode(move)] += kAdaptRate;
-    policy.size[PlayoutPolicy::sizeCode(move)] += kAdaptRate;
+    policy.cell[PlayoutPolicy::cellCode(move)] += static_cast<std::int32_t>(kAdaptRate);
+    policy.size[PlayoutPolicy::sizeCode(move)] += static_cast<std::int32_t>(kAdaptRate);
     b.remove(move.cells);
     ++nodes_;
   }
@@ -373,7 +414,7 @@ int Solver::refineLevel(const Board& root, int level, PlayoutPolicy policy, std:
 }
 
 void Solver::refine(const Board& root) {
-  if (!root.hasMove() || (budget_.nodes <= 0 && budget_.milliseconds <= 0.0)) return;
+  if (!root.hasMove() || (budget_.nodes <= 0 && !timed_)) return;
   while (!spent()) {
     std::vector<Group> line = best_;
     refineLevel(root, kRefineLevels, PlayoutPolicy{}, line, bestTotal_);

@@ -12,6 +12,10 @@
 // The rest of the budget refines the beam's best line by nested rollout policy adaptation: random
 // playouts whose policy (weights for a group's colour and tap cell and for its colour and size) is
 // adapted toward the best line found, which finds 1 to 2 % more than the beam alone in the same time.
+// Every choice the search makes is integer arithmetic (the playouts' weights are fixed-point powers of two
+// from tables built by integer arithmetic), so under a node budget the answer is a function of the board,
+// the seed and the budget alone, the same on every compiler, maths library and processor. Only the time
+// budget reads a floating-point clock, and that lives in SolverClock.cpp.
 // What decides the beam's answer is how many positions are rolled out, not how well each is judged:
 // ranking by a cheap estimate instead (each colour's one-group value discounted) found about 10 % less;
 // the best of two or more rollouts per position (other colours kept back), children for the larger
@@ -46,6 +50,10 @@ struct Result {
 
 struct PlayoutPolicy;
 
+// The beam's share of a budget, in fifths; the rest refines its best line. On the level-1 openings four
+// fifths found the most at 100 ms (0.4 to 0.7 and 0.9 less), and half found less at 1 s and 10 s.
+inline constexpr std::int64_t kBeamFifths = 4;
+
 class Solver {
  public:
   using Clock = std::function<double()>;  // milliseconds since any fixed point
@@ -60,6 +68,9 @@ class Solver {
  private:
   struct Line;
   bool spent();
+  bool timeUp() const;  // the clock has passed the current phase's share of the time budget
+  void search(const Board& root);
+  Result answer(const rules::Grid& grid) const;  // the best line, its total and the moves spent
   int rollout(Board b, std::vector<Group>* moves);
   void beam(const Board& root);
   void refine(const Board& root);
@@ -71,7 +82,10 @@ class Solver {
   std::uint64_t seed_;
   Clock clock_;
   Budget budget_;
-  Budget phase_;  // the part of the budget the current phase may spend
+  bool timed_ = false;         // a time budget was given
+  bool beamPhase_ = false;     // the beam is searching (else the refinement)
+  std::int64_t phaseNodes_ = 0;  // the moves the current phase may reach, 0 for no limit
+  std::int64_t expectedMoves_ = 0;  // about how many moves the budget allows, to size the beam's table
   double start_ = 0.0;
   std::int64_t nodes_ = 0;
   std::int64_t nextClockRead_ = 0;

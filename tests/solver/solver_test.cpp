@@ -12,6 +12,7 @@
 #include "Classes/Solver/Solver.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "tests/support/board_text.h"
+#include "tests/solver/builds/solve_as.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -140,6 +141,44 @@ TEST_F(Solver, NodeBudgetMakesTheAnswerDeterministicAndIsKept) {
   // One rollout may finish past the limit, never much more.
   EXPECT_GE(a.nodes, 5000);
   EXPECT_LE(a.nodes, 5000 + 100);
+}
+
+// Other builds compile the solver with other floating-point settings (the phone's compiler and maths
+// library, contraction into fused operations, x87's wider intermediates). Under a node budget each must tap
+// the same: a choice that hung on floating-point rounding parts on some of these boards (with weights
+// in float and std::exp, boards 20 and 22 did at 300 000 moves, in both variants).
+TEST(SolverBuilds, EveryFloatingPointSettingTapsTheSame) {
+  struct Built {
+    const char* name;
+    lumo_test::SolveFn solve;
+  };
+  std::vector<Built> builds;
+#ifdef LUMO_SOLVER_BUILT_AS_fast_math
+  builds.push_back({"fast math", lumo_test::solveAs_fast_math});
+#endif
+#ifdef LUMO_SOLVER_BUILT_AS_x87
+  builds.push_back({"x87", lumo_test::solveAs_x87});
+#endif
+  ASSERT_FALSE(builds.empty());
+  struct Case {
+    std::uint64_t board;
+    int colours;
+    std::int64_t nodes;
+  };
+  // The hint's 30 000 moves on boards of three to five colours, and longer searches, whose refinement
+  // plays tens of thousands of weighted picks.
+  const Case cases[] = {{3, 5, 30000}, {5, 4, 30000}, {8, 3, 30000}, {11, 5, 30000},
+                        {20, 5, 300000}, {22, 5, 300000}, {31, 4, 300000}};
+  for (const Case& c : cases) {
+    const rules::Grid g = randomGrid(c.board * 7919, c.colours);
+    const solver::Result normal = solver::Solver(c.board).solve(g, {c.nodes, 0});
+    for (const Built& b : builds) {
+      const lumo_test::Answer other = b.solve(g, c.board, c.nodes);
+      EXPECT_EQ(other.taps, normal.taps) << b.name << ", board " << c.board << ", " << c.nodes << " moves";
+      EXPECT_EQ(other.total, normal.total) << b.name << ", board " << c.board;
+      EXPECT_EQ(other.nodes, normal.nodes) << b.name << ", board " << c.board;
+    }
+  }
 }
 
 TEST_F(Solver, TimeBudgetStopsOnItsOwnClock) {
