@@ -5,7 +5,8 @@
 // (logic and drawing, as the desktop's frame loop runs them), so turning lights, fades and flights move as
 // they do in play. "worst_ms" is the slowest of those frames (a picture first drawn within them includes its
 // decode and upload). "redrawn" is the mean share of a frame's pixels drawn again (the rest stays as the
-// frame before left it).
+// frame before left it). BM_DrawScreenPool draws the same frames with four drawing threads (the pixels are
+// those of one thread).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -49,7 +50,7 @@ void freshRunner() {
   sim::relaunch();
 }
 
-void drawScreen(benchmark::State& state, const std::vector<std::string>& lines) {
+void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, int drawThreads) {
   freshRunner();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (sim::runLine(lines[i], static_cast<int>(i + 1)) != 0) {
@@ -62,6 +63,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines) 
     state.SkipWithError("the software renderer cannot start");
     return;
   }
+  target.renderer().setDrawThreads(drawThreads);
   eng::Director& d = eng::Director::instance();
   d.setRenderer(&target.renderer());
   d.drawScene();  // what shows at the moment is decoded and uploaded, as on the screen before it
@@ -92,10 +94,12 @@ const bool kRegistered = [] {
     if (shot) {
       std::string name = line.substr(line.rfind('/') + 1);
       name = name.substr(0, name.rfind('.'));
-      benchmark::RegisterBenchmark(("BM_DrawScreen/" + name).c_str(),
-                                   [lines](benchmark::State& s) { drawScreen(s, lines); })
-          ->Iterations(kFrames)
-          ->Unit(benchmark::kMillisecond);
+      for (const int threads : {1, 4}) {
+        benchmark::RegisterBenchmark(((threads == 1 ? "BM_DrawScreen/" : "BM_DrawScreenPool/") + name).c_str(),
+                                     [lines, threads](benchmark::State& s) { drawScreen(s, lines, threads); })
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+      }
     }
     if (!shot && line.rfind("sheet ", 0) != 0) lines.push_back(line);
   }

@@ -4,6 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -474,44 +479,60 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
   to = static_cast<int>(std::min<double>(to, b));
 }
 
-// Each row's extent of texels that show and its longest opaque run; whether every texel is opaque.
-void measureRows(CanvasPicture& pic) {
+// Row y's extent of texels that show and its longest opaque run (the row's measures sized already).
+void measureRow(CanvasPicture& pic, std::size_t y) {
+  const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
+  int first = pic.width, end = 0, run = 0, solidFirst = 0, solidEnd = 0;
+  for (int x = 0; x < pic.width; ++x) {
+    const std::uint32_t a = alphaOf(row[x]);
+    if (a != 0) {
+      first = std::min(first, x);
+      end = x + 1;
+    }
+    run = a == 255 ? run + 1 : 0;
+    if (run > solidEnd - solidFirst) {
+      solidFirst = x + 1 - run;
+      solidEnd = x + 1;
+    }
+  }
+  pic.rowFirst[y] = end > 0 ? first : 0;
+  pic.rowEnd[y] = end;
+  pic.solidFirst[y] = solidFirst;
+  pic.solidEnd[y] = solidEnd;
+}
+
+void sizeRowMeasures(CanvasPicture& pic) {
   const auto rows = static_cast<std::size_t>(pic.height);
-  double reach = 0;
   pic.rowFirst.assign(rows, 0);
   pic.rowEnd.assign(rows, 0);
   pic.solidFirst.assign(rows, 0);
   pic.solidEnd.assign(rows, 0);
+}
+
+// From the rows' measures: whether every texel is opaque, the longest opaque run, the reach.
+void sumUpRows(CanvasPicture& pic) {
+  double reach = 0;
   pic.solidWidest = 0;
   pic.opaque = true;
-  for (std::size_t y = 0; y < rows; ++y) {
-    const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
-    int first = pic.width, end = 0, run = 0;
-    for (int x = 0; x < pic.width; ++x) {
-      const std::uint32_t a = alphaOf(row[x]);
-      if (a != 0) {
-        first = std::min(first, x);
-        end = x + 1;
-      }
-      run = a == 255 ? run + 1 : 0;
-      if (run > pic.solidEnd[y] - pic.solidFirst[y]) {
-        pic.solidFirst[y] = x + 1 - run;
-        pic.solidEnd[y] = x + 1;
-      }
-    }
+  const double cx = pic.width / 2.0, cy = pic.height / 2.0;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(pic.height); ++y) {
     pic.opaque = pic.opaque && pic.solidEnd[y] - pic.solidFirst[y] == pic.width;
     pic.solidWidest = std::max(pic.solidWidest, pic.solidEnd[y] - pic.solidFirst[y]);
-    if (end > 0) {
-      pic.rowFirst[y] = first;
-      pic.rowEnd[y] = end;
+    if (pic.rowEnd[y] > 0) {
       // The farthest corner of the row's showing texels from the middle.
-      const double cx = pic.width / 2.0, cy = pic.height / 2.0;
-      const double dx = std::max(std::abs(first - cx), std::abs(end - cx));
+      const double dx = std::max(std::abs(pic.rowFirst[y] - cx), std::abs(pic.rowEnd[y] - cx));
       const double dy = std::max(std::abs(static_cast<double>(y) - cy), std::abs(y + 1.0 - cy));
       reach = std::max(reach, dx * dx + dy * dy);
     }
   }
   pic.reach = std::sqrt(reach);
+}
+
+// Each row's extent of texels that show and its longest opaque run; whether every texel is opaque.
+void measureRows(CanvasPicture& pic) {
+  sizeRowMeasures(pic);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(pic.height); ++y) measureRow(pic, y);
+  sumUpRows(pic);
 }
 
 }  // namespace
@@ -539,10 +560,113 @@ CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int
   return pic;
 }
 
+// Threads that take a share of the caller's drawing jobs. Started once; between jobs they sleep on the
+// generation number, which each job moves on. A job's pieces are claimed one at a time from one word that
+// holds the job's generation, its number of pieces and the next piece, so a thread that wakes late claims
+// nothing of a job gone by; the caller waits for its pieces to be drawn, not for the threads to wake.
+class Canvas::Pool {
+ public:
+  using Piece = void (*)(const void* job, std::size_t piece, Lane& lane);
+
+  Pool(std::vector<Lane>& lanes, int workers) : lanes_(lanes) {
+    threads_.reserve(static_cast<std::size_t>(workers));
+    for (int i = 1; i <= workers; ++i) threads_.emplace_back([this, i] { serve(static_cast<std::size_t>(i)); });
+  }
+  ~Pool() {
+    stop_.store(true);
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Runs piece(job, k, lane) for k = 0 .. count - 1, each once, on the caller's lane and the workers';
+  // answers when all are drawn.
+  void run(Piece piece, const void* job, std::size_t count) {
+    piece_ = piece;
+    job_ = job;
+    done_.store(0);
+    const std::uint32_t generation = generation_.load() + 1;
+    claims_.store(std::uint64_t{generation} << 32 | std::uint64_t{count} << 16);
+    generation_.store(generation);
+    generation_.notify_all();
+    take(0);
+    for (std::size_t d = done_.load(); d != count; d = done_.load()) done_.wait(d);
+  }
+
+  static constexpr std::size_t kMaxPieces = 0xffff;
+
+ private:
+  // Claims and draws pieces while the job has any left.
+  void take(std::size_t lane) {
+    std::uint64_t word = claims_.load();
+    for (;;) {
+      const std::uint64_t count = (word >> 16) & kMaxPieces, next = word & kMaxPieces;
+      if (next >= count) return;
+      if (!claims_.compare_exchange_weak(word, word + 1)) continue;
+      piece_(job_, next, lanes_[lane]);
+      if (done_.fetch_add(1) + 1 == count) done_.notify_one();
+      word = claims_.load();
+    }
+  }
+  void serve(std::size_t lane) {
+    std::uint32_t seen = 0;
+    for (;;) {
+      generation_.wait(seen);
+      seen = generation_.load();
+      if (stop_.load()) return;
+      take(lane);
+    }
+  }
+
+  std::vector<Lane>& lanes_;
+  std::vector<std::thread> threads_;
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<std::uint64_t> claims_{0};  // generation << 32 | pieces << 16 | next piece
+  std::atomic<std::size_t> done_{0};
+  std::atomic<bool> stop_{false};
+  // The job: written before its claims word, read by a thread after it claimed a piece of it.
+  Piece piece_ = nullptr;
+  const void* job_ = nullptr;
+};
+
+Canvas::Canvas(int threads) { setThreads(threads); }
+
+Canvas::~Canvas() = default;
+
+int Canvas::threadsForThisMachine() {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  return std::clamp(cores, 1, 4);
+}
+
+void Canvas::setThreads(int threads) {
+  threads = std::max(threads, 1);
+  if (threads == this->threads()) return;
+  settle();
+  pool_.reset();  // its threads hold their lanes
+  lanes_.resize(static_cast<std::size_t>(threads));
+  for (Lane& lane : lanes_) {
+    if (lane.scratch.size() < static_cast<std::size_t>(std::max(width_, 0))) lane.scratch.resize(static_cast<std::size_t>(width_));
+  }
+  if (threads > 1) pool_ = std::make_unique<Pool>(lanes_, threads - 1);
+}
+
 void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   if (pixels == pixels_ && width == width_ && height == height_ && pitch == pitch_) return;
   settle();  // a frame begun on the old buffer ends there
-  bind(pixels, width, height, pitch);
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  for (Lane& lane : lanes_) {
+    if (lane.scratch.size() < static_cast<std::size_t>(std::max(width, 0))) lane.scratch.resize(static_cast<std::size_t>(width));
+  }
+  lanes_[0].clip = Box{0, 0, std::max(width, 0), std::max(height, 0)};
   valid_ = false;
   tilesX_ = (std::max(width, 0) + kTile - 1) / kTile;
   tilesY_ = (std::max(height, 0) + kTile - 1) / kTile;
@@ -550,17 +674,11 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   tiles_.assign(tiles, 0);
   previous_.assign(tiles, 0);
   dirty_.reserve(tiles);
+  bands_.reserve(static_cast<std::size_t>(tilesY_));
+  bandFirst_.reserve(static_cast<std::size_t>(tilesY_) + 1);
+  bandRegions_.reserve(tiles);
   hiders_.reserve(1024);
   draws_.reserve(1024);
-}
-
-void Canvas::bind(std::uint32_t* pixels, int width, int height, int pitch) {
-  pixels_ = pixels;
-  width_ = width;
-  height_ = height;
-  pitch_ = pitch;
-  clip_ = Box{0, 0, std::max(width, 0), std::max(height, 0)};
-  if (scratch_.size() < static_cast<std::size_t>(std::max(width, 0))) scratch_.resize(static_cast<std::size_t>(width));
 }
 
 void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -667,31 +785,61 @@ void Canvas::settle() {
   long long redrawn = 0;
   for (const Region& r : dirty_) redrawn += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
   redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn) / (static_cast<double>(width_) * height_) : 0.0;
+  // Each row of tiles with changed tiles, and the regions reaching into it.
+  bands_.clear();
+  bandFirst_.clear();
+  bandRegions_.clear();
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    const std::size_t first = bandRegions_.size();
+    for (std::size_t i = 0; i < dirty_.size(); ++i) {
+      if (dirty_[i].box.y0 <= ty * kTile && ty * kTile < dirty_[i].box.y1) bandRegions_.push_back(i);
+    }
+    if (bandRegions_.size() == first) continue;
+    bands_.push_back(ty);
+    bandFirst_.push_back(first);
+  }
+  bandFirst_.push_back(bandRegions_.size());
+  if (pool_ != nullptr && redrawn >= kPoolFrom && bands_.size() <= Pool::kMaxPieces) {
+    pool_->run([](const void* canvas, std::size_t band, Lane& lane) { static_cast<const Canvas*>(canvas)->drawBand(band, lane); },
+               this, bands_.size());
+  } else {
+    for (std::size_t band = 0; band < bands_.size(); ++band) drawBand(band, lanes_[0]);
+  }
+  lanes_[0].clip = Box{0, 0, width_, height_};  // later draws of this frame are drawn at once, whole
+  draws_.clear();
+  valid_ = true;
+}
+
+void Canvas::drawBand(std::size_t band, Lane& lane) const {
+  const int y0 = bands_[band] * kTile, y1 = std::min(y0 + kTile, height_);
+  const std::size_t* regions = bandRegions_.data() + bandFirst_[band];
+  const std::size_t count = bandFirst_[band + 1] - bandFirst_[band];
   if (!firstCovers_) {  // the clear of this frame is still to be put where no draw hides it
-    for (const Region& r : dirty_) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Region& r = dirty_[regions[k]];
       if (r.first != 0) continue;  // an opaque draw hides the clear
-      for (int y = r.box.y0; y < r.box.y1; ++y) {
+      for (int y = y0; y < y1; ++y) {
         std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + r.box.x0, r.box.x1 - r.box.x0, clearColour_);
       }
     }
   }
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
-    for (const Region& r : dirty_) {
+    if (d.box.y1 <= y0 || d.box.y0 >= y1) continue;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Region& r = dirty_[regions[k]];
       if (r.first > i) continue;
-      clip_ = Box{std::max(r.box.x0, d.box.x0), std::max(r.box.y0, d.box.y0), std::min(r.box.x1, d.box.x1),
-                  std::min(r.box.y1, d.box.y1)};
-      if (clip_.x0 < clip_.x1 && clip_.y0 < clip_.y1) run(d);
+      lane.clip = Box{std::max(r.box.x0, d.box.x0), std::max(y0, d.box.y0), std::min(r.box.x1, d.box.x1),
+                      std::min(y1, d.box.y1)};
+      if (lane.clip.x0 < lane.clip.x1 && lane.clip.y0 < lane.clip.y1) run(d, lane);
     }
   }
-  clip_ = Box{0, 0, width_, height_};
-  draws_.clear();
-  valid_ = true;
 }
 
-void Canvas::run(const Draw& d) {
+void Canvas::run(const Draw& d, Lane& lane) const {
   static const CanvasPicture kSolid;
-  drawSampled(d.pic != nullptr ? *d.pic : kSolid, d.source, d.t, d.qw, d.qh, d.mod, d.sampling);
+  drawSampled(Surface{pixels_, width_, height_, pitch_}, lane, d.pic != nullptr ? *d.pic : kSolid, d.source, d.t,
+              d.qw, d.qh, d.mod, d.sampling);
 }
 
 void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTransform& t, double qw, double qh,
@@ -761,7 +909,7 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
     for (int tx = d.box.x0 / kTile; tx <= (d.box.x1 - 1) / kTile; ++tx) row[tx] = mix(row[tx], h);
   }
   if (settled_) {
-    run(d);  // the frame was read mid-way: the rest is drawn as it comes
+    run(d, lanes_[0]);  // the frame was read mid-way: the rest is drawn as it comes
   } else {
     draws_.push_back(d);
   }
@@ -808,18 +956,44 @@ const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect sou
   copy.width = width;
   copy.height = height;
   copy.px.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-  Canvas into;  // drawn at once, without the tiles of a frame
-  into.bind(copy.px.data(), width, height, width);
-  const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
-  const PixelTransform fit{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)};
-  into.drawSampled(pic, source, fit, sw, sh, Modulation{}, Sampling::Auto);
   copy.uniform = false;
-  measureRows(copy);
+  sizeRowMeasures(copy);
+  // Drawn at once (no settle is running), without the tiles of a frame: a band of rows at a time, each
+  // drawn and measured by one thread.
+  struct Job {
+    Surface to;
+    const CanvasPicture* pic;
+    TexelRect source;
+    PixelTransform fit;
+    double sw, sh;
+    CanvasPicture* copy;
+  };
+  const double sw = std::abs(source.x1 - source.x0), sh = std::abs(source.y1 - source.y0);
+  const Job job{Surface{copy.px.data(), width, height, width}, &pic, source,
+                PixelTransform{width / sw, 0, 0, -height / sh, 0, static_cast<double>(height)}, sw, sh, &copy};
+  const auto band = [](const void* j, std::size_t k, Lane& lane) {
+    const Job& job = *static_cast<const Job*>(j);
+    const int y0 = static_cast<int>(k) * kTile, y1 = std::min(y0 + kTile, job.to.height);
+    lane.clip = Box{0, y0, job.to.width, y1};
+    drawSampled(job.to, lane, *job.pic, job.source, job.fit, job.sw, job.sh, Modulation{}, Sampling::Auto);
+    for (int y = y0; y < y1; ++y) measureRow(*job.copy, static_cast<std::size_t>(y));
+  };
+  for (Lane& lane : lanes_) {
+    if (lane.scratch.size() < static_cast<std::size_t>(width)) lane.scratch.resize(static_cast<std::size_t>(width));
+  }
+  const auto bands = static_cast<std::size_t>((height + kTile - 1) / kTile);
+  if (pool_ != nullptr && width * height >= kPoolFrom && bands <= Pool::kMaxPieces) {
+    pool_->run(band, &job, bands);
+  } else {
+    for (std::size_t k = 0; k < bands; ++k) band(&job, k, lanes_[0]);
+  }
+  lanes_[0].clip = Box{0, 0, width_, height_};
+  sumUpRows(copy);
   return &copy;
 }
 
-void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const PixelTransform& t, double qw, double qh,
-                         Modulation mod, Sampling sampling) {
+void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture& pic, TexelRect source,
+                         const PixelTransform& t, double qw, double qh, Modulation mod, Sampling sampling) {
   const double det = t.a * t.d - t.b * t.c;
   // Rows whose pixel centres the quad's bounding box reaches.
   double minY = t.ty, maxY = t.ty;
@@ -827,8 +1001,8 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
-  const int rowFrom = std::max(clip_.y0, static_cast<int>(std::ceil(minY - 0.5)));
-  const int rowTo = std::min(clip_.y1, static_cast<int>(std::ceil(maxY - 0.5)));
+  const int rowFrom = std::max(lane.clip.y0, static_cast<int>(std::ceil(minY - 0.5)));
+  const int rowTo = std::min(lane.clip.y1, static_cast<int>(std::ceil(maxY - 0.5)));
   if (rowFrom >= rowTo) return;
 
   // Pixel centre (X + 0.5, Y + 0.5) to the quad's unit square: n = n0 + nX * (X + 0.5) + nY * (Y + 0.5).
@@ -838,7 +1012,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
 
   // Screen-aligned quads (the most of them) cover the same run of every row they reach.
   const bool separable = nxY == 0 && nyX == 0;
-  int spanFrom = 0, spanTo = width_;
+  int spanFrom = 0, spanTo = target.width;
   if (separable) {
     narrow(nx0 + nxX * 0.5, nxX, 0.0, 1.0, spanFrom, spanTo);
     if (spanFrom >= spanTo) return;
@@ -854,7 +1028,7 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       return;
     }
     from = 0;
-    to = width_;
+    to = target.width;
     narrow(nxRow, nxX, 0.0, 1.0, from, to);
     narrow(nyRow, nyX, 0.0, 1.0, from, to);
   };
@@ -865,9 +1039,9 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       double nxRow, nyRow;
       int from, to;
       span(y, nxRow, nyRow, from, to);
-      from = std::max(from, clip_.x0);
-      to = std::min(to, clip_.x1);
-      if (from < to) fillRow(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + from, to - from, colour);
+      from = std::max(from, lane.clip.x0);
+      to = std::min(to, lane.clip.x1);
+      if (from < to) fillRow(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + from, to - from, colour);
     }
     return;
   }
@@ -901,11 +1075,11 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
     int from, to;
     span(y, nxRow, nyRow, from, to);
     if (from >= to) continue;
-    std::uint32_t* dst = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_;
+    std::uint32_t* dst = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
     // u and v at the centre of pixel (from, y).
     const double u = source.x0 + (nxRow + nxX * from) * sw, v = source.y1 + (nyRow + nyX * from) * sh;
     // The clip drops `skip` pixels of the run; the rest are sampled where the whole run samples them.
-    int clipFrom = clip_.x0, clipTo = clip_.x1;
+    int clipFrom = lane.clip.x0, clipTo = lane.clip.x1;
     if (round) {
       // A turned round picture: only the pixels whose samples fall within its reach (and a texel and a half
       // more, for the bilinear neighbours) can show anything. k steps from `from` sample (u, v) + k (du, dv).
@@ -914,13 +1088,13 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       if (disc < 0) continue;
       const double root = std::sqrt(disc);
       clipFrom = std::max(clipFrom, from + floorInt(std::max((-b - root) / stepSquared, -1.0)));
-      clipTo = std::min(clipTo, from + floorInt(std::min((-b + root) / stepSquared, static_cast<double>(width_))) + 2);
+      clipTo = std::min(clipTo, from + floorInt(std::min((-b + root) / stepSquared, static_cast<double>(target.width))) + 2);
     }
     const int skip = std::max(0, clipFrom - from);
     from += skip;
     to = std::min(to, clipTo);
     if (from >= to) continue;
-    std::uint32_t* out = scratch_.data();
+    std::uint32_t* out = lane.scratch.data();
     const int n = to - from;
 
     if (sampling == Sampling::Straight) {
@@ -965,28 +1139,28 @@ void Canvas::drawSampled(const CanvasPicture& pic, TexelRect source, const Pixel
       // worked out once; each row mixes its two texel rows over those columns, then each pixel its two.
       if (columns == 0) {
         const auto need = static_cast<std::size_t>(n);
-        if (columnIndex_.size() < need) columnIndex_.resize(need);
-        if (columnWeights_.size() < 8 * need) columnWeights_.resize(8 * need);
+        if (lane.columnIndex.size() < need) lane.columnIndex.resize(need);
+        if (lane.columnWeights.size() < 8 * need) lane.columnWeights.resize(8 * need);
         int lo = texRight, hi = texLeft;
         for (int i = 0; i < n; ++i, fu += dfu) {
           int a;
           const int f = texelPair(fu, texLeft, texRight, a);
-          columnIndex_[static_cast<std::size_t>(i)] = a;
-          std::fill_n(columnWeights_.data() + 8 * i, 4, static_cast<std::uint16_t>(256 - f));
-          std::fill_n(columnWeights_.data() + 8 * i + 4, 4, static_cast<std::uint16_t>(f));
+          lane.columnIndex[static_cast<std::size_t>(i)] = a;
+          std::fill_n(lane.columnWeights.data() + 8 * i, 4, static_cast<std::uint16_t>(256 - f));
+          std::fill_n(lane.columnWeights.data() + 8 * i + 4, 4, static_cast<std::uint16_t>(f));
           lo = std::min(lo, a);
           hi = std::max(hi, a);
         }
-        for (int i = 0; i < n; ++i) columnIndex_[static_cast<std::size_t>(i)] -= lo;
+        for (int i = 0; i < n; ++i) lane.columnIndex[static_cast<std::size_t>(i)] -= lo;
         columnFirst = lo;
         columns = hi + 2 - lo;
-        if (mixed_.size() < static_cast<std::size_t>(columns)) mixed_.resize(static_cast<std::size_t>(columns));
+        if (lane.mixed.size() < static_cast<std::size_t>(columns)) lane.mixed.resize(static_cast<std::size_t>(columns));
       }
       int ya;
       const int fy = texelPair(fv, texTop, texBottom, ya);
       const std::uint32_t* r0 = px + static_cast<std::size_t>(ya) * w + columnFirst;
-      mixRows(mixed_.data(), r0, r0 + w, columns, fy);
-      mixColumns(out, n, mixed_.data(), columnIndex_.data(), columnWeights_.data());
+      mixRows(lane.mixed.data(), r0, r0 + w, columns, fy);
+      mixColumns(out, n, lane.mixed.data(), lane.columnIndex.data(), lane.columnWeights.data());
       blendRow(dst + from, out, n, mod, false);
       continue;
     }

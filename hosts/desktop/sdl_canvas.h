@@ -9,6 +9,10 @@
 // one already in the buffer: the buffer is cut into tiles, each tile keeps a hash of every draw that reaches
 // it (in order), and only tiles whose hash changed are drawn again, each draw clipped to them. A clipped draw
 // gives the very pixels the whole draw gives there.
+//
+// The changed tiles are drawn a row of tiles at a time, each row by one thread, which applies every draw
+// that reaches the row in the frame's order; so a canvas drawing with several threads leaves the very
+// pixels one thread leaves.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +70,18 @@ struct PixelTransform {
 
 class Canvas {
  public:
+  // Draws a frame's changed tiles with `threads` threads: the caller's and threads - 1 started here, which
+  // wait between frames until the canvas goes. One thread draws on the caller's alone.
+  explicit Canvas(int threads = 1);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  // The number of drawing threads from the next settle on (at least one).
+  void setThreads(int threads);
+  int threads() const { return static_cast<int>(lanes_.size()); }
+  // The threads worth drawing a window's frames with: the cores this process may run on, at most four.
+  static int threadsForThisMachine();
+
   // Draws into `pixels` (not owned) from now on; `pitch` counts pixels. Another buffer than the last one
   // is drawn whole at its next frame.
   void attach(std::uint32_t* pixels, int width, int height, int pitch);
@@ -104,15 +120,33 @@ class Canvas {
     Box box;
     std::size_t first;  // the first draw that shows there (an opaque one hides those before it)
   };
+  // The pixels drawn into.
+  struct Surface {
+    std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+  };
+  // What one drawing thread works with besides the pixels.
+  struct Lane {
+    Box clip;                            // where drawSampled may write
+    std::vector<std::uint32_t> scratch;  // one row of sampled texels
+    // A screen-aligned bilinear draw: each pixel's first texel column (from the first the draw reads) and
+    // its weights, and a row of the two texel rows mixed.
+    std::vector<std::int32_t> columnIndex;
+    std::vector<std::uint16_t> columnWeights;
+    std::vector<std::uint32_t> mixed;
+  };
+  class Pool;
   static constexpr int kTile = 32;
+  // Fewer pixels than this to draw are not worth waking the other threads for.
+  static constexpr int kPoolFrom = 16 * kTile * kTile;
 
-  void run(const Draw& d);
-  void drawSampled(const CanvasPicture& pic, TexelRect source, const PixelTransform& t, double qw, double qh,
-                   Modulation mod, Sampling sampling);
+  void run(const Draw& d, Lane& lane) const;
+  static void drawSampled(const Surface& to, Lane& lane, const CanvasPicture& pic, TexelRect source,
+                          const PixelTransform& t, double qw, double qh, Modulation mod, Sampling sampling);
+  // Draws the frame's changed tiles in row of tiles `band` (an index into bands_).
+  void drawBand(std::size_t band, Lane& lane) const;
   // The copy of `pic` resampled to width x height, or null when it should be drawn directly.
   const CanvasPicture* resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height);
-  // Points the canvas at a buffer (its clip the whole of it), without the tiles a frame needs.
-  void bind(std::uint32_t* pixels, int width, int height, int pitch);
   // Tiles whose hash differs from the frame in the buffer, as few regions as rows of tiles allow.
   void collectDirty();
   // Whether `d` leaves nothing of what is beneath it in `tile` (opaque texels drawn texel for texel, or an
@@ -121,13 +155,8 @@ class Canvas {
 
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
-  Box clip_;                            // where drawSampled may write
-  std::vector<std::uint32_t> scratch_;  // one row of sampled texels
-  // A screen-aligned bilinear draw: each pixel's first texel column (from the first the draw reads) and
-  // its weights, and a row of the two texel rows mixed.
-  std::vector<std::int32_t> columnIndex_;
-  std::vector<std::uint16_t> columnWeights_;
-  std::vector<std::uint32_t> mixed_;
+  std::vector<Lane> lanes_;     // the caller's first
+  std::unique_ptr<Pool> pool_;  // the other threads, with more than one lane
   std::uint64_t frame_ = 0;  // clears so far
   bool settled_ = true;      // the frame's draws so far are in the buffer
   bool valid_ = false;       // the buffer holds the frame whose tile hashes are in previous_
@@ -137,6 +166,10 @@ class Canvas {
   std::vector<std::uint64_t> tiles_, previous_;  // per tile: hash of the draws reaching it, this frame / the last
   std::vector<Draw> draws_;                      // this frame's, until settled
   std::vector<Region> dirty_;
+  // Rows of tiles with changed tiles: the first tile row of each, and its regions (indices into dirty_,
+  // bandRegions_[bandFirst_[i]] up to bandRegions_[bandFirst_[i + 1]]).
+  std::vector<int> bands_;
+  std::vector<std::size_t> bandFirst_, bandRegions_;
   std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
   double redrawnShare_ = 0.0;
 };

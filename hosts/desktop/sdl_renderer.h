@@ -45,6 +45,8 @@ class SdlRenderer : public eng::Renderer {
   eng::Size measureText(std::string_view utf8, std::string_view font, float size) override;
   // Carries out drawing still put off (the clear), so that the pixels can be read before endFrame.
   void settle() { canvas_.settle(); }
+  // Threads that draw each frame's changed pixels (one: the caller's alone); the pixels are the same.
+  void setDrawThreads(int threads) { canvas_.setThreads(threads); }
   // The share of the frame's pixels the last frame drew again (the rest was left as the frame before).
   double redrawnShare() const { return canvas_.redrawnShare(); }
 

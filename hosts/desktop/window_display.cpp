@@ -26,6 +26,7 @@ class SdlDisplay : public WindowDisplay {
   SdlDisplay(SDL_Window* window, SDL_Renderer* renderer)
       : sdl_(renderer), drawer_(std::make_unique<SdlRenderer>(renderer)) {
     window_ = window;
+    drawer_->setDrawThreads(Canvas::threadsForThisMachine());
   }
   ~SdlDisplay() override {
     drawer_.reset();  // its textures belong to sdl_

@@ -546,15 +546,17 @@ struct SceneDraw {
 
 // A canvas keeps what the frame before left in its buffer and draws again only where the frame differs,
 // leaving out what opaque draws hide; each frame must come out exactly as every draw made whole in order. The scenes move,
-// fade, turn, add, drop and reorder draws, change the clear, and read a frame half-way through.
+// fade, turn, add, drop and reorder draws, change the clear, and read a frame half-way through. A canvas
+// drawing with several threads must leave the very pixels of one thread, frame by frame.
 TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
   constexpr int kW = 200, kH = 300;  // not a whole number of tiles either way
   struct Side {
+    explicit Side(int threads) : canvas(threads) {}
     std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0xdeadbeefu);
     std::vector<lumo::CanvasPicture> pictures;
     lumo::Canvas canvas;
-  } kept, whole;
-  for (Side* s : {&kept, &whole}) {
+  } kept(1), whole(1), pooled(3);
+  for (Side* s : {&kept, &whole, &pooled}) {
     s->pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));  // the background
     s->pictures.push_back(patterned(40, 30, 2, Shape::Holes));
     s->pictures.push_back(patterned(90, 70, 3, Shape::Framed));  // a panel, large enough for resampled copies
@@ -590,7 +592,7 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
   for (const auto& change : changes) {
     change(scene);
     ++frame;
-    for (Side* s : {&kept, &whole}) {
+    for (Side* s : {&kept, &whole, &pooled}) {
       if (s == &whole) s->canvas.invalidate();
       const std::uint8_t clearBlue = frame >= 17 ? 200 : 30;  // the last frame changes the clear
       s->canvas.clear(10, 20, clearBlue);
@@ -599,7 +601,7 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
       for (std::size_t i = 0; i < scene.size(); ++i) {
         const SceneDraw& d = scene[i];
         // Reading a frame half-way draws the rest at once, in order.
-        if (s == &kept && frame == 12 && i == scene.size() / 2) s->canvas.settle();
+        if (s != &whole && (frame == 12 || frame == 17) && i == scene.size() / 2) s->canvas.settle();
         const lumo::CanvasPicture* pic = d.picture < 0 ? nullptr : &s->pictures[static_cast<std::size_t>(d.picture)];
         const double w = pic != nullptr ? pic->width : 20, h = pic != nullptr ? pic->height : 10;
         const double rad = d.degrees * 3.14159265358979 / 180.0;
@@ -611,9 +613,17 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
       }
       s->canvas.settle();
     }
-    int differ = 0;
-    for (std::size_t i = 0; i < kept.buffer.size(); ++i) differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
+    int differ = 0, differPooled = 0;
+    for (std::size_t i = 0; i < kept.buffer.size(); ++i) {
+      differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
+      differPooled += pooled.buffer[i] != kept.buffer[i] ? 1 : 0;
+    }
     EXPECT_EQ(differ, 0) << "pixels that differ in frame " << frame;
+    EXPECT_EQ(differPooled, 0) << "pixels that three threads draw otherwise than one in frame " << frame;
+    if (frame == 1 || frame == 15) {
+      // Whole frames: every row of tiles, so every thread, takes a share.
+      EXPECT_EQ(pooled.canvas.redrawnShare(), 1.0) << "frame " << frame;
+    }
     if (frame == 3) {
       EXPECT_EQ(kept.canvas.redrawnShare(), 0.0) << "an unchanged frame draws nothing";
     }
