@@ -15,10 +15,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 
-flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON \
-  -DLUMO_DESKTOP=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DLUMO_FUZZ=ON -DLUMO_DESKTOP=OFF >/dev/null
 
 targets=()
 for src in "$here"/fuzz_*.cpp; do
