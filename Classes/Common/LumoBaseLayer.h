@@ -30,6 +30,13 @@ class LumoBaseLayer : public eng::Layer {
   // Loads the layout `file`, centres it on the visible area `rise` units higher and adds it at `z`; null
   // when the file is missing.
   eng::Node* addCentredLayout(const char* file, float rise = 0.f, int z = 0);
+  // Gives the layer that opened this one its controls back, once.
+  void GiveControlBack() {
+    if (LumoBaseLayer* outer = outLayer_) {
+      outLayer_ = nullptr;
+      outer->ReleaseControl(this);
+    }
+  }
   // The button `name` under `root`, whose clicks call `handler` on this layer; null when there is none.
   template <class L>
   eng::Button* bindButton(eng::Node* root, const char* name, void (L::*handler)(eng::Node*)) {

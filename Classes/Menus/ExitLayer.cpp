@@ -24,10 +24,7 @@ void ExitLayer::SwitchControl(bool on) {
 
 void ExitLayer::OnExit(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
-  if (LumoBaseLayer* outer = outLayer_) {
-    outLayer_ = nullptr;
-    outer->ReleaseControl(this);
-  }
+  GiveControlBack();
   if (GB_SDK_Interface* sdk = GB_SDK_Interface::Instance()) {
     sdk->FinishGame();
   } else {
@@ -37,10 +34,7 @@ void ExitLayer::OnExit(eng::Node*) {
 
 void ExitLayer::OnClose(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
-  if (LumoBaseLayer* outer = outLayer_) {
-    outLayer_ = nullptr;
-    outer->ReleaseControl(this);
-  }
+  GiveControlBack();
   removeFromParent();
 }
 

@@ -24,10 +24,7 @@ void HelpLayer::SwitchControl(bool on) {
 void HelpLayer::OnClose(eng::Node*) {
   eng::audio().playEffect("sounds/e_clickpop.mp3");
   if (!eng::Director::instance().getRunningScene()) return;
-  if (LumoBaseLayer* outer = outLayer_) {
-    outLayer_ = nullptr;
-    outer->ReleaseControl(this);
-  }
+  GiveControlBack();
   removeFromParent();
 }
 
