@@ -465,18 +465,37 @@ struct Timeline::State {
   bool loop = false;
   bool playing = false;
   std::function<void()> lastFrame;
+  // Each track's node as last looked up, under `root` at its tree revision `revision` (the search by name
+  // runs again only when that subtree has changed).
+  const Node* root = nullptr;
+  std::uint64_t revision = 0;
+  std::vector<Node*> nodes;
 };
 
 namespace {
 
 constexpr double kFrameTolerance = 1e-3;  // float dt sums land a hair off whole frames
 
-void applyTracks(const Timeline::Data& data, Node* root, double at) {
+// Each track's node under `root`, kept in `s` until the subtree changes.
+void lookUpTracks(const Timeline::Data& data, Timeline::State& s, Node* root) {
+  if (s.root == root && s.revision == root->treeRevision()) return;
+  s.nodes.resize(data.tracks.size());  // room made when the timeline was built
+  for (std::size_t i = 0; i < data.tracks.size(); ++i) {
+    const std::string& name = data.tracks[i].node;
+    s.nodes[i] = root->getName() == name ? root : root->findByName(name);
+  }
+  s.root = root;
+  s.revision = root->treeRevision();  // after the search, which may have sorted children
+}
+
+void applyTracks(const Timeline::Data& data, Timeline::State& s, Node* root, double at) {
   if (!root) return;
   double r = std::round(at);
   if (std::fabs(at - r) < kFrameTolerance) at = r;
-  for (const auto& track : data.tracks) {
-    Node* n = root->getName() == track.node ? root : root->findByName(track.node);
+  lookUpTracks(data, s, root);
+  for (std::size_t t = 0; t < data.tracks.size(); ++t) {
+    const auto& track = data.tracks[t];
+    Node* n = s.nodes[t];
     if (!n || track.keys.empty()) continue;
     const auto& keys = track.keys;
     float a, b;
@@ -521,6 +540,7 @@ void applyTracks(const Timeline::Data& data, Node* root, double at) {
 Timeline::Timeline(std::shared_ptr<const Data> data) : data_(std::move(data)), state_(std::make_unique<State>()) {
   state_->end = data_->duration;
   state_->speed = data_->speed;
+  state_->nodes.reserve(data_->tracks.size());
 }
 
 Timeline::~Timeline() = default;
@@ -534,13 +554,13 @@ void Timeline::gotoFrameAndPlay(int startFrame, int endFrame, bool loop) {
   s.frame = s.start;
   s.loop = loop;
   s.playing = true;
-  applyTracks(*data_, target_, s.frame);
+  applyTracks(*data_, *state_, target_, s.frame);
 }
 
 void Timeline::gotoFrameAndPause(int frame) {
   state_->frame = std::clamp(frame, 0, data_->duration);
   state_->playing = false;
-  applyTracks(*data_, target_, state_->frame);
+  applyTracks(*data_, *state_, target_, state_->frame);
 }
 
 void Timeline::pause() { state_->playing = false; }
@@ -558,7 +578,7 @@ int Timeline::getEndFrame() const { return state_->end; }
 
 void Timeline::startWithTarget(Node* target) {
   Action::startWithTarget(target);
-  applyTracks(*data_, target_, state_->frame);
+  applyTracks(*data_, *state_, target_, state_->frame);
 }
 
 void Timeline::step(float dt) {
@@ -579,7 +599,7 @@ void Timeline::step(float dt) {
       if (!s.loop) s.playing = false;
     }
   }
-  applyTracks(*data_, target_, reachedEnd && !(s.loop && s.end > s.start) ? static_cast<double>(s.end) : s.frame);
+  applyTracks(*data_, s, target_, reachedEnd && !(s.loop && s.end > s.start) ? static_cast<double>(s.end) : s.frame);
   if (reachedEnd && s.lastFrame) {
     // The handler may stop this action (destroying it): copy it and touch nothing afterwards.
     auto fn = s.lastFrame;

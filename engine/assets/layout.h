@@ -49,11 +49,11 @@ class Timeline : public Action {
   ActionPtr clone() const override;
 
   struct Data;
+  struct State;
   explicit Timeline(std::shared_ptr<const Data> data);
 
  private:
   std::shared_ptr<const Data> data_;
-  struct State;
   std::unique_ptr<State> state_;
 };
 

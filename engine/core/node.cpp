@@ -14,9 +14,21 @@ namespace eng {
 namespace {
 // Global arrival counter: z-order ties keep the order in which children were added, across parents too.
 std::uint64_t g_arrival = 0;
+// The last tree revision handed out, to any node.
+std::uint64_t g_treeRevision = 0;
 }  // namespace
 
-Node::Node() = default;
+Node::Node() : treeRevision_(++g_treeRevision) {}
+
+void Node::touchTree() const {
+  const std::uint64_t r = ++g_treeRevision;
+  for (const Node* n = this; n; n = n->parent_) n->treeRevision_ = r;
+}
+
+void Node::setName(std::string name) {
+  name_ = std::move(name);
+  touchTree();
+}
 
 Node::~Node() {
   // Anything still registered for this node must go before its address can be reused. Children purge
@@ -98,6 +110,7 @@ Node* Node::addChild(NodePtr child, int z, int tag) {
   children_.push_back(std::move(child));
   ordered_.push_back(raw);
   orderDirty_ = true;
+  touchTree();
   if (running_ && !raw->running_) raw->onEnter();
   return raw;
 }
@@ -119,6 +132,7 @@ NodePtr Node::takeChild(Node* child) {
     }
   }
   child->parent_ = nullptr;
+  touchTree();
   return out;
 }
 
@@ -174,6 +188,7 @@ void Node::sortChildren() const {
     return a->arrival_ < b->arrival_;
   });
   orderDirty_ = false;
+  touchTree();  // a search walks children in this order
 }
 
 void Node::settleChildren() const {
@@ -239,7 +254,10 @@ Node* Node::findByName(std::string_view name) const {
 void Node::setLocalZOrder(int z) {
   if (z_ == z) return;
   z_ = z;
-  if (parent_) parent_->orderDirty_ = true;
+  if (parent_) {
+    parent_->orderDirty_ = true;
+    parent_->touchTree();
+  }
 }
 
 // --- space ------------------------------------------------------------------------------------------

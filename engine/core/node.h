@@ -128,7 +128,7 @@ class Node {
   int getTag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   const std::string& getName() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   int getLocalZOrder() const { return z_; }
   void setLocalZOrder(int z);
 
@@ -203,6 +203,10 @@ class Node {
 
   // Order of insertion, used to break z-order ties.
   std::uint64_t arrivalOrder() const { return arrival_; }
+  // Changes whenever what a search by name from this node could find changes: a node added, removed,
+  // renamed or put in another draw order anywhere in the subtree, or this node renamed. No two nodes and no
+  // two moments share a number, so a lookup kept with its root and this number stays right while both match.
+  std::uint64_t treeRevision() const { return treeRevision_; }
 
  private:
   friend class Director;  // cleans up a replaced scene
@@ -222,6 +226,7 @@ class Node {
   };
   void sortChildren() const;
   void settleChildren() const;
+  void touchTree() const;  // a new tree revision for this node and every ancestor
   void cleanup();  // timers, actions and listeners of the whole subtree
   NodePtr takeChild(Node* child);
 
@@ -236,6 +241,7 @@ class Node {
   std::string name_;
   int z_ = 0;
   std::uint64_t arrival_ = 0;
+  mutable std::uint64_t treeRevision_;
   Vec2 position_;
   Vec2 anchor_;
   Size size_;

@@ -323,6 +323,77 @@ TEST_F(TimelineTest, FreshTimelinesAreIndependentAndStandStillUntilStarted) {
   EXPECT_EQ(other->getCurrentFrame(), 0);
 }
 
+// The timeline looks its nodes up again whenever the tree under its root has changed: after any change it
+// moves the node a fresh search by name finds (the first of that name in draw order, depth first), and
+// never one that has left the tree.
+TEST_F(TimelineTest, FollowsItsNodeThroughRemovalReplacementRenamingAndReordering) {
+  struct Tree {
+    eng::NodePtr root = std::make_unique<eng::Node>();
+    eng::Node* star = nullptr;
+    eng::Node* holder = nullptr;
+    eng::Node* twin = nullptr;   // a second "star", found only after the first
+    eng::Node* spare = nullptr;  // drawn first, under another name
+    eng::Node* fresh = nullptr;
+  };
+  auto named = [](const char* name) {
+    auto n = std::make_unique<eng::Node>();
+    n->setName(name);
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::function<eng::Node*(Tree&)> change;  // answers the node the timeline must move now
+  };
+  const Case cases[] = {
+      {"unchanged", [](Tree& t) { return t.star; }},
+      {"reordered", [](Tree& t) { t.star->setLocalZOrder(2); return t.twin; }},
+      {"removed", [](Tree& t) { t.root->removeChild(t.star); t.star = nullptr; return t.twin; }},
+      {"replaced",
+       [&](Tree& t) {
+         t.root->removeChild(t.star);
+         t.star = nullptr;
+         t.fresh = t.root->addChild(named("star"));
+         return t.fresh;
+       }},
+      {"renamed away", [](Tree& t) { t.star->setName("gone"); return t.twin; }},
+      {"renamed to it", [](Tree& t) { t.spare->setName("star"); return t.spare; }},
+      {"moved below the twin",
+       [](Tree& t) {
+         t.holder->addChild(t.star->detachFromParent());
+         return t.twin;
+       }},
+      {"deeper one renamed",
+       [](Tree& t) {
+         t.twin->setName("other");
+         t.root->removeChild(t.star);
+         t.star = nullptr;
+         return static_cast<eng::Node*>(nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    t.root->setName("Root");
+    t.star = t.root->addChild(named("star"));
+    t.holder = t.root->addChild(named("holder"), 1);
+    t.twin = t.holder->addChild(named("star"));
+    t.spare = t.root->addChild(named("spare"), -1);
+    auto timeline = eng::loadTimeline("res/Anim.csb");
+    timeline->startWithTarget(t.root.get());
+    timeline->gotoFrameAndPlay(0, false);
+    timeline->step(1.f / 60.f);  // looked up and moved once before the change
+    eng::Node* moved = c.change(t);
+    frames(1);  // what was removed is destroyed
+    for (eng::Node* n : {t.star, t.twin, t.spare, t.fresh}) {
+      if (n) n->setPosition(777.f, 0.f);
+    }
+    for (int i = 0; i < 9; ++i) timeline->step(1.f / 60.f);
+    for (eng::Node* n : {t.star, t.twin, t.spare, t.fresh}) {
+      if (n) EXPECT_EQ(n->getPositionX(), n == moved ? -5.f : 777.f) << n->getName();
+    }
+  }
+}
+
 // Run as an action in the running scene, with a last-frame handler that stops the timeline itself (what
 // a screen does when a one-shot animation ends).
 TEST_F(TimelineTest, RunsAsAnActionAndSurvivesBeingStoppedByItsHandler) {
