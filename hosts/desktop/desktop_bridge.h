@@ -7,13 +7,16 @@
 
 namespace lumo {
 
+// Asks the window's main loop to end, as closing the window does.
+inline bool requestQuit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  return SDL_PushEvent(&quit) == 1;
+}
+
 class DesktopBridge : public eng::NullBridge {
  public:
-  bool FinishGame() override {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    return SDL_PushEvent(&quit) == 1;
-  }
+  bool FinishGame() override { return requestQuit(); }
 };
 
 }  // namespace lumo

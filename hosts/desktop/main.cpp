@@ -455,11 +455,7 @@ int runScripted(const Options& opts, const std::string& profile, Host& host, lum
   setup.dumpPath = opts.dump;
   int exitCode = 0;
   try {
-    lumo::ScriptSession session(setup, audio, alert, log, [] {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    });
+    lumo::ScriptSession session(setup, audio, alert, log, [] { lumo::requestQuit(); });
     // The runner's set-up made the engine afresh: the window's renderer and size again.
     eng::Director& director = eng::Director::instance();
     director.setRenderer(&display.renderer());
