@@ -599,13 +599,12 @@ int runOneLine(std::string_view text, int lineNo) {
   return ctx.failed() ? 3 : 0;
 }
 
-// Opens the profile and installs it (a store in memory when the file cannot be opened). The runner's own
-// scratch profile is deleted at its end: it need only outlive the kills a script makes.
+// Opens the profile and installs it (the store keeps the values in memory when the file cannot be opened).
+// The runner's own scratch profile is deleted at its end: it need only outlive the kills a script makes.
 void openProfile(Platform& p) {
   p.store = eng::openSqliteSettingsStore(p.options.profilePath, &p.log,
                                          p.options.temporaryProfile ? eng::ProfileDurability::ProcessOnly
                                                                     : eng::ProfileDurability::PowerLoss);
-  if (!p.store) p.store = eng::makeMemorySettingsStore();
   eng::installSettings(p.store.get());
 }
 
