@@ -483,9 +483,20 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
 void measureRow(CanvasPicture& pic, std::size_t y) {
   const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
   int first = pic.width, end = 0, run = 0, solidFirst = 0, solidEnd = 0;
+  constexpr int kHoles = CanvasPicture::kHoles;
+  std::int32_t holes[2 * kHoles] = {};  // the longest so far, longest first
   for (int x = 0; x < pic.width; ++x) {
     const std::uint32_t a = alphaOf(row[x]);
     if (a != 0) {
+      if (end > 0 && x - end >= CanvasPicture::kHoleMin && x - end > holes[2 * kHoles - 1] - holes[2 * kHoles - 2]) {
+        int k = kHoles - 1;  // a hole between texels that show, among the longest
+        for (; k > 0 && x - end > holes[2 * k - 1] - holes[2 * k - 2]; --k) {
+          holes[2 * k] = holes[2 * k - 2];
+          holes[2 * k + 1] = holes[2 * k - 1];
+        }
+        holes[2 * k] = end;
+        holes[2 * k + 1] = x;
+      }
       first = std::min(first, x);
       end = x + 1;
     }
@@ -499,6 +510,15 @@ void measureRow(CanvasPicture& pic, std::size_t y) {
   pic.rowEnd[y] = end;
   pic.solidFirst[y] = solidFirst;
   pic.solidEnd[y] = solidEnd;
+  // In order of columns; unused ones (0, 0) go first and pass over nothing.
+  std::pair<std::int32_t, std::int32_t> sorted[kHoles];
+  for (int k = 0; k < kHoles; ++k) sorted[k] = {holes[2 * k], holes[2 * k + 1]};
+  std::sort(sorted, sorted + kHoles);
+  std::int32_t* out = pic.holes.data() + y * 2 * kHoles;
+  for (int k = 0; k < kHoles; ++k) {
+    out[2 * k] = sorted[k].first;
+    out[2 * k + 1] = sorted[k].second;
+  }
 }
 
 void sizeRowMeasures(CanvasPicture& pic) {
@@ -507,6 +527,7 @@ void sizeRowMeasures(CanvasPicture& pic) {
   pic.rowEnd.assign(rows, 0);
   pic.solidFirst.assign(rows, 0);
   pic.solidEnd.assign(rows, 0);
+  pic.holes.assign(rows * 2 * CanvasPicture::kHoles, 0);
 }
 
 // From the rows' measures: whether every texel is opaque, the longest opaque run, the reach.
@@ -1110,7 +1131,17 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
         }
         to = std::min(to, from + (hi - tx));
         if (from >= to) continue;
-        blendRow(dst + from, px + rowIndex * w + tx, to - from, mod, pic.opaque);
+        // The row's texels from tx on, less its holes.
+        const std::int32_t* hole = pic.holes.data() + rowIndex * 2 * CanvasPicture::kHoles;
+        const int last = tx + (to - from);
+        for (int k = 0; k < CanvasPicture::kHoles; ++k, hole += 2) {
+          if (hole[1] <= tx) continue;
+          if (hole[0] >= last) break;
+          if (hole[0] > tx) blendRow(dst + from, px + rowIndex * w + tx, hole[0] - tx, mod, pic.opaque);
+          from += std::min(hole[1], last) - tx;
+          tx = std::min(hole[1], last);
+        }
+        if (tx < last) blendRow(dst + from, px + rowIndex * w + tx, last - tx, mod, pic.opaque);
       } else {
         const std::uint32_t* row = px + rowIndex * w;
         for (int i = 0; i < n; ++i) out[i] = row[std::clamp(tx - i, texLeft, texRight)];

@@ -36,6 +36,10 @@ struct CanvasPicture {
   // Per texel row: the longest run of opaque texels (first, one past the last).
   std::vector<std::int32_t> solidFirst, solidEnd;
   int solidWidest = 0;  // the longest of them
+  // Per texel row: the longest runs of fully transparent texels between texels that show (up to kHoles,
+  // each at least kHoleMin long, in order; unused ones 0, 0), which a texel-for-texel draw passes over.
+  static constexpr int kHoles = 3, kHoleMin = 32;
+  std::vector<std::int32_t> holes;  // first and one past the last, kHoles pairs a row
   // How far from the middle the farthest texel that shows reaches (texels).
   double reach = 0;
 

@@ -632,3 +632,57 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
     }
   }
 }
+
+// Wide fully transparent runs inside a picture's rows are passed over when it is drawn texel for texel; the
+// pixels must be those of the same picture drawn without knowing of them: whole, or clipped to changed
+// tiles that begin and end inside such a run, at the buffer's edges, faded or not.
+TEST(CanvasFramesTest, TransparentRunsPassedOverLeaveThePixelsOfTheWholeDraw) {
+  constexpr int kW = 256, kH = 64;
+  // Per row, runs of shown (s) and transparent (t) texels, more wide transparent runs than a row keeps.
+  const int runs[] = {7, 40, 5, 10, 6, 33, 4, 80, 3, 32, 9, 31, 36};  // s t s t s ...
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 48; ++y) {
+    int x = 0, shift = y % 4;  // rows differ a little
+    for (std::size_t r = 0; r < std::size(runs); ++r) {
+      for (int i = 0; i < runs[r] + (r == 0 ? shift : 0); ++i, ++x) {
+        const bool shown = r % 2 == 0;
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 5), 200,
+                                 static_cast<std::uint8_t>(shown ? 120 + (x % 100) : 0)});
+      }
+    }
+    rgba.resize(static_cast<std::size_t>(y + 1) * 300 * 4, 0);  // transparent to the end of the row
+  }
+  const lumo::CanvasPicture holed = lumo::makeCanvasPicture(rgba.data(), 300, 48, 300 * 4);
+  lumo::CanvasPicture plain = lumo::makeCanvasPicture(rgba.data(), 300, 48, 300 * 4);
+  std::fill(plain.holes.begin(), plain.holes.end(), 0);
+  ASSERT_NE(holed.holes, plain.holes) << "the picture must have runs to pass over";
+  const lumo::CanvasPicture background = patterned(kW, kH, 5, Shape::Opaque);
+  const lumo::CanvasPicture marker = patterned(8, 8, 6, Shape::Opaque);
+  struct Case {
+    double x;
+    std::uint8_t opacity;
+    int markerX;  // a small draw whose moves make a few tiles change
+  };
+  for (const Case c : {Case{0, 255, 40}, Case{-37, 255, 70}, Case{13, 128, 100}, Case{-60, 200, 200}}) {
+    std::vector<std::uint32_t> kept(kW * kH, 0), whole(kW * kH, 0);
+    lumo::Canvas keptCanvas, wholeCanvas;
+    keptCanvas.attach(kept.data(), kW, kH, kW);
+    wholeCanvas.attach(whole.data(), kW, kH, kW);
+    for (int frame = 0; frame < 3; ++frame) {
+      const lumo::PixelTransform markerAt{1, 0, 0, -1, static_cast<double>(c.markerX + 37 * frame), 40};
+      for (auto [canvas, pic] : {std::pair<lumo::Canvas*, const lumo::CanvasPicture*>{&keptCanvas, &holed}, {&wholeCanvas, &plain}}) {
+        if (canvas == &wholeCanvas) canvas->invalidate();
+        canvas->clear(0, 0, 0);
+        canvas->drawQuad(&background, lumo::TexelRect{0.f, 0.f, kW, kH}, lumo::PixelTransform{1, 0, 0, -1, 0, kH}, kW,
+                         kH, lumo::Modulation{});
+        canvas->drawQuad(&marker, lumo::TexelRect{0.f, 0.f, 8.f, 8.f}, markerAt, 8, 8, lumo::Modulation{});
+        canvas->drawQuad(pic, lumo::TexelRect{0.f, 0.f, 300.f, 48.f}, lumo::PixelTransform{1, 0, 0, -1, c.x, 56}, 300,
+                         48, lumo::Modulation{c.opacity, c.opacity, c.opacity, c.opacity});
+        canvas->settle();
+      }
+      int differ = 0;
+      for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i] ? 1 : 0;
+      EXPECT_EQ(differ, 0) << "at x " << c.x << ", frame " << frame;
+    }
+  }
+}
