@@ -673,6 +673,7 @@ void Canvas::setThreads(int threads) {
   lanes_.resize(static_cast<std::size_t>(threads));
   for (Lane& lane : lanes_) {
     if (lane.scratch.size() < static_cast<std::size_t>(std::max(width_, 0))) lane.scratch.resize(static_cast<std::size_t>(width_));
+    lane.runs.reserve(static_cast<std::size_t>(tilesX_));
   }
   if (threads > 1) pool_ = std::make_unique<Pool>(lanes_, threads - 1);
 }
@@ -694,10 +695,8 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
   tiles_.assign(tiles, 0);
   previous_.assign(tiles, 0);
-  dirty_.reserve(tiles);
   bands_.reserve(static_cast<std::size_t>(tilesY_));
-  bandFirst_.reserve(static_cast<std::size_t>(tilesY_) + 1);
-  bandRegions_.reserve(tiles);
+  for (Lane& lane : lanes_) lane.runs.reserve(static_cast<std::size_t>(tilesX_));
   hiders_.reserve(1024);
   draws_.reserve(1024);
 }
@@ -714,7 +713,6 @@ void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 void Canvas::collectDirty() {
-  dirty_.clear();
   hiders_.clear();
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
@@ -723,44 +721,17 @@ void Canvas::collectDirty() {
     const bool large = d.box.x1 - d.box.x0 >= kTile && d.box.y1 - d.box.y0 >= kTile;
     if (d.mod.a == 255 && d.t.b == 0 && d.t.c == 0 && solid && large) hiders_.push_back(i);
   }
+  bands_.clear();
+  redrawn_ = 0;
   for (int ty = 0; ty < tilesY_; ++ty) {
-    const std::uint64_t* now = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
-    const std::uint64_t* before = previous_.data() + static_cast<std::size_t>(ty) * tilesX_;
+    long long changed = 0;
     for (int tx = 0; tx < tilesX_; ++tx) {
-      if (valid_ && now[tx] == before[tx]) continue;
-      const Box tile{tx * kTile, ty * kTile, std::min((tx + 1) * kTile, width_), std::min((ty + 1) * kTile, height_)};
-      std::size_t first = 0;
-      for (auto h = hiders_.rbegin(); h != hiders_.rend(); ++h) {
-        if (hides(draws_[*h], tile)) {
-          first = *h;
-          break;
-        }
-      }
-      // The tile joins the region to its left, or that region grows down into the row below.
-      Region* last = dirty_.empty() ? nullptr : &dirty_.back();
-      if (last != nullptr && last->box.y0 == tile.y0 && last->box.x1 == tile.x0 && last->first == first) {
-        last->box.x1 = tile.x1;
-      } else {
-        dirty_.push_back(Region{tile, first});
-      }
+      if (!changedTile(tx, ty)) continue;
+      changed += std::min((tx + 1) * kTile, width_) - tx * kTile;
     }
-    // Runs of this row that match a run of the row above, edge to edge, are merged into it.
-    std::size_t row = dirty_.size();
-    while (row > 0 && dirty_[row - 1].box.y0 == ty * kTile) --row;
-    for (std::size_t i = row; i < dirty_.size();) {
-      const Region run = dirty_[i];
-      std::size_t above = 0;
-      while (above < row && !(dirty_[above].box.y1 == run.box.y0 && dirty_[above].box.x0 == run.box.x0 &&
-                              dirty_[above].box.x1 == run.box.x1 && dirty_[above].first == run.first)) {
-        ++above;
-      }
-      if (above < row) {
-        dirty_[above].box.y1 = run.box.y1;
-        dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
+    if (changed == 0) continue;
+    bands_.push_back(ty);
+    redrawn_ += changed * (std::min((ty + 1) * kTile, height_) - ty * kTile);
   }
 }
 
@@ -803,24 +774,8 @@ void Canvas::settle() {
     return;
   }
   collectDirty();
-  long long redrawn = 0;
-  for (const Region& r : dirty_) redrawn += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
-  redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn) / (static_cast<double>(width_) * height_) : 0.0;
-  // Each row of tiles with changed tiles, and the regions reaching into it.
-  bands_.clear();
-  bandFirst_.clear();
-  bandRegions_.clear();
-  for (int ty = 0; ty < tilesY_; ++ty) {
-    const std::size_t first = bandRegions_.size();
-    for (std::size_t i = 0; i < dirty_.size(); ++i) {
-      if (dirty_[i].box.y0 <= ty * kTile && ty * kTile < dirty_[i].box.y1) bandRegions_.push_back(i);
-    }
-    if (bandRegions_.size() == first) continue;
-    bands_.push_back(ty);
-    bandFirst_.push_back(first);
-  }
-  bandFirst_.push_back(bandRegions_.size());
-  if (pool_ != nullptr && redrawn >= kPoolFrom && bands_.size() <= Pool::kMaxPieces) {
+  redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn_) / (static_cast<double>(width_) * height_) : 0.0;
+  if (pool_ != nullptr && redrawn_ >= kPoolFrom && bands_.size() <= Pool::kMaxPieces) {
     pool_->run([](const void* canvas, std::size_t band, Lane& lane) { static_cast<const Canvas*>(canvas)->drawBand(band, lane); },
                this, bands_.size());
   } else {
@@ -832,12 +787,28 @@ void Canvas::settle() {
 }
 
 void Canvas::drawBand(std::size_t band, Lane& lane) const {
-  const int y0 = bands_[band] * kTile, y1 = std::min(y0 + kTile, height_);
-  const std::size_t* regions = bandRegions_.data() + bandFirst_[band];
-  const std::size_t count = bandFirst_[band + 1] - bandFirst_[band];
+  const int ty = bands_[band], y0 = ty * kTile, y1 = std::min(y0 + kTile, height_);
+  // The row's changed tiles, in runs that start at the same draw: the last one that hides the tile.
+  std::vector<Region>& runs = lane.runs;
+  runs.clear();
+  for (int tx = 0; tx < tilesX_; ++tx) {
+    if (!changedTile(tx, ty)) continue;
+    const Box tile{tx * kTile, y0, std::min((tx + 1) * kTile, width_), y1};
+    std::size_t first = 0;
+    for (auto h = hiders_.rbegin(); h != hiders_.rend(); ++h) {
+      if (hides(draws_[*h], tile)) {
+        first = *h;
+        break;
+      }
+    }
+    if (!runs.empty() && runs.back().box.x1 == tile.x0 && runs.back().first == first) {
+      runs.back().box.x1 = tile.x1;
+    } else {
+      runs.push_back(Region{tile, first});
+    }
+  }
   if (!firstCovers_) {  // the clear of this frame is still to be put where no draw hides it
-    for (std::size_t k = 0; k < count; ++k) {
-      const Region& r = dirty_[regions[k]];
+    for (const Region& r : runs) {
       if (r.first != 0) continue;  // an opaque draw hides the clear
       for (int y = y0; y < y1; ++y) {
         std::fill_n(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + r.box.x0, r.box.x1 - r.box.x0, clearColour_);
@@ -847,8 +818,7 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
     if (d.box.y1 <= y0 || d.box.y0 >= y1) continue;
-    for (std::size_t k = 0; k < count; ++k) {
-      const Region& r = dirty_[regions[k]];
+    for (const Region& r : runs) {
       if (r.first > i) continue;
       lane.clip = Box{std::max(r.box.x0, d.box.x0), std::max(y0, d.box.y0), std::min(r.box.x1, d.box.x1),
                       std::min(y1, d.box.y1)};

@@ -138,6 +138,7 @@ class Canvas {
     std::vector<std::int32_t> columnIndex;
     std::vector<std::uint16_t> columnWeights;
     std::vector<std::uint32_t> mixed;
+    std::vector<Region> runs;  // the changed tiles of the row of tiles being drawn
   };
   class Pool;
   static constexpr int kTile = 32;
@@ -151,8 +152,12 @@ class Canvas {
   void drawBand(std::size_t band, Lane& lane) const;
   // The copy of `pic` resampled to width x height, or null when it should be drawn directly.
   const CanvasPicture* resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height);
-  // Tiles whose hash differs from the frame in the buffer, as few regions as rows of tiles allow.
+  // The draws that may hide a tile, the rows of tiles with changed tiles and their pixels.
   void collectDirty();
+  bool changedTile(int tx, int ty) const {
+    const auto i = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
+    return !valid_ || tiles_[i] != previous_[i];
+  }
   // Whether `d` leaves nothing of what is beneath it in `tile` (opaque texels drawn texel for texel, or an
   // opaque fill, over all of the tile).
   bool hides(const Draw& d, const Box& tile) const;
@@ -169,11 +174,8 @@ class Canvas {
   int tilesX_ = 0, tilesY_ = 0;
   std::vector<std::uint64_t> tiles_, previous_;  // per tile: hash of the draws reaching it, this frame / the last
   std::vector<Draw> draws_;                      // this frame's, until settled
-  std::vector<Region> dirty_;
-  // Rows of tiles with changed tiles: the first tile row of each, and its regions (indices into dirty_,
-  // bandRegions_[bandFirst_[i]] up to bandRegions_[bandFirst_[i + 1]]).
-  std::vector<int> bands_;
-  std::vector<std::size_t> bandFirst_, bandRegions_;
+  std::vector<int> bands_;  // the rows of tiles with changed tiles
+  long long redrawn_ = 0;    // the pixels of their changed tiles
   std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
   double redrawnShare_ = 0.0;
 };
