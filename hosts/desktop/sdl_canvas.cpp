@@ -479,31 +479,52 @@ void narrow(double g, double dg, double lo, double hi, int& from, int& to) {
   to = static_cast<int>(std::min<double>(to, b));
 }
 
-// Row y's extent of texels that show and its longest opaque run (the row's measures sized already).
+// How many texels from row[0] on (at most n, at least one) share row[0]'s kind: transparent, opaque or
+// between; four at a time where SSE2 is there.
+int runOfKind(const std::uint32_t* row, int n) {
+  const std::uint32_t a = alphaOf(row[0]);
+  int i = 1;
+  if (a != 0 && a != 255) {
+    while (i < n && alphaOf(row[i]) != 0 && alphaOf(row[i]) != 255) ++i;
+    return i;
+  }
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(0xffu << kAlphaShift));
+  const __m128i want = a == 0 ? _mm_setzero_si128() : mask;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), mask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, want)) != 0xffff) break;
+  }
+#endif
+  while (i < n && alphaOf(row[i]) == a) ++i;
+  return i;
+}
+
+// Row y's extent of texels that show, its longest opaque run and its widest holes (the row's measures
+// sized already), walking runs of texels of one kind.
 void measureRow(CanvasPicture& pic, std::size_t y) {
   const std::uint32_t* row = pic.px.data() + y * static_cast<std::size_t>(pic.width);
-  int first = pic.width, end = 0, run = 0, solidFirst = 0, solidEnd = 0;
+  int first = pic.width, end = 0, solidFirst = 0, solidEnd = 0;
   constexpr int kHoles = CanvasPicture::kHoles;
   std::int32_t holes[2 * kHoles] = {};  // the longest so far, longest first
-  for (int x = 0; x < pic.width; ++x) {
+  for (int x = 0, n = 0; x < pic.width; x += n) {
+    n = runOfKind(row + x, pic.width - x);
     const std::uint32_t a = alphaOf(row[x]);
-    if (a != 0) {
-      if (end > 0 && x - end >= CanvasPicture::kHoleMin && x - end > holes[2 * kHoles - 1] - holes[2 * kHoles - 2]) {
-        int k = kHoles - 1;  // a hole between texels that show, among the longest
-        for (; k > 0 && x - end > holes[2 * k - 1] - holes[2 * k - 2]; --k) {
-          holes[2 * k] = holes[2 * k - 2];
-          holes[2 * k + 1] = holes[2 * k - 1];
-        }
-        holes[2 * k] = end;
-        holes[2 * k + 1] = x;
+    if (a == 0) continue;
+    if (end > 0 && x - end >= CanvasPicture::kHoleMin && x - end > holes[2 * kHoles - 1] - holes[2 * kHoles - 2]) {
+      int k = kHoles - 1;  // a hole between texels that show, among the longest
+      for (; k > 0 && x - end > holes[2 * k - 1] - holes[2 * k - 2]; --k) {
+        holes[2 * k] = holes[2 * k - 2];
+        holes[2 * k + 1] = holes[2 * k - 1];
       }
-      first = std::min(first, x);
-      end = x + 1;
+      holes[2 * k] = end;
+      holes[2 * k + 1] = x;
     }
-    run = a == 255 ? run + 1 : 0;
-    if (run > solidEnd - solidFirst) {
-      solidFirst = x + 1 - run;
-      solidEnd = x + 1;
+    first = std::min(first, x);
+    end = x + n;
+    if (a == 255 && n > solidEnd - solidFirst) {
+      solidFirst = x;
+      solidEnd = x + n;
     }
   }
   pic.rowFirst[y] = end > 0 ? first : 0;
