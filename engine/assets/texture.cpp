@@ -17,11 +17,14 @@ namespace {
 std::atomic<std::uint64_t> nextTextureId{1};
 std::atomic<PictureDecoder> hostDecoder{nullptr};
 BackgroundDecoder backgroundDecoder = nullptr;  // main thread, like the draws that use it
+std::atomic<PicturePreparer> hostPreparer{nullptr};
 std::uint64_t deferredDraws = 0;
 }
 
 void installPictureDecoder(PictureDecoder decoder) { hostDecoder = decoder; }
 void installBackgroundDecoder(BackgroundDecoder decoder) { backgroundDecoder = decoder; }
+void installPicturePreparer(PicturePreparer prepare) { hostPreparer = prepare; }
+PicturePreparer installedPicturePreparer() { return hostPreparer; }
 
 std::uint64_t takeDeferredDraws() { return std::exchange(deferredDraws, 0); }
 
@@ -43,36 +46,46 @@ std::shared_ptr<Texture> Texture::decodedOnDemandFromFile(std::string path, int 
   return t;
 }
 
+bool Texture::decodeSource(std::vector<std::uint8_t>& rgba) const {
+  std::vector<std::uint8_t> fromFile;
+  if (png_.empty() && !file_.empty()) fromFile = readFileBytes(file_);
+  const std::vector<std::uint8_t>& png = png_.empty() ? fromFile : png_;
+  int w = 0, h = 0;
+  return decodePng(png.data(), png.size(), w, h, rgba) && w == width_ && h == height_;
+}
+
 const std::vector<std::uint8_t>& Texture::pixels() const {
   if (!decoded_.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(decodeMutex_);
     if (!decoded_.load(std::memory_order_relaxed)) {
-      std::vector<std::uint8_t> fromFile;
-      if (png_.empty() && !file_.empty()) fromFile = readFileBytes(file_);
-      const std::vector<std::uint8_t>& png = png_.empty() ? fromFile : png_;
-      int w = 0, h = 0;
       std::vector<std::uint8_t> rgba;
-      if (decodePng(png.data(), png.size(), w, h, rgba) && w == width_ && h == height_) rgba_ = std::move(rgba);
+      if (decodeSource(rgba)) rgba_ = std::move(rgba);
       decoded_.store(true, std::memory_order_release);
     }
   }
   return rgba_;
 }
 
-bool Texture::handOver() const {
+bool Texture::damaged() const {
+  return decoded_.load(std::memory_order_acquire) &&
+         rgba_.size() < static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+}
+
+bool Texture::handOver(PicturePreparer prepare) const {
   if (backgroundDecoder == nullptr) return false;
   std::shared_ptr<const Texture> self = weak_from_this().lock();
   if (self == nullptr) return false;  // (a picture not held by a shared pointer cannot outlive a queue)
-  if (!handedOver_) {
-    handedOver_ = true;
-    backgroundDecoder(std::move(self));
+  bool& handed = prepare != nullptr ? prepareHandedOver_ : handedOver_;
+  if (!handed) {
+    handed = true;
+    backgroundDecoder(std::move(self), prepare);
   }
   return true;
 }
 
 const std::vector<std::uint8_t>* Texture::pixelsForDrawing() const {
   if (decoded_.load(std::memory_order_acquire)) return &rgba_;
-  if (handOver()) {
+  if (handOver(nullptr)) {
     ++deferredDraws;
     return nullptr;
   }
@@ -80,7 +93,60 @@ const std::vector<std::uint8_t>* Texture::pixelsForDrawing() const {
 }
 
 void Texture::decodeAhead() const {
-  if (!decoded_.load(std::memory_order_acquire)) (void)handOver();
+  const PicturePreparer prepare = hostPreparer;
+  const bool ready = prepare != nullptr ? preparedReady_.load(std::memory_order_acquire)
+                                        : decoded_.load(std::memory_order_acquire);
+  if (!ready) (void)handOver(prepare);
+}
+
+std::unique_ptr<PreparedPicture> Texture::prepareLocked(PicturePreparer prepare) const {
+  if (decoded_.load(std::memory_order_relaxed)) {
+    if (rgba_.size() < static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) return nullptr;
+    return prepare(rgba_.data(), width_, height_);
+  }
+  std::vector<std::uint8_t> rgba;
+  if (!decodeSource(rgba)) {
+    decoded_.store(true, std::memory_order_release);  // damaged, as pixels() records it: drawn as nothing
+    return nullptr;
+  }
+  return prepare(rgba.data(), width_, height_);
+}
+
+void Texture::prepareOffMainThread(PicturePreparer prepare) const {
+  std::lock_guard<std::mutex> lock(decodeMutex_);
+  if (preparedReady_.load(std::memory_order_relaxed)) return;
+  prepared_ = prepareLocked(prepare);
+  preparedBy_ = prepare;
+  preparedReady_.store(true, std::memory_order_release);
+}
+
+std::unique_ptr<PreparedPicture> Texture::takePrepared(PicturePreparer prepare, bool& pending) const {
+  pending = false;
+  std::unique_ptr<PreparedPicture> made;
+  if (preparedReady_.load(std::memory_order_acquire)) {
+    bool mine = false;
+    {
+      std::lock_guard<std::mutex> lock(decodeMutex_);
+      mine = preparedBy_ == prepare;
+      if (mine) made = std::move(prepared_);
+      prepared_.reset();  // one made for another renderer is not this caller's: made again below
+      preparedReady_.store(false, std::memory_order_relaxed);
+    }
+    prepareHandedOver_ = false;
+    if (mine && made == nullptr) return nullptr;  // damaged
+  }
+  if (made == nullptr) {
+    if (damaged()) return nullptr;
+    if (handOver(prepare)) {
+      pending = true;
+      ++deferredDraws;
+      return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(decodeMutex_);
+    made = prepareLocked(prepare);
+  }
+  if (made != nullptr) releasePixels();  // the caller holds the picture now
+  return made;
 }
 
 void Texture::releasePixels() const {

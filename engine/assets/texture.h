@@ -9,6 +9,17 @@
 
 namespace eng {
 
+// A renderer's own form of a picture (a software canvas: premultiplied pixels with their row measures),
+// made from the decoded pixels where they are decoded, so no frame does that conversion.
+class PreparedPicture {
+ public:
+  virtual ~PreparedPicture() = default;
+};
+// Makes that form from straight RGBA rows (width x height, rows width x 4 bytes apart). Runs on the
+// decode worker as well as on the main thread, so it may touch no shared state.
+using PicturePreparer = std::unique_ptr<PreparedPicture> (*)(const std::uint8_t* straightRgba, int width,
+                                                             int height);
+
 class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture(std::string path, int width, int height, std::vector<std::uint8_t> rgba);
@@ -36,6 +47,18 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // first draw may find it ready (or leaves it out as usual while it still decodes). Nothing without a
   // background decoder. Main thread.
   void decodeAhead() const;
+  // For a renderer that draws from its own form of pictures: that form, made by `prepare` and handed to
+  // the caller, who holds the picture from then on (a picture decoded on demand drops its pixels and keeps
+  // its encoded bytes; asked again, e.g. after the renderer freed its copy, it is prepared again). With a
+  // background decoder installed the first call hands the decode and the conversion to it and answers
+  // null with `pending` set, as do the calls until it is ready: the draw leaves the picture out instead
+  // of waiting. Without one it is made at once. Null without `pending` when the pixels are damaged.
+  // Main thread.
+  std::unique_ptr<PreparedPicture> takePrepared(PicturePreparer prepare, bool& pending) const;
+  // The background decoder's side: decodes the picture when it is not yet and makes its form by
+  // `prepare` (nothing when one is already waiting to be taken). The straight pixels it decodes for
+  // that are not kept. Any thread.
+  void prepareOffMainThread(PicturePreparer prepare) const;
   // For a renderer that has made its own copy: a picture decoded on demand drops its pixels (it keeps
   // its encoded bytes and decodes again if they are asked for, e.g. after a lost context), so each
   // picture is held once. Other pictures keep theirs. Main thread; not while a reference from pixels()
@@ -56,15 +79,34 @@ class Texture : public std::enable_shared_from_this<Texture> {
   mutable std::mutex decodeMutex_;
   mutable std::atomic<bool> decoded_{true};
   mutable bool handedOver_ = false;  // to the background decoder, since the last release; main thread
+  // A prepared form waiting to be taken (prepared_ and preparedBy_ under decodeMutex_, the flag set
+  // after them), and whether one was asked of the background decoder since the last take (main thread).
+  mutable std::unique_ptr<PreparedPicture> prepared_;
+  mutable PicturePreparer preparedBy_ = nullptr;
+  mutable std::atomic<bool> preparedReady_{false};
+  mutable bool prepareHandedOver_ = false;
 
   // To the background decoder, once since the last release; false when there is none (or the picture is
-  // not held by a shared pointer) and the caller is to decode it itself.
-  bool handOver() const;
+  // not held by a shared pointer) and the caller is to decode it itself. With `prepare` its form is
+  // made there as well.
+  bool handOver(PicturePreparer prepare) const;
+  // Decodes the picture's encoded bytes (or file) into `rgba`; false when they are damaged.
+  bool decodeSource(std::vector<std::uint8_t>& rgba) const;
+  // Under decodeMutex_: the picture's form from its pixels (decoded into a buffer of the call's own when
+  // not held), or null when they are damaged, which is then recorded as for pixels().
+  std::unique_ptr<PreparedPicture> prepareLocked(PicturePreparer prepare) const;
+  bool damaged() const;
 };
 
-// Decodes a picture off the main thread (by calling its pixels()); installed by the texture cache.
-using BackgroundDecoder = void (*)(std::shared_ptr<const Texture> texture);
+// Decodes a picture off the main thread (by calling its pixels()), or with a preparer, decodes it and
+// makes its form (prepareOffMainThread); installed by the texture cache.
+using BackgroundDecoder = void (*)(std::shared_ptr<const Texture> texture, PicturePreparer prepare);
 void installBackgroundDecoder(BackgroundDecoder decoder);
+// The form the host's renderer draws from: pictures the background decoder decodes with no draw asking
+// (loads in the background, decodeAhead) are prepared with it at once, so their first draw finds them
+// ready and the straight pixels are never held. Null (the default) keeps their straight pixels.
+void installPicturePreparer(PicturePreparer prepare);
+PicturePreparer installedPicturePreparer();
 // How many draws left a picture out because it was still decoding, since the last call (main thread).
 std::uint64_t takeDeferredDraws();
 

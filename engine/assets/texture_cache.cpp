@@ -1,6 +1,8 @@
 #include "engine/assets/texture_cache.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -48,14 +50,16 @@ struct Job {
   std::string name;
   std::string path;   // in the resource folder
   std::string bytes;  // read through the host's resource reader, on the main thread (then no path)
-  // Or a loaded picture whose pixels a draw asked for: decoded, and nothing delivered (the draw that
-  // asks next finds them).
+  // Or a loaded picture whose pixels a draw asked for: decoded (and with `prepare`, made into the
+  // renderer's form), and nothing delivered (the draw that asks next finds them).
   std::shared_ptr<const Texture> decode = nullptr;
+  PicturePreparer prepare = nullptr;
 };
 
 // `onMainThread`: the load happens on the main thread, where decoding on demand applies. On the worker
 // the picture is decoded at once, but in the on-demand mode it keeps its bytes as well, so a renderer
-// can still drop the pixels once it has its own copy.
+// can still drop the pixels once it has its own copy; with a preparer installed it is made into the
+// renderer's form instead, and only that is kept.
 std::shared_ptr<Texture> decodeJob(const Job& job, bool onMainThread) {
   const bool onDemand = gOnDemand.load(std::memory_order_relaxed);
   std::shared_ptr<Texture> t;
@@ -65,7 +69,13 @@ std::shared_ptr<Texture> decodeJob(const Job& job, bool onMainThread) {
   } else {
     t = decodeFile(job.name, job.path, onDemand);
   }
-  if (t && onDemand && !onMainThread) (void)t->pixels();
+  if (t && onDemand && !onMainThread) {
+    if (PicturePreparer prepare = installedPicturePreparer()) {
+      t->prepareOffMainThread(prepare);
+    } else {
+      (void)t->pixels();
+    }
+  }
   return t;
 }
 
@@ -97,7 +107,16 @@ struct Shared {
   std::vector<Result> results;
   bool busy = false;
   bool stop = false;
+  TextureCache::WorkerTime spent;
 };
+
+double threadCpuSeconds() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+#endif
+  return 0.0;
+}
 
 void workerLoop(std::shared_ptr<Shared> shared) {
   std::unique_lock lock(shared->mutex);
@@ -108,17 +127,27 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->jobs.pop_front();
     shared->busy = true;
     lock.unlock();
-    if (job.decode != nullptr) {
-      (void)job.decode->pixels();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuSeconds();
+    std::shared_ptr<Texture> texture;
+    const bool forDraw = job.decode != nullptr;  // nothing delivered: the draw that asks next finds it
+    if (forDraw) {
+      if (job.prepare != nullptr) {
+        job.decode->prepareOffMainThread(job.prepare);
+      } else {
+        (void)job.decode->pixels();
+      }
       job.decode = nullptr;
-      lock.lock();
-      shared->busy = false;
-      if (shared->jobs.empty()) shared->idle.notify_all();
-      continue;
+    } else {
+      texture = decodeJob(job, false);
     }
-    std::shared_ptr<Texture> texture = decodeJob(job, false);
+    const double cpu = threadCpuSeconds() - cpu0;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall0;
     lock.lock();
-    shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
+    shared->spent.jobs += 1;
+    shared->spent.cpuSeconds += cpu;
+    shared->spent.wallSeconds += wall.count();
+    if (!forDraw) shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
     shared->busy = false;
     if (shared->jobs.empty()) shared->idle.notify_all();
   }
@@ -321,13 +350,23 @@ void TextureCache::removeAll() {
 
 void TextureCache::clear() {
   removeAll();
-  std::unique_lock lock(impl_->shared->mutex);
-  impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
+  waitForWorker();
+  std::lock_guard lock(impl_->shared->mutex);
   impl_->shared->results.clear();
 }
 
-void TextureCache::decodeInBackground(std::shared_ptr<const Texture> texture) {
-  instance().impl_->queue(Job{0, {}, {}, {}, std::move(texture)});
+void TextureCache::waitForWorker() {
+  std::unique_lock lock(impl_->shared->mutex);
+  impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
+}
+
+void TextureCache::decodeInBackground(std::shared_ptr<const Texture> texture, PicturePreparer prepare) {
+  instance().impl_->queue(Job{0, {}, {}, {}, std::move(texture), prepare});
+}
+
+TextureCache::WorkerTime TextureCache::workerTime() const {
+  std::lock_guard lock(impl_->shared->mutex);
+  return impl_->shared->spent;
 }
 
 void TextureCache::setDecodeOffMainThread(bool on) { installBackgroundDecoder(on ? &decodeInBackground : nullptr); }
@@ -338,8 +377,7 @@ void TextureCache::decodeAhead(std::string_view name) {
 
 bool TextureCache::waitForDeferredPictures() {
   if (takeDeferredDraws() == 0) return false;
-  std::unique_lock lock(impl_->shared->mutex);
-  impl_->shared->idle.wait(lock, [&] { return !impl_->shared->busy && impl_->shared->jobs.empty(); });
+  waitForWorker();
   return true;
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace eng {
+#include "engine/assets/texture.h"
 
-class Texture;
+namespace eng {
 
 class TextureCache {
  public:
@@ -50,17 +50,30 @@ class TextureCache {
   // loaded.
   void setDecodeOnDemand(bool on);
   bool getDecodeOnDemand() const;
-  // On (a host drawing in real time): a picture whose pixels a draw asks for is decoded on the worker, and
-  // the draws leave it out until it is (see Texture::pixelsForDrawing), so no frame waits for a decode.
+  // On (a host drawing in real time): a picture whose pixels a draw asks for is decoded on the worker (and
+  // made into the renderer's own form, for a renderer that has one), and the draws leave it out until it
+  // is (see Texture::pixelsForDrawing, takePrepared), so no frame waits for a decode or a conversion.
   // Off (the default): the draw decodes it at once.
   void setDecodeOffMainThread(bool on);
   // Loads a picture as addImage does and, when decodes are off the main thread, starts its decode on the
-  // worker now: a host calls it for the first screen's pictures before its window is made, so the decode
-  // runs while the window opens instead of after the first draw. Otherwise the same as addImage.
+  // worker now (and its conversion, with a preparer installed): a host calls it for the first screen's
+  // pictures before its window is made, so the decode runs while the window opens instead of after the
+  // first draw. Otherwise the same as addImage.
   void decodeAhead(std::string_view name);
   // For a picture of the whole frame (a screenshot): waits for the pictures the draws left out since the
   // last call and answers whether there were any, in which case the frame is to be drawn again.
   bool waitForDeferredPictures();
+  // Waits until the worker has done all it was given (a benchmark replaying the game's background loads
+  // so that each arrives in the frame after its request, as the runner has them).
+  void waitForWorker();
+  // What the worker has spent since the process started: pictures loaded, decoded or prepared for drawing,
+  // and the time it took (its own thread's CPU time, and wall time). Main thread.
+  struct WorkerTime {
+    std::uint64_t jobs = 0;
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+  };
+  WorkerTime workerTime() const;
   // Asynchronous requests whose completion has not run yet.
   std::size_t pendingCount() const;
   std::size_t cachedCount() const;
@@ -71,7 +84,7 @@ class TextureCache {
 
  private:
   TextureCache();
-  static void decodeInBackground(std::shared_ptr<const Texture> texture);
+  static void decodeInBackground(std::shared_ptr<const Texture> texture, PicturePreparer prepare);
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };

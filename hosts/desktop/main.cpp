@@ -502,8 +502,10 @@ int main(int argc, char** argv) {
   // thread: a picture is left out of the frames drawn while it decodes, so no frame waits for one.
   eng::TextureCache::instance().setDecodeOnDemand(true);
   eng::TextureCache::instance().setDecodeOffMainThread(true);
-  // The logo is the first picture shown and the slowest to decode: it decodes while the video system starts
-  // and the window opens, instead of from its first draw.
+  // The logo is the first picture shown and the slowest to decode: it decodes (and for the software
+  // renderer, is converted to its form) while the video system starts and the window opens, instead of
+  // from its first draw.
+  if (opts.software) eng::installPicturePreparer(lumo::SdlRenderer::picturePreparer());
   if (!opts.scripted() && opts.play.empty()) eng::TextureCache::instance().decodeAhead(StartGame::kLogoPicture);
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {

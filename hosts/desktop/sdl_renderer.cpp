@@ -45,7 +45,20 @@ bool endsWithTtf(std::string_view name) {
   return ext == ".ttf" || ext == ".TTF" || ext == ".otf";
 }
 
+// The canvas's form of a picture, made where the picture is decoded (see eng::Texture::takePrepared).
+struct CanvasForm final : eng::PreparedPicture {
+  CanvasPicture picture;
+};
+
+std::unique_ptr<eng::PreparedPicture> prepareForCanvas(const std::uint8_t* straightRgba, int width, int height) {
+  auto form = std::make_unique<CanvasForm>();
+  form->picture = makeCanvasPicture(straightRgba, width, height, width * 4);
+  return form;
+}
+
 }  // namespace
+
+eng::PicturePreparer SdlRenderer::picturePreparer() { return &prepareForCanvas; }
 
 std::string findFontFile(std::string_view font) {
   if (endsWithTtf(font)) {
@@ -158,13 +171,11 @@ SdlRenderer::CachedTexture* SdlRenderer::textureFor(const eng::Texture& texture)
     it->second.lastUsed = frames_;
     return &it->second;
   }
-  int w = texture.getWidth(), h = texture.getHeight();
-  const std::vector<std::uint8_t>* decoded = texture.pixelsForDrawing();  // null: still decoding, a later frame
-  if (decoded == nullptr) return nullptr;
-  const std::vector<std::uint8_t>& px = *decoded;
-  if (w <= 0 || h <= 0 || px.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
-  CachedTexture entry{makeCanvasPicture(px.data(), w, h, w * 4), frames_};
-  texture.releasePixels();  // the renderer holds its own copy now
+  if (texture.getWidth() <= 0 || texture.getHeight() <= 0) return nullptr;
+  bool pending = false;  // decoded and converted on the loader's worker: left out until a later frame
+  std::unique_ptr<eng::PreparedPicture> made = texture.takePrepared(&prepareForCanvas, pending);
+  if (made == nullptr) return nullptr;  // (or damaged: drawn as nothing)
+  CachedTexture entry{std::move(static_cast<CanvasForm&>(*made).picture), frames_};
   return &textures_.emplace(texture.getId(), std::move(entry)).first->second;
 }
 

@@ -4,7 +4,8 @@
 // target that needs no display.
 //
 // Design space (720 x 1280 by default, origin bottom left, y up) is stretched to the output, x and y
-// independently. Pictures are converted once per eng::Texture id; system-font text is rendered once per
+// independently. Pictures are converted once per eng::Texture id (where they are decoded: on the loader's
+// worker when the host decodes off the main thread); system-font text is rendered once per
 // (text, font, size) in white and tinted per draw.
 #include <cstdint>
 #include <list>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/texture.h"
 #include "engine/render/renderer.h"
 #include "hosts/desktop/sdl_canvas.h"
 #include "hosts/desktop/ttf_text.h"
@@ -50,6 +52,9 @@ class SdlRenderer : public eng::Renderer {
   // The share of the frame's pixels the last frame drew again (the rest was left as the frame before).
   double redrawnShare() const { return canvas_.redrawnShare(); }
 
+  // The form this renderer draws pictures from, made off the main thread: a host drawing with it installs
+  // it (eng::installPicturePreparer) so pictures loaded in the background arrive in it.
+  static eng::PicturePreparer picturePreparer();
   // Frames begun so far (the host presents only after a frame was drawn).
   std::uint64_t framesDrawn() const { return frames_; }
   // Frees every uploaded picture and rendered text.

@@ -27,8 +27,11 @@ class SdlDisplay : public WindowDisplay {
       : sdl_(renderer), drawer_(std::make_unique<SdlRenderer>(renderer)) {
     window_ = window;
     drawer_->setDrawThreads(Canvas::threadsForThisMachine());
+    // Pictures loaded in the background arrive in the form this renderer draws from.
+    eng::installPicturePreparer(SdlRenderer::picturePreparer());
   }
   ~SdlDisplay() override {
+    eng::installPicturePreparer(nullptr);
     drawer_.reset();  // its textures belong to sdl_
     SDL_DestroyRenderer(sdl_);
     SDL_DestroyWindow(window_);

@@ -28,6 +28,23 @@ std::vector<std::uint8_t> pattern(int w, int h, int seed) {
   return px;
 }
 
+// A renderer's own form for these tests: the straight pixels it was made from and the thread that made it.
+struct CopiedForm final : eng::PreparedPicture {
+  std::vector<std::uint8_t> rgba;
+  std::thread::id madeOn;
+};
+std::unique_ptr<eng::PreparedPicture> copyForm(const std::uint8_t* rgba, int w, int h) {
+  auto form = std::make_unique<CopiedForm>();
+  form->rgba.assign(rgba, rgba + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  form->madeOn = std::this_thread::get_id();
+  return form;
+}
+// Another renderer's form (its conversion differs).
+std::unique_ptr<eng::PreparedPicture> otherForm(const std::uint8_t*, int, int) {
+  return std::make_unique<CopiedForm>();
+}
+const CopiedForm& formOf(const std::unique_ptr<eng::PreparedPicture>& p) { return static_cast<const CopiedForm&>(*p); }
+
 class TextureCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +57,8 @@ class TextureCacheTest : public ::testing::Test {
     eng::installLog(&log);
   }
   void TearDown() override {
+    eng::TextureCache::instance().setDecodeOffMainThread(false);
+    eng::installPicturePreparer(nullptr);
     eng::TextureCache::instance().clear();
     eng::Director::instance().reset();
     eng::FileUtils::instance().setResourceRoot(savedRoot_);
@@ -221,6 +240,96 @@ TEST_F(TextureCacheTest, DecodeAheadDecodesOnTheWorkerBeforeTheFirstDraw) {
   EXPECT_FALSE(cache.waitForDeferredPictures());  // the first draw left nothing out
 
   cache.setDecodeOffMainThread(false);
+}
+
+// A renderer with its own form of pictures (the software canvas) has it made where the picture is decoded:
+// at once without a background decoder, else on the worker while the draws leave the picture out. The
+// renderer then holds the picture: the texture keeps only its encoded bytes, and is made again if asked.
+TEST_F(TextureCacheTest, ARenderersFormIsMadeOnTheWorkerAndTheRendererHoldsThePicture) {
+  writePicture("a.png", 9, 4, 7);
+  writePicture("whole.png", 30, 30, 1);
+  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
+  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  auto& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+  auto a = found(cache.addImage("a.png"));
+  bool pending = true;
+  auto now = a->takePrepared(&copyForm, pending);  // no background decoder: made at once
+  ASSERT_NE(now, nullptr);
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(formOf(now).rgba, pattern(9, 4, 7));
+  EXPECT_EQ(formOf(now).madeOn, std::this_thread::get_id());
+  EXPECT_FALSE(a->isDecoded());  // the straight pixels are not kept beside the form
+  (void)a->pixels();             // decoded for another renderer: made from those, which then go
+  ASSERT_NE(a->takePrepared(&copyForm, pending), nullptr);
+  EXPECT_FALSE(a->isDecoded());
+
+  cache.setDecodeOffMainThread(true);
+  const std::uint64_t jobsBefore = cache.workerTime().jobs;
+  EXPECT_EQ(a->takePrepared(&copyForm, pending), nullptr);  // handed to the worker, left out of this frame
+  EXPECT_TRUE(pending);
+  // Asked again before it is ready: still left out, never handed over twice.
+  std::unique_ptr<eng::PreparedPicture> got = a->takePrepared(&copyForm, pending);
+  EXPECT_EQ(got == nullptr, pending);
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  if (got == nullptr) got = a->takePrepared(&copyForm, pending);
+  ASSERT_NE(got, nullptr);
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(formOf(got).rgba, pattern(9, 4, 7));
+  EXPECT_NE(formOf(got).madeOn, std::this_thread::get_id());
+  EXPECT_FALSE(a->isDecoded());
+  EXPECT_EQ(cache.workerTime().jobs, jobsBefore + 1);
+
+  // A form made for another renderer is not handed out: this one's is made again.
+  a->prepareOffMainThread(&otherForm);
+  EXPECT_EQ(a->takePrepared(&copyForm, pending), nullptr);
+  EXPECT_TRUE(pending);
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  got = a->takePrepared(&copyForm, pending);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(formOf(got).rgba, pattern(9, 4, 7));
+
+  // A damaged body is found once, on the worker, and then draws as nothing without being handed over again.
+  auto cut = found(cache.addImage("cut.png"));
+  EXPECT_EQ(cut->takePrepared(&copyForm, pending), nullptr);
+  EXPECT_TRUE(pending);
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  const std::uint64_t jobsAfterCut = cache.workerTime().jobs;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(cut->takePrepared(&copyForm, pending), nullptr);
+    EXPECT_FALSE(pending);
+  }
+  EXPECT_FALSE(cache.waitForDeferredPictures());
+  EXPECT_EQ(cache.workerTime().jobs, jobsAfterCut);
+}
+
+// With the host's form installed, a picture the worker decodes without a draw asking (a load in the
+// background, a decode ahead) arrives in that form, so its first draw leaves nothing out and its
+// straight pixels are never held.
+TEST_F(TextureCacheTest, PicturesDecodedAheadOfTheirDrawArriveInTheInstalledForm) {
+  writePicture("whole.png", 30, 30, 1);
+  writePicture("logo.png", 12, 6, 5);
+  auto& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+  cache.setDecodeOffMainThread(true);
+  eng::installPicturePreparer(&copyForm);
+  std::shared_ptr<eng::Texture> async;
+  cache.addImageAsync("whole.png", [&](std::shared_ptr<eng::Texture> got) { async = std::move(got); });
+  ASSERT_TRUE(stepUntil([&] { return async != nullptr; }));
+  EXPECT_FALSE(async->isDecoded());
+  bool pending = true;
+  auto form = async->takePrepared(&copyForm, pending);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(formOf(form).rgba, pattern(30, 30, 1));
+  EXPECT_NE(formOf(form).madeOn, std::this_thread::get_id());
+
+  const std::uint64_t jobsBefore = cache.workerTime().jobs;
+  cache.decodeAhead("logo.png");
+  ASSERT_TRUE(stepUntil([&] { return cache.workerTime().jobs > jobsBefore; }));
+  form = found(cache.getTextureForKey("logo.png"))->takePrepared(&copyForm, pending);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(formOf(form).rgba, pattern(12, 6, 5));
+  EXPECT_FALSE(cache.waitForDeferredPictures());  // no draw left anything out
 }
 
 // A host's decoder (the web page's browser) is asked first, by resource name; when it declines or answers a

@@ -13,7 +13,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/assets/file_utils.h"
 #include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
@@ -442,6 +444,49 @@ TEST_F(SdlRendererTest, UnchangedLabelsAndPicturesAreNotRebuiltEachFrame) {
   for (int i = 0; i < 1000; ++i) r.measureText(std::to_string(i), "", 20.f);
   EXPECT_LE(r.cachedTexts(), 256u);
   EXPECT_GT(r.measureText("0", "", 20.f).width, 0.f);  // evicted entries come back
+}
+
+// As the desktop draws: a picture first drawn is decoded and converted on the loader's worker, left out of
+// the frames drawn meanwhile (the clear shows there), and drawn once it has arrived; the renderer then holds
+// it alone (the texture keeps its encoded bytes only).
+TEST_F(SdlRendererTest, APictureDecodingOffTheFrameIsLeftOutUntilItArrives) {
+  lumo_test::TempDir dir;
+  std::vector<std::uint8_t> red;
+  for (int i = 0; i < 8 * 8; ++i) red.insert(red.end(), {255, 0, 0, 255});
+  ASSERT_TRUE(eng::writePngFile(dir.file("red.png"), 8, 8, red.data()));
+  eng::FileUtils& files = eng::FileUtils::instance();
+  const std::string savedRoot = files.getResourceRoot();
+  files.setResourceRoot(dir.path());
+  eng::TextureCache& cache = eng::TextureCache::instance();
+  cache.setDecodeOnDemand(true);
+  cache.setDecodeOffMainThread(true);
+  std::shared_ptr<eng::Texture> picture = cache.addImage("red.png");
+  ASSERT_NE(picture, nullptr);
+
+  SoftwareTarget target(72, 128);
+  lumo::SdlRenderer& r = target.renderer();
+  auto frame = [&] {
+    r.beginFrame({0, 0, 0});
+    r.drawImage(*picture, eng::Rect(0, 0, 8, 8), translate(0, 0), {720, 1280}, {255, 255, 255}, 1.f);
+    r.endFrame();
+  };
+  frame();
+  EXPECT_EQ(target.pixel(36, 64), kBlack);
+  EXPECT_EQ(r.cachedTextures(), 0u);
+  EXPECT_TRUE(cache.waitForDeferredPictures());
+  frame();
+  EXPECT_EQ(target.pixel(36, 64), kRed);
+  EXPECT_EQ(target.pixel(0, 0), kRed);
+  EXPECT_EQ(r.cachedTextures(), 1u);
+  EXPECT_FALSE(picture->isDecoded());
+  frame();
+  EXPECT_FALSE(cache.waitForDeferredPictures());  // drawn from the renderer's copy since
+
+  cache.setDecodeOffMainThread(false);
+  cache.setDecodeOnDemand(false);
+  picture = nullptr;
+  cache.clear();
+  files.setResourceRoot(savedRoot);
 }
 
 TEST_F(SdlRendererTest, MissingFontFallsBackToEstimatesWithOneLogLine) {
