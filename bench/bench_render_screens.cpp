@@ -2,11 +2,19 @@
 // the moments of tests/visual/tour.sim (a new player's visit, from the logo to the lucky wheel): one
 // benchmark per `screenshot` line of it, named after the picture. Each run plays the tour in the scenario
 // runner up to that moment without drawing, then times kFrames frames of the game going on from there
-// (logic and drawing, as the desktop's frame loop runs them), so turning lights, fades and flights move as
-// they do in play. "worst_ms" is the slowest of those frames (a picture first drawn within them includes its
-// decode and upload). "redrawn" is the mean share of a frame's pixels drawn again (the rest stays as the
-// frame before left it). BM_DrawScreenPool draws the same frames with four drawing threads (the pixels are
-// those of one thread).
+// (logic and drawing, as the desktop's frame loop runs them, one every 1/60 s), so turning lights, fades and
+// flights move as they do in play.
+//
+// Pictures load as on the desktop: background loads, and the decode and conversion of a picture a draw
+// asks for first, run on the loader's worker, and a frame leaves out a picture not yet there (during the
+// tour each background load is waited for, so it arrives in the frame the runner has it arrive in).
+// The time is the main thread's: "worst_ms" is the slowest frame; "arrived" counts frames in which a
+// picture came from the worker and was drawn for the first time, "arrived_worst_ms" the slowest of them;
+// "waiting" counts frames that left a picture out; "worker_ms" is the worker's own CPU time during the
+// frames (what decoding and converting cost, off the frame). "redrawn" is the mean share of a frame's
+// pixels drawn again (the rest stays as the frame before left it).
+// BM_DrawScreenPool draws the same frames with four drawing threads (the pixels are those of one thread).
+// LUMO_UNPACED_FRAMES=1 (the smoke test) runs the frames back to back.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -17,8 +25,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "hosts/desktop/sdl_renderer.h"
 #include "hosts/sim/sim.h"
@@ -43,45 +54,89 @@ void freshRunner() {
   seed48(gRandomStart);
   sim::Options o;
   o.resourceDir = LUMO_RESOURCE_DIR;
-  o.scriptPath = "-";
+  o.scriptPath.assign(1, '-');  // (assigning the literal trips a false -Wrestrict of g++ 12 once inlined)
   sim::setUp(o);
   if (!gRunnerUp) std::atexit([] { sim::tearDown(); });  // removes the last run's scratch profile
   gRunnerUp = true;
   sim::relaunch();
 }
 
+// The desktop's way of loading pictures (hosts/desktop/main.cpp, window_display.cpp), on for one run.
+struct DesktopLoading {
+  DesktopLoading() {
+    cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+    cache.setDecodeOffMainThread(true);
+    eng::installPicturePreparer(lumo::SdlRenderer::picturePreparer());
+  }
+  ~DesktopLoading() {
+    eng::installPicturePreparer(nullptr);
+    cache.setDecodeOffMainThread(false);
+    cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  }
+  eng::TextureCache& cache = eng::TextureCache::instance();
+};
+
 void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, int drawThreads) {
   freshRunner();
+  DesktopLoading loading;
+  eng::Director& d = eng::Director::instance();
+  // The tour reaches the same moment on any machine: what the worker was given in a frame is done by the
+  // frame's end, and delivered in the next step.
+  const int inStep = d.addFrameHook([] { eng::TextureCache::instance().waitForWorker(); });
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (sim::runLine(lines[i], static_cast<int>(i + 1)) != 0) {
       state.SkipWithError(("the tour fails at: " + lines[i]).c_str());
       return;
     }
   }
+  d.removeFrameHook(inStep);
   lumo::SoftwareTarget target(720, 1280);
   if (!target.ok()) {
     state.SkipWithError("the software renderer cannot start");
     return;
   }
-  target.renderer().setDrawThreads(drawThreads);
-  eng::Director& d = eng::Director::instance();
-  d.setRenderer(&target.renderer());
-  d.drawScene();  // what shows at the moment is decoded and uploaded, as on the screen before it
+  lumo::SdlRenderer& r = target.renderer();
+  r.setDrawThreads(drawThreads);
+  d.setRenderer(&r);
+  // What shows at the moment is decoded and converted, as on the screen before it.
+  do {
+    d.drawScene();
+  } while (loading.cache.waitForDeferredPictures());
   d.drawScene();
-  const std::uint64_t drawnBefore = target.renderer().framesDrawn();
-  double worst = 0.0, redrawn = 0.0;
+  const std::uint64_t drawnBefore = r.framesDrawn();
+  const eng::TextureCache::WorkerTime workerBefore = loading.cache.workerTime();
+  constexpr auto kFrameTime = std::chrono::microseconds(16667);
+  const bool paced = std::getenv("LUMO_UNPACED_FRAMES") == nullptr;
+  double worst = 0.0, arrivedWorst = 0.0, redrawn = 0.0;
+  int arrived = 0, waiting = 0;
   for (auto _ : state) {
+    const std::size_t picturesBefore = r.cachedTextures();
     const auto t0 = std::chrono::steady_clock::now();
     sim::runFrames(1);  // steps the game and, with a renderer installed, draws the frame
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    worst = std::max(worst, took.count());
-    redrawn += target.renderer().redrawnShare();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(took.count());
+    const double ms = took.count() * 1e3;
+    worst = std::max(worst, ms);
+    if (r.cachedTextures() > picturesBefore) {
+      ++arrived;
+      arrivedWorst = std::max(arrivedWorst, ms);
+    }
+    if (eng::takeDeferredDraws() > 0) ++waiting;
+    redrawn += r.redrawnShare();
+    if (paced) std::this_thread::sleep_until(t0 + kFrameTime);  // the worker has the rest of the frame, as on screen
   }
-  const auto drawn = static_cast<double>(target.renderer().framesDrawn() - drawnBefore);
+  const eng::TextureCache::WorkerTime workerAfter = loading.cache.workerTime();
+  const auto drawn = static_cast<double>(r.framesDrawn() - drawnBefore);
   d.setRenderer(nullptr);
+  loading.cache.waitForWorker();  // nothing of this run is left to the next
   if (drawn != static_cast<double>(state.iterations())) state.SkipWithError("frames were not drawn");
+  const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["worst_ms"] = worst;
-  state.counters["redrawn"] = redrawn / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["arrived"] = arrived;
+  state.counters["arrived_worst_ms"] = arrivedWorst;
+  state.counters["waiting"] = waiting;
+  state.counters["worker_ms"] = (workerAfter.cpuSeconds - workerBefore.cpuSeconds) * 1e3;
+  state.counters["redrawn"] = redrawn / frames;
 }
 
 // One benchmark per picture the tour takes, with the lines before it (pictures and sheets left out).
@@ -98,6 +153,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(((threads == 1 ? "BM_DrawScreen/" : "BM_DrawScreenPool/") + name).c_str(),
                                      [lines, threads](benchmark::State& s) { drawScreen(s, lines, threads); })
             ->Iterations(kFrames)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
       }
     }
