@@ -65,8 +65,21 @@ void PauseLayer::RecordOnEnter() {
     }
   }
   if (auto* win = dynamic_cast<GameWin*>(scene->getChildByTag(GameWin::kTag))) {
-    if (win->IsWinPending()) win->SuccessRecord();
+    if (win->IsWinPending()) {
+      win->SuccessRecord();
+      return;
+    }
   }
+  // The level has not come into play yet (its start or its opening): once it does under the dialog, it has
+  // stopped counting the level before as passed, so the board is saved then, as it would be at the opening
+  // of the dialog. Quitting then continues this level instead of losing it.
+  schedule(kSaveWhenInPlay, [this](float) { SaveOnceInPlay(); }, 0.0);
+}
+
+void PauseLayer::SaveOnceInPlay() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  auto* screen = scene ? dynamic_cast<LumoGameScreen*>(scene->getChildByTag(lumo_scene::kGameScreenTag)) : nullptr;
+  if (!screen || screen->SaveSnapshotIfInPlay()) unschedule(kSaveWhenInPlay);
 }
 
 bool IsGamePaused() {

@@ -33,6 +33,9 @@ class PauseLayer : public LumoBaseLayer {
  private:
   // What the dialog secures when it opens: the board snapshot during play, else the pending result.
   void RecordOnEnter();
+  // Each frame until the level comes into play (or the game screen goes): the snapshot, once.
+  void SaveOnceInPlay();
+  static constexpr const char* kSaveWhenInPlay = "SaveWhenInPlay";
 
   eng::Node* root = nullptr;
   eng::Button* quitButton = nullptr;    // "queding"
