@@ -69,10 +69,7 @@ eng::Button* KeyNav::focusedButton() { return isLiveCandidate(g_focus) ? g_focus
 
 void KeyNav::pressLikeATap(const eng::Button* button) {
   if (!button) return;
-  const eng::Vec2 p = centreOf(button);
-  eng::InputDispatcher& in = eng::Director::instance().input();
-  in.queueTouch(eng::TouchPhase::Began, p);
-  in.queueTouch(eng::TouchPhase::Ended, p);
+  eng::Director::instance().input().queueTap(centreOf(button));
 }
 
 void KeyNav::onEnter() {

@@ -388,9 +388,7 @@ void LumoLayer::onPlayKey(eng::KeyCode key) {
       if (!cursor || !cursor->isVisible() || KeyNav::focusedButton() || !touchOn) return;
       {
         const rules::Point p = rules::cellCentre(cursorRow, cursorCol);
-        eng::InputDispatcher& in = eng::Director::instance().input();
-        in.queueTouch(eng::TouchPhase::Began, {p.x, p.y});
-        in.queueTouch(eng::TouchPhase::Ended, {p.x, p.y});
+        eng::Director::instance().input().queueTap({p.x, p.y});
       }
       return;
     case K::H: KeyNav::pressLikeATap(usableButton(hintButton)); return;

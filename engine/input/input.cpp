@@ -109,6 +109,11 @@ void InputDispatcher::queueKeyPress(KeyCode key) {
   queueKey(key, false);
 }
 
+void InputDispatcher::queueTap(Vec2 p) {
+  queueTouch(TouchPhase::Began, p);
+  queueTouch(TouchPhase::Ended, p);
+}
+
 void InputDispatcher::dispatchQueued() {
   if (queue_.empty()) return;
   // Listeners may queue further events; those wait for the next frame. Both lists keep their room.

@@ -63,6 +63,8 @@ class InputDispatcher {
   void queueKey(KeyCode key, bool pressed);
   // A press and its release, as a host queues a key that comes without the two (the phone's back button).
   void queueKeyPress(KeyCode key);
+  // A touch that begins and ends at one point, dispatched in the same frame: a tap.
+  void queueTap(Vec2 designPoint);
   // Phase 1 of a frame: dispatches everything queued, in order, against the running scene.
   void dispatchQueued();
   void clear();

@@ -529,11 +529,7 @@ Json dumpState() {
   return dump();
 }
 
-void queueTap(eng::Vec2 p) {
-  eng::InputDispatcher& in = eng::Director::instance().input();
-  in.queueTouch(eng::TouchPhase::Began, p);
-  in.queueTouch(eng::TouchPhase::Ended, p);
-}
+void queueTap(eng::Vec2 p) { eng::Director::instance().input().queueTap(p); }
 
 std::string typeName(const eng::Node& node) {
   const char* mangled = typeid(node).name();

@@ -36,8 +36,7 @@ TEST_P(TouchRoutingTest, ClaimsOnlyBoardTouchesWhileTapsAreOn) {
   eng::InputDispatcher& in = eng::Director::instance().input();
   Bystander after(in);
   // x = 700 lies clear of every button of the HUD.
-  in.queueTouch(eng::TouchPhase::Began, {700.f, c.y});
-  in.queueTouch(eng::TouchPhase::Ended, {700.f, c.y});
+  in.queueTap({700.f, c.y});
   frame();
   EXPECT_EQ(after.began, c.claimed ? 0 : 1) << c.what;
 }

@@ -89,9 +89,7 @@ class GameFixture : public ::testing::Test {
 
   // A real tap (began and ended at `p`), delivered in the next frame.
   void tapAt(eng::Vec2 p) {
-    eng::InputDispatcher& in = eng::Director::instance().input();
-    in.queueTouch(eng::TouchPhase::Began, p);
-    in.queueTouch(eng::TouchPhase::Ended, p);
+    eng::Director::instance().input().queueTap(p);
     frame();
   }
   static eng::Vec2 centreOf(const eng::Node* node) {

@@ -39,9 +39,7 @@ inline bool tapLargestGroup(const Lumo& board) {
   const rules::Cell target = largestGroup(rules::decodeGrid(board.gridText()));
   if (target.row < 0) return false;
   const rules::Point p = rules::cellCentre(target.row, target.col);
-  eng::InputDispatcher& in = eng::Director::instance().input();
-  in.queueTouch(eng::TouchPhase::Began, {p.x, p.y});
-  in.queueTouch(eng::TouchPhase::Ended, {p.x, p.y});
+  eng::Director::instance().input().queueTap({p.x, p.y});
   return true;
 }
 
