@@ -533,6 +533,19 @@ bool SqliteStore::load() { return loadRows(db_, values_); }
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// The game's connection waits for a lock held elsewhere (the checkpointer starting a new log holds the write
+// lock for one sync of its header) in steps of a tenth of a millisecond, not SQLite's default of a
+// millisecond and more, so that a set made meanwhile goes on soon after the lock is free; two seconds at least
+// in all, as before.
+int waitInShortSteps(void*, int tries) {
+  using Clock = std::chrono::steady_clock;
+  thread_local Clock::time_point since;
+  if (tries == 0) since = Clock::now();
+  if (Clock::now() - since >= std::chrono::seconds(2)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return 1;
+}
+
 // Answers "ok", or the reason the file is unusable. `code` is SQLite's error when the check could not run
 // at all, SQLITE_OK when it ran (a verdict other than "ok" then means damage).
 std::string checkIntegrity(sqlite3* db, int& code) {
@@ -656,7 +669,7 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
     sqlite3_close(db);
     return classify(rc);
   }
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_handler(db, &waitInShortSteps, nullptr);
   sqlite3_extended_result_codes(db, 1);
   if (sqlite3_db_readonly(db, "main") == 1) {  // SQLite fell back to reading: the file may not be written
     why = "the file is read-only";
