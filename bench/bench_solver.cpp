@@ -71,14 +71,35 @@ std::vector<Solved> solveAll(Solve&& solve) {
   return results;
 }
 
+// The largest group a line takes (replayed with the rules): most of what a longer search finds over a
+// shorter one is in that one group and in the end bonus, so the report shows both beside the total.
+int largestGroup(rules::Grid g, const std::vector<rules::Cell>& taps) {
+  int largest = 0;
+  for (const rules::Cell& t : taps) {
+    const std::vector<rules::Cell> group = rules::findGroup(g, t.row, t.col);
+    for (const rules::Cell& c : group) g[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = 0;
+    rules::fall(g);
+    rules::closeColumns(g);
+    largest = std::max(largest, static_cast<int>(group.size()));
+  }
+  return largest;
+}
+
 void report(benchmark::State& state, const std::vector<Solved>& results, double budgetMs) {
   if (results.empty()) {
     state.SkipWithError("no openings: run lumo-solve --deal first");
     return;
   }
   double total = 0, nodes = 0, ms = 0, cpuMs = 0, worstOverrun = 0, worstCpuOverrun = 0;
-  for (const auto& [r, cpu] : results) {
+  double bonus = 0, cleared = 0, largest = 0, largestPoints = 0;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const auto& [r, cpu] = results[i];
     total += r.total;
+    bonus += r.bonus;
+    cleared += r.bonus == solver::endBonus(0) ? 1 : 0;
+    const int big = largestGroup(openings()[i], r.taps);
+    largest += big;
+    largestPoints += solver::groupPoints(big);
     nodes += static_cast<double>(r.nodes);
     ms += r.milliseconds;
     cpuMs += cpu;
@@ -90,6 +111,10 @@ void report(benchmark::State& state, const std::vector<Solved>& results, double 
   const double n = static_cast<double>(results.size());
   state.counters["boards"] = n;
   state.counters["mean_total"] = total / n;
+  state.counters["mean_bonus"] = bonus / n;
+  state.counters["cleared_pct"] = 100.0 * cleared / n;
+  state.counters["mean_largest_group"] = largest / n;
+  state.counters["mean_largest_points"] = largestPoints / n;
   if (budgetMs > 0) {
     state.counters["nodes_per_s"] = ms > 0 ? nodes / (ms / 1000.0) : 0;
     state.counters["mean_ms"] = ms / n;
