@@ -8,6 +8,7 @@
 
 #include "engine/assets/file_utils.h"
 #include "engine/platform/log.h"
+#include "hosts/sim/input_words.h"
 
 namespace lumo {
 
@@ -64,39 +65,12 @@ std::vector<std::string> GameRecorder::storeLines(const std::vector<eng::Setting
 }
 
 std::string GameRecorder::touchLine(eng::TouchPhase phase, eng::Vec2 design) {
-  const char* word = "cancel";
-  switch (phase) {
-    case eng::TouchPhase::Began: word = "down"; break;
-    case eng::TouchPhase::Moved: word = "move"; break;
-    case eng::TouchPhase::Ended: word = "up"; break;
-    case eng::TouchPhase::Cancelled: break;
-  }
-  return std::string("touch ") + word + " " + number(design.x) + " " + number(design.y);
+  return "touch " + std::string(sim::touchWord(phase)) + " " + number(design.x) + " " + number(design.y);
 }
 
 std::string GameRecorder::keyLine(eng::KeyCode key) {
-  using K = eng::KeyCode;
-  switch (key) {
-    case K::Back: return "key back";
-    case K::Left: return "key left";
-    case K::Right: return "key right";
-    case K::Up: return "key up";
-    case K::Down: return "key down";
-    case K::Enter: return "key enter";
-    case K::Space: return "key space";
-    case K::Tab: return "key tab";
-    case K::H: return "key h";
-    case K::U: return "key u";
-    case K::M: return "key m";
-    case K::P: return "key p";
-    case K::W: return "key w";
-    case K::A: return "key a";
-    case K::S: return "key s";
-    case K::D: return "key d";
-    case K::Menu:
-    case K::Other: break;
-  }
-  return {};
+  const std::string_view word = sim::keyWord(key);
+  return word.empty() ? std::string() : "key " + std::string(word);
 }
 
 void GameRecorder::note(long long frame, std::string_view line) {

@@ -22,6 +22,7 @@
 #include "engine/core/node.h"
 #include "engine/input/input.h"
 #include "engine/platform/services.h"
+#include "hosts/sim/input_words.h"
 
 namespace sim {
 
@@ -260,26 +261,17 @@ void installBuiltins() {
   };
   b["touch"] = [](Context& c) {
     if (!needArgs(c, 3)) return;
-    static const std::map<std::string, eng::TouchPhase, std::less<>> phases{
-        {"down", eng::TouchPhase::Began}, {"move", eng::TouchPhase::Moved}, {"up", eng::TouchPhase::Ended},
-        {"cancel", eng::TouchPhase::Cancelled}};
-    auto it = phases.find(c.arg(0));
-    if (it == phases.end()) return c.malformed("touch takes down, move, up or cancel");
+    const std::optional<eng::TouchPhase> phase = touchPhaseNamed(c.arg(0));
+    if (!phase) return c.malformed("touch takes down, move, up or cancel");
     const double x = c.number(1), y = c.number(2);
     if (c.isMalformed()) return;
-    eng::Director::instance().input().queueTouch(it->second, {static_cast<float>(x), static_cast<float>(y)});
+    eng::Director::instance().input().queueTouch(*phase, {static_cast<float>(x), static_cast<float>(y)});
   };
   b["key"] = [](Context& c) {
     if (!needArgs(c, 1)) return;
-    using K = eng::KeyCode;
-    static const std::map<std::string, K, std::less<>> keys{
-        {"back", K::Back},   {"escape", K::Back}, {"left", K::Left}, {"right", K::Right}, {"up", K::Up},
-        {"down", K::Down},   {"enter", K::Enter}, {"space", K::Space}, {"tab", K::Tab},   {"h", K::H},
-        {"u", K::U},         {"m", K::M},         {"p", K::P},       {"w", K::W},       {"a", K::A},
-        {"s", K::S},         {"d", K::D}};
-    auto it = keys.find(c.arg(0));
-    if (it == keys.end()) return c.malformed("unknown key (back, escape, left, right, up, down, enter, space, tab, h, u, m, p, w, a, s, d)");
-    eng::Director::instance().input().queueKeyPress(it->second);
+    const std::optional<eng::KeyCode> key = keyNamed(c.arg(0));
+    if (!key) return c.malformed("unknown key (back, escape, left, right, up, down, enter, space, tab, h, u, m, p, w, a, s, d)");
+    eng::Director::instance().input().queueKeyPress(*key);
   };
   b["background"] = [](Context& c) {
     if (needArgs(c, 0)) setLifecycle(true);
