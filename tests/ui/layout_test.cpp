@@ -389,7 +389,9 @@ TEST_F(TimelineTest, FollowsItsNodeThroughRemovalReplacementRenamingAndReorderin
     }
     for (int i = 0; i < 9; ++i) timeline->step(1.f / 60.f);
     for (eng::Node* n : {t.star, t.twin, t.spare, t.fresh}) {
-      if (n) EXPECT_EQ(n->getPositionX(), n == moved ? -5.f : 777.f) << n->getName();
+      if (n) {
+        EXPECT_EQ(n->getPositionX(), n == moved ? -5.f : 777.f) << n->getName();
+      }
     }
   }
 }
