@@ -70,6 +70,12 @@ class TextureCacheTest : public ::testing::Test {
     EXPECT_TRUE(eng::writePngFile(dir.file(name), w, h, px.data()));
     return name;
   }
+  // A real picture (also written, as "whole.png") cut in half: its size reads, its body does not decode.
+  void writeCutPicture(const std::string& name) {
+    writePicture("whole.png", 30, 30, 1);
+    const std::string bytes = lumo_test::readFile(dir.file("whole.png"));
+    lumo_test::writeFile(dir.file(name), bytes.substr(0, bytes.size() / 2));
+  }
   // Steps frames until `done()` or a generous bound; true when it came.
   template <typename F>
   bool stepUntil(F done, int maxFrames = 2000) {
@@ -115,10 +121,7 @@ TEST_F(TextureCacheTest, MissingOrUndecodablePicturesAreNullWithALogLine) {
     EXPECT_EQ(cache.addImage(name), nullptr);
     EXPECT_EQ(log.take().size(), 1u);
   }
-  // A truncated real picture as well.
-  writePicture("whole.png", 30, 30, 1);
-  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
-  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  writeCutPicture("cut.png");  // a truncated real picture as well
   EXPECT_EQ(cache.addImage("cut.png"), nullptr);
   EXPECT_EQ(cache.cachedCount(), 0u);
 }
@@ -127,9 +130,7 @@ TEST_F(TextureCacheTest, MissingOrUndecodablePicturesAreNullWithALogLine) {
 // pixels (what a renderer does when it draws) decodes them, the same as a load that decodes at once.
 TEST_F(TextureCacheTest, OnDemandLoadsDecodeWhenFirstDrawn) {
   writePicture("stars/red.png", 7, 5, 40);
-  writePicture("whole.png", 30, 30, 1);
-  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
-  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  writeCutPicture("cut.png");
   auto& cache = eng::TextureCache::instance();
   cache.setDecodeOnDemand(true);
   auto t = cache.addImage("stars/red.png");
@@ -247,9 +248,7 @@ TEST_F(TextureCacheTest, DecodeAheadDecodesOnTheWorkerBeforeTheFirstDraw) {
 // renderer then holds the picture: the texture keeps only its encoded bytes, and is made again if asked.
 TEST_F(TextureCacheTest, ARenderersFormIsMadeOnTheWorkerAndTheRendererHoldsThePicture) {
   writePicture("a.png", 9, 4, 7);
-  writePicture("whole.png", 30, 30, 1);
-  std::string bytes = lumo_test::readFile(dir.file("whole.png"));
-  lumo_test::writeFile(dir.file("cut.png"), bytes.substr(0, bytes.size() / 2));
+  writeCutPicture("cut.png");
   auto& cache = eng::TextureCache::instance();
   cache.setDecodeOnDemand(true);
   auto a = found(cache.addImage("a.png"));
