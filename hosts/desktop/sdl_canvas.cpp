@@ -1,4 +1,5 @@
 #include "hosts/desktop/sdl_canvas.h"
+#include "hosts/desktop/sdl_canvas_wide.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,8 @@ namespace lumo {
 
 namespace {
 
-// Pixels are bytes R, G, B, A in memory order; as a 32-bit number the alpha byte sits here.
-constexpr int kAlphaShift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 24 : 0;
+using wide::kAlphaShift;
+
 constexpr std::uint32_t kLanes = 0x00ff00ffu;  // two 8-bit channels, each in a 16-bit lane
 
 std::uint32_t pack(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -111,20 +112,6 @@ std::uint64_t bitsOf(T v) {
 bool isIdentity(Modulation m) { return m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255; }
 
 #if defined(__SSE2__)
-// x / 255 rounded, in 16-bit lanes of at most 255 * 255: ((x + 128) * 257) >> 16.
-__m128i div255x8(__m128i x) {
-  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-// 255 - alpha, in every lane of each of the two pixels held 16 bits a channel.
-__m128i inverseAlpha(__m128i px) {
-  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-  return _mm_sub_epi16(_mm_set1_epi16(255), a);
-}
-
-// Two premultiplied pixels (16 bits a channel) over two destination pixels.
-__m128i over2(__m128i dst, __m128i src) { return _mm_add_epi16(src, div255x8(_mm_mullo_epi16(dst, inverseAlpha(src)))); }
-
 // One bilinear sample from the 2 x 2 texels at r0[0], r0[1], r1[0], r1[1] (weights of the second column and
 // row fx, fy in 0..256), 16 bits a channel in the low half.
 __m128i bilinear(const std::uint32_t* r0, const std::uint32_t* r1, int fx, int fy) {
@@ -165,27 +152,10 @@ int sampleBilinearSse2(std::uint32_t* out, int n, const std::uint32_t* px, int w
 // dst[i] = src[i] x mod over dst[i], four pixels at a time where SSE2 is there.
 void blendRowPortable(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod) {
   const bool identity = isIdentity(mod);
-  int i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xffu << kAlphaShift));
-  const __m128i m = _mm_setr_epi16(mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b, mod.a);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;  // nothing shows
-    if (identity && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xffff) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);  // nothing shows through
-      continue;
-    }
-    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-    if (!identity) {
-      slo = div255x8(_mm_mullo_epi16(slo, m));
-      shi = div255x8(_mm_mullo_epi16(shi, m));
-    }
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i lo = over2(_mm_unpacklo_epi8(d, zero), slo), hi = over2(_mm_unpackhi_epi8(d, zero), shi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-  }
+  int i = wide::blendRow<wide::Sse2>(dst, src, n, mod.r, mod.g, mod.b, mod.a);
+#else
+  int i = 0;
 #endif
   if (identity) {
     for (; i < n; ++i) {
@@ -203,72 +173,17 @@ void blendRowPortable(std::uint32_t* dst, const std::uint32_t* src, int n, Modul
 
 // A premultiplied colour over n pixels.
 void fillRowPortable(std::uint32_t* dst, int n, std::uint32_t colour) {
-  int i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-  const __m128i keep = inverseAlpha(c);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i lo = _mm_add_epi16(c, div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep)));
-    const __m128i hi = _mm_add_epi16(c, div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
-  }
+  int i = wide::fillRow<wide::Sse2>(dst, n, colour);
+#else
+  int i = 0;
 #endif
   for (; i < n; ++i) dst[i] = over(dst[i], colour);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same loops eight pixels at a time on processors with AVX2 (chosen when the program starts).
+// The loops below run on processors with AVX2 (chosen when the program starts).
 #define LUMO_AVX2 __attribute__((target("avx2")))
-LUMO_AVX2 __m256i div255x16(__m256i x) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
-}
-LUMO_AVX2 __m256i over4(__m256i dst, __m256i src) {
-  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-  return _mm256_add_epi16(src, div255x16(_mm256_mullo_epi16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
-}
-
-LUMO_AVX2 void blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod) {
-  const bool identity = isIdentity(mod);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xffu << kAlphaShift));
-  const __m256i m = _mm256_setr_epi16(mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b,
-                                      mod.a, mod.r, mod.g, mod.b, mod.a);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (_mm256_testz_si256(s, s)) continue;
-    if (identity && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-      continue;
-    }
-    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-    if (!identity) {
-      slo = div255x16(_mm256_mullo_epi16(slo, m));
-      shi = div255x16(_mm256_mullo_epi16(shi, m));
-    }
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    const __m256i lo = over4(_mm256_unpacklo_epi8(d, zero), slo), hi = over4(_mm256_unpackhi_epi8(d, zero), shi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
-  }
-  if (i < n) blendRowPortable(dst + i, src + i, n - i, mod);
-}
-
-LUMO_AVX2 void fillRowAvx2(std::uint32_t* dst, int n, std::uint32_t colour) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(colour)), zero);
-  const __m256i keep = _mm256_sub_epi16(
-      _mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    const __m256i lo = _mm256_add_epi16(c, div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep)));
-    const __m256i hi = _mm256_add_epi16(c, div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
-  }
-  if (i < n) fillRowPortable(dst + i, n - i, colour);
-}
 
 // Nearest texels along a span, eight gathered at a time; answers how many it did (a multiple of eight).
 LUMO_AVX2 int sampleNearestAvx2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu,
@@ -405,8 +320,6 @@ LUMO_AVX2 int sampleBilinearAvx2(std::uint32_t* out, int n, const std::uint32_t*
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
 constexpr bool kAvx2 = false;
-void blendRowAvx2(std::uint32_t*, const std::uint32_t*, int, Modulation) {}
-void fillRowAvx2(std::uint32_t*, int, std::uint32_t) {}
 int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
                       std::int32_t, int, int, int, int) {
   return 0;
@@ -435,7 +348,8 @@ void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mo
   if (srcOpaque && isIdentity(mod)) {
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
   } else if (kAvx2) {
-    blendRowAvx2(dst, src, n, mod);
+    const int done = wide::blendRowAvx2(dst, src, n, mod.r, mod.g, mod.b, mod.a);
+    blendRowPortable(dst + done, src + done, n - done, mod);
   } else {
     blendRowPortable(dst, src, n, mod);
   }
@@ -445,7 +359,8 @@ void fillRow(std::uint32_t* dst, int n, std::uint32_t colour) {
   if (alphaOf(colour) == 255) {
     std::fill(dst, dst + n, colour);
   } else if (kAvx2) {
-    fillRowAvx2(dst, n, colour);
+    const int done = wide::fillRowAvx2(dst, n, colour);
+    fillRowPortable(dst + done, n - done, colour);
   } else {
     fillRowPortable(dst, n, colour);
   }
@@ -1224,3 +1139,12 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
 }
 
 }  // namespace lumo
+
+#if !defined(LUMO_CANVAS_AVX2)
+// Built without the AVX2 file: the four-pixel loops do all of it.
+int lumo::wide::blendRowAvx2(std::uint32_t*, const std::uint32_t*, int, std::uint8_t, std::uint8_t, std::uint8_t,
+                             std::uint8_t) {
+  return 0;
+}
+int lumo::wide::fillRowAvx2(std::uint32_t*, int, std::uint32_t) { return 0; }
+#endif
