@@ -546,9 +546,8 @@ int main(int argc, char** argv) {
     eng::installAudio(&audio);
     eng::installAlert(&alert);
     eng::installBridge(&bridge);
+    // The game's start-up sets its design size and frame rate; the window gives the frame size.
     eng::Director& director = eng::Director::instance();
-    director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
-    director.setAnimationInterval(kStep);
     director.setRenderer(&display->renderer());
     Host host(*display);
     host.syncFrameSize();

@@ -250,9 +250,8 @@ int main() {
   eng::installAlert(&host.alert);
   eng::installBridge(&host.bridge);
 
+  // The game's start-up sets its design size and frame rate; the canvas gives the frame size.
   eng::Director& director = eng::Director::instance();
-  director.setDesignResolution({720.f, 1280.f}, eng::ResolutionPolicy::ExactFit);
-  director.setAnimationInterval(kStep);
   host.gl = lumo::web::WebGl::create(kCanvas);
   if (host.gl) director.setRenderer(host.gl->renderer());
   syncCanvasSize();
