@@ -1,5 +1,7 @@
 #pragma once
 // Base of the main menu, the game screen and every dialog.
+#include <initializer_list>
+
 #include "Classes/Common/SceneRoles.h"
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
@@ -30,6 +32,12 @@ class LumoBaseLayer : public eng::Layer {
   // Loads the layout `file`, centres it on the visible area `rise` units higher and adds it at `z`; null
   // when the file is missing.
   eng::Node* addCentredLayout(const char* file, float rise = 0.f, int z = 0);
+  // Enables or disables each of the buttons that the layout had.
+  static void enableButtons(std::initializer_list<eng::Button*> buttons, bool on) {
+    for (eng::Button* b : buttons) {
+      if (b) b->setEnabled(on);
+    }
+  }
   // Gives the layer that opened this one its controls back, once.
   void GiveControlBack() {
     if (LumoBaseLayer* outer = outLayer_) {

@@ -519,11 +519,7 @@ void LumoLayer::ShowResumedHead() {
 }
 
 void LumoLayer::SwitchControl(bool on) {
-  if (hammerButton) hammerButton->setEnabled(on);
-  if (resetButton) resetButton->setEnabled(on);
-  if (brushButton) brushButton->setEnabled(on);
-  if (undoButton) undoButton->setEnabled(on);
-  if (hintButton) hintButton->setEnabled(on);
+  enableButtons({hammerButton, resetButton, brushButton, undoButton, hintButton}, on);
   pauseOn = on;
   touchOn = on;
 }

@@ -93,10 +93,6 @@ void hideAndFadeOut(eng::Node* n) {
   n->runAction(eng::act::fadeOut(0.3f));
 }
 
-void setEnabled(eng::Button* b, bool on) {
-  if (b) b->setEnabled(on);
-}
-
 }  // namespace
 
 CenterLayer::CenterLayer() = default;
@@ -278,10 +274,9 @@ void CenterLayer::startWobbles() {
 }
 
 void CenterLayer::SwitchControl(bool on) {
-  for (eng::Button* b : {setButton, classicButton, timeButton, awardButton, rotateButton, soundOnButton, helpButton,
-                         aboutButton, moreButton, statsButton, motionButton}) {
-    setEnabled(b, on);
-  }
+  enableButtons({setButton, classicButton, timeButton, awardButton, rotateButton, soundOnButton, helpButton,
+                 aboutButton, moreButton, statsButton, motionButton},
+                on);
   if (soundOffButton && soundOffButton->isVisible()) soundOffButton->setEnabled(on);
 }
 

@@ -42,7 +42,7 @@ void DailyAwardLayer::onEnter() {
 }
 
 void DailyAwardLayer::SwitchControl(bool on) {
-  if (getButton) getButton->setEnabled(on);
+  enableButtons({getButton}, on);
 }
 
 void DailyAwardLayer::OnGetAward(eng::Node*) {

@@ -18,8 +18,7 @@ bool ExitLayer::init() {
 }
 
 void ExitLayer::SwitchControl(bool on) {
-  if (exitButton) exitButton->setEnabled(on);
-  if (closeButton) closeButton->setEnabled(on);
+  enableButtons({exitButton, closeButton}, on);
 }
 
 void ExitLayer::OnExit(eng::Node*) {

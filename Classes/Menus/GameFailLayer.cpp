@@ -67,8 +67,7 @@ void GameFailLayer::InitUI() {
 }
 
 void GameFailLayer::SwitchControl(bool on) {
-  if (closeButton) closeButton->setEnabled(on);
-  if (buyButton) buyButton->setEnabled(on);
+  enableButtons({closeButton, buyButton}, on);
 }
 
 void GameFailLayer::showCount() {

@@ -60,7 +60,7 @@ bool GameWin::init() {
 }
 
 void GameWin::SwitchControl(bool on) {
-  if (okButton) okButton->setEnabled(on);
+  enableButtons({okButton}, on);
 }
 
 void GameWin::SetMission(int level) {

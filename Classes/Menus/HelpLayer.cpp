@@ -18,7 +18,7 @@ bool HelpLayer::initWithLayout(const char* file) {
 }
 
 void HelpLayer::SwitchControl(bool on) {
-  if (closeButton) closeButton->setEnabled(on);
+  enableButtons({closeButton}, on);
 }
 
 void HelpLayer::OnClose(eng::Node*) {

@@ -39,9 +39,7 @@ void IfContinue::onEnter() {
 }
 
 void IfContinue::SwitchControl(bool on) {
-  if (continueButton) continueButton->setEnabled(on);
-  if (newGameButton) newGameButton->setEnabled(on);
-  if (cancelButton) cancelButton->setEnabled(on);
+  enableButtons({continueButton, newGameButton, cancelButton}, on);
 }
 
 void IfContinue::SetOutLayer(CenterLayer* outer) { LumoBaseLayer::SetOutLayer(outer); }

@@ -89,8 +89,7 @@ bool IsGamePaused() {
 }
 
 void PauseLayer::SwitchControl(bool on) {
-  if (quitButton) quitButton->setEnabled(on);
-  if (resumeButton) resumeButton->setEnabled(on);
+  enableButtons({quitButton, resumeButton}, on);
 }
 
 void PauseLayer::ShowWords(int kind) {
