@@ -145,9 +145,8 @@ void GameFailLayer::OnRetry(eng::Node*) {
   LumoDataMgr* data = getLumoDataMgr();
   if (data->getLifeItemCount() > 0) {
     stopMoveTimer();
-    // The item is spent as the replay starts: an app ended during the slide, or a quit from a pause
-    // dialog over it, keeps both the item and the fail it would have paid for.
-    slideOut(&GameFailLayer::ReviveWithLifeItem);
+    data->setLifeItemCount(data->getLifeItemCount() - 1);
+    slideOut(&GameFailLayer::MoveOut);
   } else if (data->getCurMoney() >= kReviveCoins) {
     stopMoveTimer();
     data->setCurMoney(data->getCurMoney() - kReviveCoins);
@@ -171,12 +170,6 @@ void GameFailLayer::OnClose(eng::Node*) {
   // The game is given up here: a pause dialog opening during the slide must not record the fail again
   // (as level 1 with no score, the round just cleared) for a continue to offer.
   failHandled = true;
-}
-
-void GameFailLayer::ReviveWithLifeItem(eng::Node* node) {
-  LumoDataMgr* data = getLumoDataMgr();
-  if (data->getLifeItemCount() > 0) data->setLifeItemCount(data->getLifeItemCount() - 1);
-  MoveOut(node);
 }
 
 void GameFailLayer::MoveOut(eng::Node*) {

@@ -33,7 +33,6 @@ class GameFailLayer : public LumoBaseLayer, public LumoFailDialog {
   void OnRetry(eng::Node* sender = nullptr);  // "buy"
   void OnClose(eng::Node* sender = nullptr);  // "btn_close"
   void MoveOut(eng::Node* node);               // revive: replay the failed level
-  void ReviveWithLifeItem(eng::Node* node);    // the life-item revive's slide end: spend it, then MoveOut
   void _MoveOut(eng::Node* node);              // give up, keeping the fail record
   void MoveOutToCenterLayer(eng::Node* node);
   void FailedRecord();
