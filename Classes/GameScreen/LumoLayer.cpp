@@ -602,3 +602,8 @@ LumoLayer* ShowGameScreen(int mode) {
   }
   return layer;
 }
+
+LumoLayer* LumoLayer::inRunningScene() {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  return scene ? dynamic_cast<LumoLayer*>(scene->getChildByTag(kTag)) : nullptr;
+}

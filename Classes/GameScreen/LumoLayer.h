@@ -139,6 +139,8 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   void WarnningPng();
 
   // --- read access for the runner and tests ----------------------------------------------------------
+  // The running scene's game screen (also one on its way out), or null.
+  static LumoLayer* inRunningScene();
   Lumo* getBoard() const { return board.get(); }
   LumoHint* getHint() const { return hint.get(); }
   std::size_t getScoreFlightCount() const { return scoreFlights.size(); }

@@ -162,9 +162,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
 }
 
 Lumo* currentBoard() {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (scene == nullptr) return nullptr;
-  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
+  LumoLayer* screen = LumoLayer::inRunningScene();
   return screen != nullptr ? screen->getBoard() : nullptr;
 }
 

@@ -65,8 +65,7 @@ void appendWindowPoint(std::string& out, eng::Vec2 design) {
 }
 
 Lumo* board() {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  auto* screen = scene ? dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag)) : nullptr;
+  LumoLayer* screen = LumoLayer::inRunningScene();
   return screen != nullptr && !screen->isDoomed() ? screen->getBoard() : nullptr;
 }
 

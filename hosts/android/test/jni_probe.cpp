@@ -39,8 +39,7 @@ void findButton(eng::Node* node, const std::string& name, eng::Button*& best) {
 }
 
 Lumo* board() {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  auto* screen = scene ? dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag)) : nullptr;
+  LumoLayer* screen = LumoLayer::inRunningScene();
   return screen ? screen->getBoard() : nullptr;
 }
 

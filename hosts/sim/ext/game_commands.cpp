@@ -18,11 +18,9 @@
 
 namespace {
 
-// The game screen at tag 17 of the running scene, or null.
+// The game screen at tag 17 of the running scene unless it is on its way out, or null.
 LumoLayer* gameScreen() {
-  eng::Scene* scene = eng::Director::instance().getRunningScene();
-  if (!scene) return nullptr;
-  auto* screen = dynamic_cast<LumoLayer*>(scene->getChildByTag(LumoLayer::kTag));
+  LumoLayer* screen = LumoLayer::inRunningScene();
   return screen && !screen->isDoomed() ? screen : nullptr;
 }
 
