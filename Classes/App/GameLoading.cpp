@@ -33,6 +33,9 @@ std::string describe(const eng::Texture& t) {
   return std::string(buf) + t.getPath() + "'>";
 }
 
+// The plist beside an atlas's picture: its resource name with the last four characters (".png") replaced.
+std::string atlasPlistOf(const std::string& picture) { return picture.substr(0, picture.size() - 4) + ".plist"; }
+
 }  // namespace
 
 bool GameLoading::init() {
@@ -82,6 +85,9 @@ void GameLoading::update(float) {
   if (!pendingAtlases.empty()) {
     const std::string name = pendingAtlases.front();
     pendingAtlases.pop_front();
+    // The atlas's plist is read and parsed on the loader's worker ahead of its picture, so the frame the
+    // picture arrives in only installs the frames.
+    if (name.size() > 5) eng::SpriteFrameCache::instance().parseInBackground(atlasPlistOf(name));
     eng::TextureCache::instance().addImageAsync(
         name, [this](std::shared_ptr<eng::Texture> texture) { loadingTextureCallBack(std::move(texture)); });
   }
@@ -99,8 +105,7 @@ void GameLoading::loadingTextureCallBack(std::shared_ptr<eng::Texture> texture) 
     eng::alert().show("", "PathSize <= 5");
     return;
   }
-  const std::string plist = path.substr(0, path.size() - 4) + ".plist";
-  eng::SpriteFrameCache::instance().addSpriteFrames(plist, texture);
+  eng::SpriteFrameCache::instance().addSpriteFrames(atlasPlistOf(path), texture);
   ++atlasLoaded;
   if (atlasLoaded >= atlasTotal && eng::Director::instance().getRunningScene()) finishLoading();
 }

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -347,10 +348,32 @@ void Value::set(std::string key, Value v) {
   if (type_ == Type::Dict) dict_.emplace_back(std::move(key), std::move(v));
 }
 
-Value parse(std::string_view text, std::string_view sourceName) {
+namespace {
+
+std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, copy);
+  va_end(copy);
+  return line;
+}
+
+Value parseOrFail(std::string_view text, std::string_view sourceName, std::string* failure) {
   auto reject = [&](const std::string& why) {
-    logf(LogLevel::Warning, "plist: %.*s is not a readable property list (%s); it is ignored. Re-export the file.",
-         static_cast<int>(sourceName.size()), sourceName.data(), why.c_str());
+    std::string line =
+        formatLine("plist: %.*s is not a readable property list (%s); it is ignored. Re-export the file.",
+                   static_cast<int>(sourceName.size()), sourceName.data(), why.c_str());
+    if (failure) {
+      *failure = std::move(line);
+    } else {
+      logf(LogLevel::Warning, "%s", line.c_str());
+    }
     return Value();
   };
   if (text.empty()) return reject("empty file");
@@ -383,12 +406,25 @@ Value parse(std::string_view text, std::string_view sourceName) {
   return out;
 }
 
+}  // namespace
+
+Value parse(std::string_view text, std::string_view sourceName) { return parseOrFail(text, sourceName, nullptr); }
+
+Value parse(std::string_view text, std::string_view sourceName, std::string& failure) {
+  failure.clear();
+  return parseOrFail(text, sourceName, &failure);
+}
+
+std::string missingResourceLine(std::string_view resourceName) {
+  return formatLine("plist: %.*s is missing or empty; check that the resource exists under %s.",
+                    static_cast<int>(resourceName.size()), resourceName.data(),
+                    FileUtils::instance().getResourceRoot().c_str());
+}
+
 Value parseFile(std::string_view resourceName) {
   std::string text = FileUtils::instance().getContents(resourceName, "rb");
   if (text.empty()) {
-    logf(LogLevel::Warning, "plist: %.*s is missing or empty; check that the resource exists under %s.",
-         static_cast<int>(resourceName.size()), resourceName.data(),
-         FileUtils::instance().getResourceRoot().c_str());
+    logf(LogLevel::Warning, "%s", missingResourceLine(resourceName).c_str());
     return Value();
   }
   return parse(text, resourceName);

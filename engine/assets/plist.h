@@ -79,6 +79,12 @@ class Value {
 // Parses a whole document held in memory. `sourceName` only names the file in the log line.
 Value parse(std::string_view text, std::string_view sourceName = "<memory>");
 
+// As parse, but the log line of a document that does not parse is left in `failure` instead of written
+// (a parse off the main thread, whose owner writes the line where it uses the result).
+Value parse(std::string_view text, std::string_view sourceName, std::string& failure);
+// The line parseFile writes for a missing or empty resource.
+std::string missingResourceLine(std::string_view resourceName);
+
 // Reads a resource through FileUtils and parses it; a missing file is an empty result with one log line.
 Value parseFile(std::string_view resourceName);
 

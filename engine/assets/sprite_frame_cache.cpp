@@ -1,11 +1,13 @@
 #include "engine/assets/sprite_frame_cache.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "engine/assets/file_utils.h"
 #include "engine/assets/plist.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
@@ -84,9 +86,37 @@ bool parsePlistSize(std::string_view text, Size& out) {
   return true;
 }
 
+namespace {
+
+// An atlas read from its plist, before it meets its picture (so it can be made on any thread).
+struct ParsedFrame {
+  std::string name;
+  bool ok = false;  // an entry whose geometry was read
+  SpriteFrame frame;
+  std::vector<std::string> aliases;
+};
+
+struct ParsedAtlas {
+  bool readable = false;  // the plist was read and parsed
+  std::string failure;    // else the log line saying why, when it is still to be written
+  bool isAtlas = false;   // it has a "frames" dictionary
+  std::vector<ParsedFrame> frames;
+};
+
+// A parse on the worker: `done` is set once `atlas` is written.
+struct BackgroundParse {
+  std::atomic<bool> done{false};
+  ParsedAtlas atlas;
+};
+
+}  // namespace
+
 struct SpriteFrameCache::Impl {
   std::map<std::string, std::shared_ptr<SpriteFrame>, std::less<>> frames;
   std::set<std::string, std::less<>> plists;
+  std::map<std::string, std::shared_ptr<BackgroundParse>, std::less<>> background;
+
+  bool install(std::string_view plistName, ParsedAtlas atlas, const std::shared_ptr<Texture>& texture);
 };
 
 SpriteFrameCache::SpriteFrameCache() : impl_(std::make_unique<Impl>()) {}
@@ -160,31 +190,59 @@ bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistName, std::
   return addSpriteFrames(plistName, std::move(texture));
 }
 
-bool SpriteFrameCache::addSpriteFrames(std::string_view plistName, std::shared_ptr<Texture> texture) {
-  if (!texture) return false;
-  plist::Value doc = plist::parseFile(plistName);
-  if (!doc) return false;
+namespace {
+
+ParsedAtlas readAtlas(const plist::Value& doc) {
+  ParsedAtlas atlas;
+  atlas.readable = true;
   const plist::Value& frames = doc["frames"];
-  if (!frames.isDict()) {
+  if (!frames.isDict()) return atlas;
+  atlas.isAtlas = true;
+  atlas.frames.reserve(frames.size());
+  for (const auto& [name, entry] : frames.dict()) {
+    ParsedFrame& f = atlas.frames.emplace_back();
+    f.name = name;
+    f.ok = entry.isDict() && readFrame(entry, f.frame);
+    if (!f.ok) continue;
+    for (const auto& alias : entry["aliases"].array()) {
+      std::string a = alias.asString();
+      if (!a.empty()) f.aliases.push_back(std::move(a));
+    }
+  }
+  return atlas;
+}
+
+ParsedAtlas parseNow(std::string_view plistName) {
+  plist::Value doc = plist::parseFile(plistName);
+  if (!doc) return ParsedAtlas{};  // the parser has logged
+  return readAtlas(doc);
+}
+
+}  // namespace
+
+bool SpriteFrameCache::Impl::install(std::string_view plistName, ParsedAtlas atlas,
+                                     const std::shared_ptr<Texture>& texture) {
+  if (!atlas.readable) {
+    if (!atlas.failure.empty()) logf(LogLevel::Warning, "%s", atlas.failure.c_str());
+    return false;
+  }
+  if (!atlas.isAtlas) {
     logf(LogLevel::Warning, "sprite frames: %.*s has no \"frames\" dictionary; it is not an atlas.",
          static_cast<int>(plistName.size()), plistName.data());
     return false;
   }
   int added = 0, rejected = 0;
   std::string firstRejected;
-  for (const auto& [name, entry] : frames.dict()) {
-    auto frame = std::make_shared<SpriteFrame>();
-    frame->texture = texture;
-    frame->name = name;
-    if (!entry.isDict() || !readFrame(entry, *frame) || !insideTexture(*frame, *texture)) {
-      if (rejected++ == 0) firstRejected = name;
+  for (ParsedFrame& parsed : atlas.frames) {
+    if (!parsed.ok || !insideTexture(parsed.frame, *texture)) {
+      if (rejected++ == 0) firstRejected = parsed.name;
       continue;
     }
-    for (const auto& alias : entry["aliases"].array()) {
-      std::string a = alias.asString();
-      if (!a.empty()) impl_->frames[a] = frame;
-    }
-    impl_->frames[name] = std::move(frame);
+    auto frame = std::make_shared<SpriteFrame>(std::move(parsed.frame));
+    frame->texture = texture;
+    frame->name = parsed.name;
+    for (std::string& alias : parsed.aliases) frames[std::move(alias)] = frame;
+    frames[std::move(parsed.name)] = std::move(frame);
     ++added;
   }
   if (rejected > 0)
@@ -196,8 +254,57 @@ bool SpriteFrameCache::addSpriteFrames(std::string_view plistName, std::shared_p
     logf(LogLevel::Warning, "sprite frames: %.*s holds no frames.", static_cast<int>(plistName.size()),
          plistName.data());
   if (added == 0) return false;
-  impl_->plists.emplace(plistName);
+  plists.emplace(plistName);
   return true;
+}
+
+bool SpriteFrameCache::addSpriteFrames(std::string_view plistName, std::shared_ptr<Texture> texture) {
+  if (!texture) return false;
+  auto it = impl_->background.find(plistName);
+  if (it == impl_->background.end()) return impl_->install(plistName, parseNow(plistName), texture);
+  std::shared_ptr<BackgroundParse> parse = std::move(it->second);
+  impl_->background.erase(it);
+  // The worker runs jobs in order, so a parse asked for before its picture is done by the picture's
+  // arrival; anything else (a picture that was cached already) waits for it here.
+  if (!parse->done.load(std::memory_order_acquire)) TextureCache::instance().waitForWorker();
+  if (!parse->done.load(std::memory_order_acquire)) return impl_->install(plistName, parseNow(plistName), texture);
+  return impl_->install(plistName, std::move(parse->atlas), texture);
+}
+
+void SpriteFrameCache::parseInBackground(std::string_view plistName) {
+  TextureCache& textures = TextureCache::instance();
+  if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
+  // The host's reader is called on the main thread only; a file of the folder is read on the worker.
+  FileUtils& files = FileUtils::instance();
+  std::string name(plistName), path, text;
+  if (files.getReader() != nullptr) {
+    text = files.getContents(name);
+  } else {
+    path = files.fullPath(name);
+  }
+  auto parse = std::make_shared<BackgroundParse>();
+  auto task = [parse, name, path = std::move(path), text = std::move(text),
+               missing = plist::missingResourceLine(name)]() mutable {
+    if (!path.empty()) {
+      const std::vector<std::uint8_t> bytes = readFileBytes(path);
+      text.assign(bytes.begin(), bytes.end());
+    }
+    ParsedAtlas atlas;
+    if (text.empty()) {
+      atlas.failure = std::move(missing);
+    } else {
+      std::string failure;
+      plist::Value doc = plist::parse(text, name, failure);
+      if (doc) {
+        atlas = readAtlas(doc);
+      } else {
+        atlas.failure = std::move(failure);
+      }
+    }
+    parse->atlas = std::move(atlas);
+    parse->done.store(true, std::memory_order_release);
+  };
+  if (textures.runOnWorker(std::move(task))) impl_->background[name] = std::move(parse);
 }
 
 std::shared_ptr<SpriteFrame> SpriteFrameCache::getSpriteFrameByName(std::string_view name) const {
@@ -218,6 +325,7 @@ std::size_t SpriteFrameCache::frameCount() const { return impl_->frames.size(); 
 void SpriteFrameCache::removeAll() {
   impl_->frames.clear();
   impl_->plists.clear();
+  impl_->background.clear();
 }
 
 }  // namespace eng

@@ -8,7 +8,7 @@
 //   metadata: "format", "textureFileName" / "realTextureFileName" (beside the plist), "size".
 // A frame's rect is as the file gives it: the top-left corner in the texture and the picture's own
 // (unrotated) size; a rotated frame covers rect.height x rect.width texture pixels, turned 90 degrees
-// clockwise. Main thread only.
+// clockwise. Main thread only (parseInBackground hands the reading and parsing to the loader's worker).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +28,11 @@ class SpriteFrameCache {
   bool addSpriteFramesWithFile(std::string_view plistName);
   bool addSpriteFramesWithFile(std::string_view plistName, std::string_view textureName);
   bool addSpriteFrames(std::string_view plistName, std::shared_ptr<Texture> texture);
+  // Reads and parses the plist on the texture cache's worker, ahead of the asynchronous load of its
+  // picture asked for next: the addSpriteFrames that follows then only installs the frames (the same
+  // frames, and the same failure with the same log line, as a parse at that call). Without a worker (the
+  // deterministic mode) it does nothing and addSpriteFrames parses as ever. removeAll forgets it.
+  void parseInBackground(std::string_view plistName);
 
   // Null when no atlas added a frame of that name.
   std::shared_ptr<SpriteFrame> getSpriteFrameByName(std::string_view name) const;

@@ -54,6 +54,8 @@ struct Job {
   // renderer's form), and nothing delivered (the draw that asks next finds them).
   std::shared_ptr<const Texture> decode = nullptr;
   PicturePreparer prepare = nullptr;
+  // Or other work of the main thread's to do off it (runOnWorker): nothing decoded, nothing delivered.
+  std::function<void()> task = nullptr;
 };
 
 // `onMainThread`: the load happens on the main thread, where decoding on demand applies. On the worker
@@ -131,7 +133,11 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     const double cpu0 = threadCpuSeconds();
     std::shared_ptr<Texture> texture;
     const bool forDraw = job.decode != nullptr;  // nothing delivered: the draw that asks next finds it
-    if (forDraw) {
+    const bool isTask = job.task != nullptr;
+    if (isTask) {
+      job.task();
+      job.task = nullptr;
+    } else if (forDraw) {
       if (job.prepare != nullptr) {
         job.decode->prepareOffMainThread(job.prepare);
       } else {
@@ -147,7 +153,7 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->spent.jobs += 1;
     shared->spent.cpuSeconds += cpu;
     shared->spent.wallSeconds += wall.count();
-    if (!forDraw) shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
+    if (!forDraw && !isTask) shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
     shared->busy = false;
     if (shared->jobs.empty()) shared->idle.notify_all();
   }
@@ -323,6 +329,14 @@ void TextureCache::addImageAsync(std::string_view name, Done done) {
   m.queue(std::move(job));
 }
 
+bool TextureCache::runOnWorker(std::function<void()> task) {
+  if (impl_->mode != AsyncMode::Worker || !task) return false;
+  Job job{impl_->generation, {}, {}, {}};
+  job.task = std::move(task);
+  impl_->queue(std::move(job));
+  return true;
+}
+
 std::shared_ptr<Texture> TextureCache::getTextureForKey(std::string_view name) const {
   auto it = impl_->textures.find(name);
   return it == impl_->textures.end() ? nullptr : it->second;
@@ -343,8 +357,9 @@ void TextureCache::removeAll() {
   m.ready.clear();
   m.deterministicJobs.clear();
   std::lock_guard lock(m.shared->mutex);
-  // Loads are abandoned; pictures that draws handed over are still decoded (they wait for nothing else).
-  std::erase_if(m.shared->jobs, [](const Job& job) { return job.decode == nullptr; });
+  // Loads are abandoned; pictures that draws handed over are still decoded and tasks still run (they
+  // wait for nothing else, and their owners may be waiting for them).
+  std::erase_if(m.shared->jobs, [](const Job& job) { return job.decode == nullptr && job.task == nullptr; });
   m.shared->results.clear();  // a decode in progress still lands, with the old generation, and is dropped
 }
 

@@ -63,6 +63,11 @@ class TextureCache {
   // For a picture of the whole frame (a screenshot): waits for the pictures the draws left out since the
   // last call and answers whether there were any, in which case the frame is to be drawn again.
   bool waitForDeferredPictures();
+  // Runs `task` on the worker, after what it was given before (so work queued ahead of an asynchronous
+  // load is done before that load's completion runs). False, and `task` is not run, when asynchronous
+  // loads do not use the worker (the deterministic mode). The task must touch nothing of the main
+  // thread's; it is dropped unrun when the cache is destroyed first.
+  bool runOnWorker(std::function<void()> task);
   // Waits until the worker has done all it was given (a benchmark replaying the game's background loads
   // so that each arrives in the frame after its request, as the runner has them).
   void waitForWorker();

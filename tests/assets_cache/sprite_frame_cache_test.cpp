@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
 #include "engine/assets/file_utils.h"
+#include "engine/assets/plist.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
 #include "engine/platform/services.h"
@@ -215,6 +220,189 @@ TEST_F(SpriteFrameCacheTest, BadFramesAreSkippedWithOneLineAndBadFilesFail) {
     EXPECT_FALSE(frames.isPlistLoaded(name));
   }
   EXPECT_EQ(frames.frameCount(), before);
+}
+
+// What an atlas's install leaves: its answer, the log lines, and every frame its plist names (with aliases).
+struct Installed {
+  bool added = false;
+  bool loaded = false;
+  std::size_t count = 0;
+  std::vector<std::string> lines;
+  std::vector<std::string> frames;
+  bool operator==(const Installed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Installed& i) {
+  os << "added " << i.added << " loaded " << i.loaded << " count " << i.count << "\n";
+  for (const auto& l : i.lines) os << "  log " << l << "\n";
+  for (const auto& f : i.frames) os << "  " << f << "\n";
+  return os;
+}
+
+class BackgroundParseTest : public SpriteFrameCacheTest {
+ protected:
+  void SetUp() override {
+    SpriteFrameCacheTest::SetUp();
+    savedMode_ = eng::TextureCache::instance().getAsyncMode();
+  }
+  void TearDown() override {
+    eng::TextureCache::instance().setAsyncMode(savedMode_);
+    SpriteFrameCacheTest::TearDown();
+  }
+
+  enum class Path { Synchronous, Worker, WorkerNotWaitedFor };
+
+  // Installs the plist with its picture, parsed at the install or ahead of it on the worker. After the
+  // worker's parse the file is removed, so only that parse can serve the install.
+  Installed install(const std::string& plistName, const std::string& pictureName, Path path) {
+    auto& frames = eng::SpriteFrameCache::instance();
+    auto& textures = eng::TextureCache::instance();
+    frames.removeAll();
+    const std::string names = names_(plistName);
+    std::shared_ptr<eng::Texture> texture = textures.addImage(pictureName);
+    EXPECT_NE(texture, nullptr) << pictureName;
+    if (!texture) return {};
+    log.take();
+    const std::string file = dir.file(plistName);
+    const std::string moved = file + ".away";
+    bool away = false;
+    if (path != Path::Synchronous) {
+      textures.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+      frames.parseInBackground(plistName);
+      if (path == Path::Worker) {
+        textures.waitForWorker();
+        away = std::filesystem::exists(file);
+        if (away) std::filesystem::rename(file, moved);
+      }
+    }
+    Installed out;
+    out.added = frames.addSpriteFrames(plistName, texture);
+    if (away) std::filesystem::rename(moved, file);
+    out.loaded = frames.isPlistLoaded(plistName);
+    out.count = frames.frameCount();
+    out.lines = log.take();
+    std::istringstream in(names);
+    for (std::string name; std::getline(in, name);) {
+      auto f = frames.getSpriteFrameByName(name);
+      char buf[256];
+      if (f) {
+        std::snprintf(buf, sizeof buf, " %g %g %g %g r%d %g %g %g %g %s t%d", f->rect.origin.x, f->rect.origin.y,
+                      f->rect.size.width, f->rect.size.height, f->rotated, f->offset.x, f->offset.y,
+                      f->originalSize.width, f->originalSize.height, f->name.c_str(), f->texture == texture);
+      } else {
+        std::snprintf(buf, sizeof buf, " none");
+      }
+      out.frames.push_back(name + buf);
+    }
+    return out;
+  }
+
+  // The frame names and aliases the plist holds, one a line (read before the install, quietly).
+  std::string names_(const std::string& plistName) {
+    std::string out;
+    eng::plist::Value doc = eng::plist::parseFile(plistName);
+    for (const auto& [name, entry] : doc["frames"].dict()) {
+      out += name + "\n";
+      for (const auto& alias : entry["aliases"].array()) out += alias.asString() + "\n";
+    }
+    log.take();
+    return out;
+  }
+
+  void expectSameOnEveryPath(const std::string& plistName, const std::string& pictureName) {
+    SCOPED_TRACE(plistName);
+    const Installed now = install(plistName, pictureName, Path::Synchronous);
+    EXPECT_EQ(install(plistName, pictureName, Path::Worker), now);
+    EXPECT_EQ(install(plistName, pictureName, Path::WorkerNotWaitedFor), now);
+  }
+
+  eng::TextureCache::AsyncMode savedMode_ = eng::TextureCache::AsyncMode::Worker;
+};
+
+TEST_F(BackgroundParseTest, TheGamesAtlasesInstallTheSameFramesFromTheWorker) {
+  // Every atlas of the game: a plist with its picture beside it, copied into the test's own root.
+  namespace fs = std::filesystem;
+  std::vector<std::string> atlases;
+  const fs::path root(LUMO_RESOURCE_DIR);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".plist") continue;
+    fs::path picture = entry.path();
+    picture.replace_extension(".png");
+    if (!fs::exists(picture)) continue;
+    const std::string name = fs::relative(entry.path(), root).string();
+    for (const fs::path& from : {entry.path(), picture}) {
+      const fs::path to = dir.file(fs::relative(from, root).string());
+      fs::create_directories(to.parent_path());
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    }
+    atlases.push_back(name);
+  }
+  ASSERT_GE(atlases.size(), 10u);
+  for (const std::string& plistName : atlases) {
+    const std::string picture = plistName.substr(0, plistName.size() - 6) + ".png";
+    expectSameOnEveryPath(plistName, picture);
+    EXPECT_TRUE(install(plistName, picture, Path::Worker).added) << plistName;
+  }
+}
+
+TEST_F(BackgroundParseTest, DamagedAtlasesFailTheSameWayFromTheWorker) {
+  const std::string full = header() + kFormat2;
+  std::string aliased = kFormat2;
+  aliased.replace(aliased.find("<key>rotated</key><false/>"), 26,
+                  "<key>rotated</key><false/><key>aliases</key><array><string>red</string></array>");
+  const struct {
+    const char* name;
+    std::string text;  // empty: no file
+  } cases[] = {
+      {"ui/good.plist", full},
+      {"ui/aliased.plist", header() + aliased},
+      {"ui/cut.plist", full.substr(0, full.size() / 2)},
+      {"ui/notutf8.plist", header() + "<key>\xff</key><integer>1</integer></dict></plist>"},
+      {"ui/noframes.plist", header() + "<key>x</key><integer>1</integer></dict></plist>"},
+      {"ui/empty.plist", header() + "<key>frames</key><dict/></dict></plist>"},
+      {"ui/outside.plist", header() + R"(<key>frames</key><dict>
+  <key>in</key><dict><key>frame</key><string>{{0,0},{8,8}}</string></dict>
+  <key>out</key><dict><key>frame</key><string>{{120,0},{40,10}}</string></dict>
+  <key>in</key><dict><key>frame</key><string>{{1,1},{4,4}}</string></dict>
+</dict></dict></plist>)"},
+      {"ui/missing.plist", ""},
+  };
+  for (const auto& c : cases)
+    if (!c.text.empty()) lumo_test::writeFile(dir.file(c.name), c.text);
+  for (const auto& c : cases) expectSameOnEveryPath(c.name, "ui/atlas.png");
+  // The cases fail as they always have: nothing added, one log line.
+  for (const char* name : {"ui/cut.plist", "ui/notutf8.plist", "ui/noframes.plist", "ui/empty.plist",
+                           "ui/missing.plist"}) {
+    const Installed i = install(name, "ui/atlas.png", Path::Worker);
+    EXPECT_FALSE(i.added) << name;
+    EXPECT_EQ(i.count, 0u) << name;
+    EXPECT_EQ(i.lines.size(), 1u) << name;
+  }
+  const Installed outside = install("ui/outside.plist", "ui/atlas.png", Path::Worker);
+  EXPECT_EQ(outside.frames.front(), "in 1 1 4 4 r0 0 0 4 4 in t1");  // the later entry of a name holds
+  EXPECT_EQ(outside.lines.size(), 1u);
+}
+
+TEST_F(BackgroundParseTest, WithoutAWorkerTheInstallParsesTheFileAsItIsThen) {
+  lumo_test::writeFile(dir.file("ui/stars.plist"), header() + kFormat2);
+  auto& frames = eng::SpriteFrameCache::instance();
+  auto& textures = eng::TextureCache::instance();
+  auto texture = textures.addImage("ui/atlas.png");
+  ASSERT_NE(texture, nullptr);
+  textures.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  frames.parseInBackground("ui/stars.plist");
+  std::filesystem::remove(dir.file("ui/stars.plist"));
+  EXPECT_FALSE(frames.addSpriteFrames("ui/stars.plist", texture));
+  EXPECT_EQ(log.take().size(), 1u);
+
+  // removeAll forgets a parse made ahead: the install after it reads the file again.
+  lumo_test::writeFile(dir.file("ui/stars.plist"), header() + kFormat2);
+  textures.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+  frames.parseInBackground("ui/stars.plist");
+  textures.waitForWorker();
+  frames.removeAll();
+  std::filesystem::remove(dir.file("ui/stars.plist"));
+  EXPECT_FALSE(frames.addSpriteFrames("ui/stars.plist", texture));
 }
 
 TEST(PlistGeometry, ParsesTheBracedShapesOnly) {
