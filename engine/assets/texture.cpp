@@ -101,7 +101,7 @@ void Texture::decodeAhead() const {
 
 std::unique_ptr<PreparedPicture> Texture::prepareLocked(PicturePreparer prepare) const {
   if (decoded_.load(std::memory_order_relaxed)) {
-    if (rgba_.size() < static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4) return nullptr;
+    if (damaged()) return nullptr;
     return prepare(rgba_.data(), width_, height_);
   }
   std::vector<std::uint8_t> rgba;
