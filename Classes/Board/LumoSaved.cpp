@@ -9,10 +9,13 @@
 #include "Classes/Board/Star.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 
 void Lumo::saveCurStars() {
   savedDuringEffect = hammerBusy || brushBusy;
   LumoDataMgr* data = getLumoDataMgr();
+  // One commit: a kill in between would leave this board with the level and score of the snapshot before.
+  const eng::SettingsGroup keep(eng::settings());
   data->saveCurStarsToFile(rules::encodeGrid(settledGrid()));
   data->setPauseLv(data->getLevel());
   data->setPauseScore(data->getCurScore());

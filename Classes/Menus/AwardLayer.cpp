@@ -11,6 +11,7 @@
 #include "Classes/User/LumoStats.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
 
@@ -139,6 +140,9 @@ void AwardLayer::onChestClicked(eng::Node* item) {
     CloseUI(nullptr);
     return;
   }
+  // The day, its step of the ladder and its coins are kept together: a kill between them would lose
+  // the day's reward.
+  const eng::SettingsGroup keep(eng::settings());
   data->SetDayAwawd(signDay);
   data->SetDayAwawd1(streakIndex);
   const eng::CalendarTime today = eng::wallClock().localTime();

@@ -18,6 +18,7 @@
 #include "engine/assets/layout.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
@@ -493,12 +494,15 @@ void CenterLayer::startGameScreenNow(int mode) {
 void CenterLayer::sureStartGame() {
   eng::audio().playEffect(kClick);
   LumoDataMgr* data = getLumoDataMgr();
-  data->setCurEnergyTime(static_cast<int>(eng::wallClock().epochSeconds()));
-  data->clearData();
-  data->setFailScore(0);
-  data->setFailLv(0);
-  data->setSuccessLv(0);
-  data->setSuccessScore(0);
+  {
+    const eng::SettingsGroup keep(eng::settings());  // the records go whole: a continue offers none by half
+    data->setCurEnergyTime(static_cast<int>(eng::wallClock().epochSeconds()));
+    data->clearData();
+    data->setFailScore(0);
+    data->setFailLv(0);
+    data->setSuccessLv(0);
+    data->setSuccessScore(0);
+  }
   eng::Scene* scene = runningScene();
   if (!scene) return;
   const int mode = LumoDataMgr::nowMode();

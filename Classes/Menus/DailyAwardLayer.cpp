@@ -9,6 +9,8 @@
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
 #include "engine/core/director.h"
+#include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/sprite.h"
 
@@ -47,6 +49,8 @@ void DailyAwardLayer::SwitchControl(bool on) {
 
 void DailyAwardLayer::OnGetAward(eng::Node*) {
   LumoDataMgr* data = getLumoDataMgr();
+  // The day's marker and the coins are kept together: a kill between them would lose the day's gift.
+  const eng::SettingsGroup keep(eng::settings());
   // One gift a day, however many got on screen.
   const bool alreadyTaken = data->IsShowDaily();
   data->SetShowDaily(true);

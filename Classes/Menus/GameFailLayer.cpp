@@ -13,6 +13,7 @@
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
@@ -116,6 +117,9 @@ void GameFailLayer::tick(float) {
   stopMoveTimer();
   countdown = kCountdownStart;
   LumoDataMgr* data = getLumoDataMgr();
+  // The charge and the fail's resolution are kept together: a kill between them would bring back a
+  // fail already paid for.
+  const eng::SettingsGroup keep(eng::settings());
   if (data->getCurMoney() >= kReviveCoins) {
     data->setCurMoney(data->getCurMoney() - kReviveCoins);
     MoveOut(this);
@@ -149,6 +153,7 @@ void GameFailLayer::OnRetry(eng::Node*) {
     slideOut(&GameFailLayer::MoveOut);
   } else if (data->getCurMoney() >= kReviveCoins) {
     stopMoveTimer();
+    const eng::SettingsGroup keep(eng::settings());  // paid and resolved together
     data->setCurMoney(data->getCurMoney() - kReviveCoins);
     MoveOut(this);
   }
@@ -162,6 +167,7 @@ void GameFailLayer::OnClose(eng::Node*) {
   lumo_results::hideAwardPanel();
   slideOut(&GameFailLayer::MoveOutToCenterLayer);
   LumoDataMgr* data = getLumoDataMgr();
+  const eng::SettingsGroup keep(eng::settings());  // no half-cleared record for a continue to offer
   data->clearData();
   data->setFailScore(0);
   data->setFailLv(0);
@@ -191,6 +197,7 @@ void GameFailLayer::ResolveRevivedFailure() {
   // level stays recoverable the way every level start keeps itself half a second in: the level before
   // it counts as passed with the score the replay starts from.
   LumoDataMgr* data = getLumoDataMgr();
+  const eng::SettingsGroup keep(eng::settings());  // never a pass and the fail on record together
   if (data->getLevel() > 1) {
     data->setSuccessLv(data->getLevel() - 1);
     data->setSuccessScore(data->getCurScore());
@@ -201,6 +208,7 @@ void GameFailLayer::ResolveRevivedFailure() {
 
 void GameFailLayer::_MoveOut(eng::Node*) {
   countdown = kCountdownStart;
+  const eng::SettingsGroup keep(eng::settings());  // the fail recorded whole, with the board cleared
   if (lumo_results::gameScreen()) FailedRecord();
   clearSavedBoard();
   LumoDataMgr* data = getLumoDataMgr();
@@ -225,6 +233,7 @@ void GameFailLayer::MoveOutToCenterLayer(eng::Node*) {
 }
 
 void GameFailLayer::FailedRecord() {
+  const eng::SettingsGroup keep(eng::settings());
   clearSavedBoard();
   LumoDataMgr* data = getLumoDataMgr();
   data->setFailLv(data->getLevel());

@@ -14,6 +14,7 @@
 #include "engine/actions/actions.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
@@ -182,10 +183,13 @@ void RouletteLayer::endRollLottery(eng::Node*, int sector) {
 
   const _tagRoulettePrize& prize = Prize(sector);
   LumoDataMgr* data = getLumoDataMgr();
-  if (prize.coins) data->setCurMoney(data->getCurMoney() + prize.coins);
-  if (prize.hammers) data->setHammerCount(data->getHammerCount() + prize.hammers);
-  if (prize.resets) data->setResetCount(data->getResetCount() + prize.resets);
-  if (prize.brushes) data->setChangeColorCount(data->getChangeColorCount() + prize.brushes);
+  {
+    const eng::SettingsGroup keep(eng::settings());  // a prize of several kinds is kept whole
+    if (prize.coins) data->setCurMoney(data->getCurMoney() + prize.coins);
+    if (prize.hammers) data->setHammerCount(data->getHammerCount() + prize.hammers);
+    if (prize.resets) data->setResetCount(data->getResetCount() + prize.resets);
+    if (prize.brushes) data->setChangeColorCount(data->getChangeColorCount() + prize.brushes);
+  }
 
   if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
     while (eng::Node* old = scene->getChildByTag(kTipTag)) old->removeFromParent();

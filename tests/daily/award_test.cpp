@@ -5,6 +5,7 @@
 #include "Classes/Menus/DailyAwardLayer.h"
 #include "engine/ui/label.h"
 #include "tests/daily/daily_fixture.h"
+#include "tests/support/commit_points.h"
 
 namespace {
 
@@ -193,6 +194,27 @@ TEST_F(AwardTest, ChestGrantsOnceAndClosesAfterOneSecond) {
   EXPECT_TRUE(menu->enabled);
 }
 
+// The app killed while the chest opens: every profile the kill can leave has the day's coins and the
+// day's mark together or neither (the mark alone loses the coins; the coins alone pay the day twice).
+TEST_F(AwardTest, AKillWhileTheChestOpensKeepsItsCoinsAndItsDayTogether) {
+  setDayOfYear(2026, 30);
+  data()->SetDayAwawd(29);
+  data()->SetDayAwawd1(2);  // three days in a row: today is the fourth
+  data()->setCurMoney(7);
+  AwardLayer* cal = openCalendar();
+  lumo_test::CommitPointStore* points = lumo_test::watchCommits(store);
+  tap(cal->getChest());
+  advance(AwardLayer::kCloseDelay + 0.1);
+  const int paid = 7 + AwardLayer::kLadder[3];
+  ASSERT_EQ(data()->getCurMoney(), paid);
+  for (const lumo_test::Profile& p : points->points()) {
+    const int coins = lumo_test::intIn(p, "cur_money");
+    const int day = lumo_test::intIn(p, "day_award_id");
+    EXPECT_TRUE((coins == 7 && day == 29) || (coins == paid && day == 30)) << "coins " << coins << ", day " << day;
+    EXPECT_EQ(lumo_test::intIn(p, "day_award_id1"), day == 30 ? 3 : 2) << "the ladder's step goes with its day";
+  }
+}
+
 TEST_F(AwardTest, WorksWithoutAMenu) {
   setDayOfYear(2026, 30);
   AwardLayer* cal = openCalendar();
@@ -247,6 +269,24 @@ TEST_F(GiftTest, GrantsTenAtOnceAndTheCoinFliesToTheBalance) {
   EXPECT_EQ(flyingCoin(menu), nullptr);
   advance(0.5);
   EXPECT_EQ(scene()->getChildByTag(AwardLayer::kTag), nullptr) << "already signed in: no calendar";
+}
+
+// The app killed while the gift is taken: its coins and the day's marker survive together or not at all.
+TEST_F(GiftTest, AKillWhileTheGiftIsTakenKeepsItsCoinsAndItsMarkerTogether) {
+  ProbeMenu* menu = addMenu();
+  data()->SetDayAwawd(today());
+  data()->setCurMoney(7);
+  DailyAwardLayer* gift = openGift(menu);
+  lumo_test::CommitPointStore* points = lumo_test::watchCommits(store);
+  tap(gift->findByName("get"));
+  advance(1.0);
+  ASSERT_EQ(data()->getCurMoney(), 17);
+  const int today = clock.localTime().mday;
+  for (const lumo_test::Profile& p : points->points()) {
+    const int coins = lumo_test::intIn(p, "cur_money");
+    const int marked = lumo_test::intIn(p, "day_id_111");
+    EXPECT_EQ(coins == 17, marked == today) << "coins " << coins << ", marked on day " << marked;
+  }
 }
 
 TEST_F(GiftTest, CalendarFollowsWhenNotSignedIn) {

@@ -6,6 +6,7 @@
 #include "Classes/Menus/RouletteLayer.h"
 #include "engine/ui/label.h"
 #include "tests/daily/daily_fixture.h"
+#include "tests/support/commit_points.h"
 
 namespace {
 
@@ -236,6 +237,30 @@ TEST_P(RoulettePrizeTest, SectorGrantsItsPrize) {
 // Sector 1 (the jackpot: coins and every prop at once) and sector 5 (resets only) matter most; the rest
 // follow the same path.
 INSTANTIATE_TEST_SUITE_P(Sectors, RoulettePrizeTest, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7));
+
+// The app killed as the jackpot (coins and every prop) is granted: the prize is kept whole or not at all.
+TEST_F(RouletteTest, AKillAsTheJackpotLandsKeepsThePrizeWhole) {
+  data()->setLastRouletterDay(today() - 1);
+  data()->setCurMoney(5);
+  data()->setHammerCount(1);
+  data()->setResetCount(2);
+  data()->setChangeColorCount(3);
+  RouletteLayer* wheel = openWheel();
+  seekSector(1);
+  tap(wheel->getSpinButton());
+  advance(kSpin - 0.5);  // the disk still settles
+  ASSERT_EQ(data()->getCurMoney(), 5) << "nothing granted yet";
+  lumo_test::CommitPointStore* points = lumo_test::watchCommits(store);
+  advance(0.6);
+  const Prize& jackpot = kPrizes[1];
+  ASSERT_EQ(data()->getCurMoney(), 5 + jackpot.coins);
+  for (const lumo_test::Profile& p : points->points()) {
+    const bool granted = lumo_test::intIn(p, "cur_money") == 5 + jackpot.coins;
+    EXPECT_EQ(lumo_test::intIn(p, "hammer_count"), granted ? 1 + jackpot.hammers : 1);
+    EXPECT_EQ(lumo_test::intIn(p, "item_reset_count"), granted ? 2 + jackpot.resets : 2);
+    EXPECT_EQ(lumo_test::intIn(p, "change_color_count"), granted ? 3 + jackpot.brushes : 3);
+  }
+}
 
 TEST_F(RouletteTest, SecondTapOnTheSameDayDoesNothing) {
   data()->setLastRouletterDay(today() - 1);

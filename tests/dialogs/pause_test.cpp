@@ -1,5 +1,7 @@
 // The pause dialog: what it secures when it opens, its words, quit and resume, and that it is modal.
+#include "Classes/Board/BoardRules.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/commit_points.h"
 
 namespace {
 
@@ -88,6 +90,40 @@ TEST_F(PauseTest, BackKeyInAClassicGameSavesTheBoardAndQuitOffersToContinueIt) {
   ASSERT_NE(resumed->getBoard(), nullptr);
   EXPECT_EQ(resumed->getBoard()->gridText(), grid);
   EXPECT_EQ(child<IfContinue>(IfContinue::kTag), nullptr);
+}
+
+// The app killed while the pause dialog writes its snapshot over an older one: every profile the kill can
+// leave holds one whole snapshot (board, level, score and digest from the same moment), never the new
+// board with the old level and score.
+TEST_F(PauseTest, AKillWhileTheSnapshotIsWrittenLeavesOneWholeSnapshot) {
+  ASSERT_NE(playUntilPausable(LumoDataMgr::kModeClassic), nullptr);
+  queueBackKey();
+  advance(0.2);
+  ASSERT_TRUE(press(pauseDialog()->getRoot(), "next"));
+  advance(0.2);
+  ASSERT_EQ(pauseDialog(), nullptr);
+  const std::string older = savedBoard();
+  ASSERT_FALSE(older.empty());
+  data()->setLevel(4);  // the game went on since
+  data()->setCurScore(3210);
+  found(gameScreen()->getBoard())->placeStarsFromText(lumo_test::checkerText());
+
+  lumo_test::CommitPointStore* points = lumo_test::watchCommits(store);
+  queueBackKey();
+  advance(0.2);
+  ASSERT_NE(pauseDialog(), nullptr);
+  ASSERT_EQ(eng::settings().getInt("pause_lv"), 4);
+  for (const lumo_test::Profile& p : points->points()) {
+    const std::string board = lumo_test::textIn(p, "save_cur_stars");
+    const int level = lumo_test::intIn(p, "pause_lv");
+    const int score = lumo_test::intIn(p, "pause_score");
+    SCOPED_TRACE("level " + std::to_string(level) + ", score " + std::to_string(score));
+    EXPECT_TRUE((board == older && level == 1 && score == 0) ||
+                (board == lumo_test::checkerText() && level == 4 && score == 3210))
+        << "a snapshot of two moments";
+    EXPECT_EQ(lumo_test::textIn(p, "save_cur_stars_enc"),
+              rules::snapshotDigest(board, level, score, lumo_test::textIn(p, "save_list_rec")));
+  }
 }
 
 TEST_F(PauseTest, BackTwiceOpensOneDialogAndShowsThePlayingWordsAgain) {

@@ -7,6 +7,7 @@
 #include "Classes/Menus/ExitLayer.h"
 #include "Classes/Menus/HelpLayer.h"
 #include "Classes/Menus/IfContinue.h"
+#include "tests/support/commit_points.h"
 
 namespace {
 
@@ -145,6 +146,27 @@ TEST_F(StartGameTest, ContinuingAPendingWinReopensTheWinNotTheBoard) {
   ASSERT_NE(game()->getBoard()->GetCurState(), nullptr);
   EXPECT_EQ(game()->getBoard()->GetCurState()->GetStatus(), 2);
   EXPECT_EQ(data()->getLevel(), 2);
+}
+
+// A new game chosen over a pending fail, with the app killed as it starts: the fail stays on record whole
+// or goes whole, never its level kept with its score cleared.
+TEST_F(StartGameTest, AKillAsANewGameStartsNeverLeavesHalfARecord) {
+  eng::settings().setInt("nowMode", LumoDataMgr::kModeClassic);
+  data()->setFailLv(3);
+  data()->setFailScore(1500);
+  openRevealedMenu();
+  tap(button("jingdianmoshi"));
+  auto* dialog = dynamic_cast<IfContinue*>(scene()->getChildByTag(IfContinue::kTag));
+  ASSERT_NE(dialog, nullptr);
+  lumo_test::CommitPointStore* points = lumo_test::watchCommits(store);
+  ASSERT_TRUE(press(dialog->getDialogRoot(), "NewGame"));
+  frame();
+  ASSERT_EQ(data()->getFailLv(), 0);
+  for (const lumo_test::Profile& p : points->points()) {
+    const int level = lumo_test::intIn(p, "fail_curlv");
+    const int score = lumo_test::intIn(p, "fail_curscore");
+    EXPECT_TRUE((level == 3 && score == 1500) || (level == 0 && score == 0)) << level << "/" << score;
+  }
 }
 
 TEST_F(StartGameTest, TimeButtonNeverAsksAndResetsTheModeRecords) {
