@@ -83,6 +83,14 @@ class RouletteTest : public DailyTest {
   Counts counts() {
     return {data()->getCurMoney(), data()->getHammerCount(), data()->getResetCount(), data()->getChangeColorCount()};
   }
+  // Today's spin is free, and the player owns 5 coins, 1 hammer, 2 resets and 3 brushes.
+  void ownedBeforeAFreeSpin() {
+    data()->setLastRouletterDay(today() - 1);
+    data()->setCurMoney(5);
+    data()->setHammerCount(1);
+    data()->setResetCount(2);
+    data()->setChangeColorCount(3);
+  }
 
   ProbeMenu* menu = nullptr;
 };
@@ -216,11 +224,7 @@ class RoulettePrizeTest : public RouletteTest, public ::testing::WithParamInterf
 
 TEST_P(RoulettePrizeTest, SectorGrantsItsPrize) {
   const int sector = GetParam();
-  data()->setLastRouletterDay(today() - 1);
-  data()->setCurMoney(5);
-  data()->setHammerCount(1);
-  data()->setResetCount(2);
-  data()->setChangeColorCount(3);
+  ownedBeforeAFreeSpin();
   RouletteLayer* wheel = openWheel();
   seekSector(sector);
   spin(wheel);
@@ -240,11 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Sectors, RoulettePrizeTest, ::testing::Values(0, 1, 2, 
 
 // The app killed as the jackpot (coins and every prop) is granted: the prize is kept whole or not at all.
 TEST_F(RouletteTest, AKillAsTheJackpotLandsKeepsThePrizeWhole) {
-  data()->setLastRouletterDay(today() - 1);
-  data()->setCurMoney(5);
-  data()->setHammerCount(1);
-  data()->setResetCount(2);
-  data()->setChangeColorCount(3);
+  ownedBeforeAFreeSpin();
   RouletteLayer* wheel = openWheel();
   seekSector(1);
   tap(wheel->getSpinButton());
