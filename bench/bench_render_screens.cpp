@@ -14,6 +14,8 @@
 // frames (what decoding and converting cost, off the frame). "redrawn" is the mean share of a frame's
 // pixels drawn again (the rest stays as the frame before left it).
 // BM_DrawScreenPool draws the same frames with four drawing threads (the pixels are those of one thread).
+// BM_DrawScreenWindow draws a few of them as the desktop's window does: four threads into the frame buffer,
+// which is then sent to an SDL renderer (SDL's software one here, so its copy to the screen is timed too).
 // LUMO_UNPACED_FRAMES=1 (the smoke test) runs the frames back to back.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +79,27 @@ struct DesktopLoading {
   eng::TextureCache& cache = eng::TextureCache::instance();
 };
 
-void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, int drawThreads) {
+// An SDL renderer drawing into a surface of its own, as a window's would.
+struct WindowRenderer {
+  WindowRenderer() {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) sdl = SDL_CreateSoftwareRenderer(surface);
+    if (sdl != nullptr) drawer = std::make_unique<lumo::SdlRenderer>(sdl);
+  }
+  ~WindowRenderer() {
+    drawer.reset();
+    if (sdl != nullptr) SDL_DestroyRenderer(sdl);
+    if (surface != nullptr) SDL_FreeSurface(surface);
+  }
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<lumo::SdlRenderer> drawer;
+};
+
+enum class Output { Target, Window };
+
+void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, int drawThreads,
+                Output output = Output::Target) {
   freshRunner();
   DesktopLoading loading;
   eng::Director& d = eng::Director::instance();
@@ -91,11 +114,13 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
   }
   d.removeFrameHook(inStep);
   lumo::SoftwareTarget target(720, 1280);
-  if (!target.ok()) {
+  std::optional<WindowRenderer> window;
+  if (output == Output::Window) window.emplace();
+  if (!target.ok() || (window && window->drawer == nullptr)) {
     state.SkipWithError("the software renderer cannot start");
     return;
   }
-  lumo::SdlRenderer& r = target.renderer();
+  lumo::SdlRenderer& r = window ? *window->drawer : target.renderer();
   r.setDrawThreads(drawThreads);
   d.setRenderer(&r);
   // What shows at the moment is decoded and converted, as on the screen before it.
@@ -113,6 +138,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
     const std::size_t picturesBefore = r.cachedTextures();
     const auto t0 = std::chrono::steady_clock::now();
     sim::runFrames(1);  // steps the game and, with a renderer installed, draws the frame
+    if (window) SDL_RenderPresent(window->sdl);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
     state.SetIterationTime(took.count());
     const double ms = took.count() * 1e3;
@@ -152,6 +178,14 @@ const bool kRegistered = [] {
       for (const int threads : {1, 4}) {
         benchmark::RegisterBenchmark(((threads == 1 ? "BM_DrawScreen/" : "BM_DrawScreenPool/") + name).c_str(),
                                      [lines, threads](benchmark::State& s) { drawScreen(s, lines, threads); })
+            ->Iterations(kFrames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+      // The screens whose frames change much, little and nothing of the picture.
+      if (name == "13_score_flight" || name == "15_stage_clear_rest" || name == "16_bonus" || name == "20_time") {
+        benchmark::RegisterBenchmark(("BM_DrawScreenWindow/" + name).c_str(),
+                                     [lines](benchmark::State& s) { drawScreen(s, lines, 4, Output::Window); })
             ->Iterations(kFrames)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

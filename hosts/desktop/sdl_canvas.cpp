@@ -640,6 +640,7 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
 void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   settle();
   ++frame_;
+  changedFrom_ = changedTo_ = 0;
   clearColour_ = pack(r, g, b, 255);
   if (pixels_ == nullptr) return;
   tiles_.swap(previous_);
@@ -718,6 +719,7 @@ void Canvas::settle() {
     for (std::size_t band = 0; band < bands_.size(); ++band) drawBand(band, lanes_[0]);
   }
   lanes_[0].clip = Box{0, 0, width_, height_};  // later draws of this frame are drawn at once, whole
+  if (!bands_.empty()) rowsChanged(bands_.front() * kTile, std::min(height_, (bands_.back() + 1) * kTile));
   draws_.clear();
   valid_ = true;
 }
@@ -837,6 +839,7 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
   }
   if (settled_) {
     run(d, lanes_[0]);  // the frame was read mid-way: the rest is drawn as it comes
+    rowsChanged(d.box.y0, d.box.y1);
   } else {
     draws_.push_back(d);
   }

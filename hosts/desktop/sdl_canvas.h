@@ -13,6 +13,7 @@
 // The changed tiles are drawn a row of tiles at a time, each row by one thread, which applies every draw
 // that reaches the row in the frame's order; so a canvas drawing with several threads leaves the very
 // pixels one thread leaves.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -105,6 +106,10 @@ class Canvas {
                 Modulation mod);
   // The share of the buffer's pixels that the last settle drew again (0..1).
   double redrawnShare() const { return redrawnShare_; }
+  // The rows [first, last) of the buffer that this frame has written so far (first == last: none), for a
+  // host that passes the frame on and can send only what changed.
+  int changedRowsFrom() const { return changedFrom_; }
+  int changedRowsTo() const { return changedTo_; }
 
  private:
   enum class Sampling { Auto, Straight, Nearest };
@@ -178,6 +183,17 @@ class Canvas {
   long long redrawn_ = 0;    // the pixels of their changed tiles
   std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
   double redrawnShare_ = 0.0;
+  int changedFrom_ = 0, changedTo_ = 0;  // rows written this frame
+  void rowsChanged(int from, int to) {
+    if (from >= to) return;
+    if (changedFrom_ >= changedTo_) {
+      changedFrom_ = from;
+      changedTo_ = to;
+    } else {
+      changedFrom_ = std::min(changedFrom_, from);
+      changedTo_ = std::max(changedTo_, to);
+    }
+  }
 };
 
 }  // namespace lumo

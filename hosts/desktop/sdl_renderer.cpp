@@ -150,8 +150,20 @@ void SdlRenderer::endFrame() {
       return;
     }
     SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    uploadWhole_ = true;
   }
-  SDL_UpdateTexture(frameTexture_, nullptr, frameBuffer_.data(), frameWidth_ * 4);
+  // The picture keeps the frame before: only the rows this frame wrote are sent (a whole frame costs about
+  // as much as drawing one).
+  int from = canvas_.changedRowsFrom(), to = canvas_.changedRowsTo();
+  if (uploadWhole_) {
+    from = 0;
+    to = frameHeight_;
+  }
+  if (from < to) {
+    const SDL_Rect rows{0, from, frameWidth_, to - from};
+    uploadWhole_ = SDL_UpdateTexture(frameTexture_, &rows, frameBuffer_.data() + static_cast<std::size_t>(from) * frameWidth_,
+                                     frameWidth_ * 4) != 0;
+  }
   SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
 }
 

@@ -89,6 +89,7 @@ class SdlRenderer : public eng::Renderer {
   SDL_Renderer* renderer_ = nullptr;  // showing frames in a window, or
   SDL_Surface* surface_ = nullptr;    // drawing into this surface
   SDL_Texture* frameTexture_ = nullptr;
+  bool uploadWhole_ = true;  // the frame picture does not hold the frame before (new, or an upload failed)
   int frameWidth_ = 0, frameHeight_ = 0;
   std::vector<std::uint32_t> frameBuffer_;  // the frame drawn for renderer_
   Canvas canvas_;

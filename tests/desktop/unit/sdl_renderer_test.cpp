@@ -371,6 +371,54 @@ TEST_F(SdlRendererTest, FramesReachTheSdlRendererTheyAreShownBy) {
   SDL_FreeSurface(surface);
 }
 
+// The window's picture of the frame keeps the frame before, and only the rows a frame wrote are sent to it:
+// after every frame the window must show what an off-screen target shows for the same draws (moves, a
+// frame that changes nothing, a new clear, draws after the frame was read half-way).
+TEST_F(SdlRendererTest, TheWindowShowsEveryFrameThoughOnlyItsChangedRowsAreSent) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  {
+    lumo::SdlRenderer window(sdl);
+    SoftwareTarget target(360, 640);
+    ASSERT_TRUE(target.ok());
+    const eng::Texture red = solid(4, 4, 255, 0, 0), grey = solid(4, 4, 90, 90, 90, 160);
+    struct Frame {
+      const char* what;
+      eng::Color3B clear;
+      float redY, greyY;  // design units
+      bool readHalfWay;   // the frame is settled before its last draw
+    };
+    const Frame frames[] = {
+        {"first", {0, 0, 255}, 0, 600, false},      {"the red moves up", {0, 0, 255}, 300, 600, false},
+        {"nothing changes", {0, 0, 255}, 300, 600, false}, {"the grey moves down", {0, 0, 255}, 300, 40, false},
+        {"a new clear", {0, 90, 0}, 300, 40, false}, {"read half-way, then the grey on top", {0, 90, 0}, 300, 1100, true},
+    };
+    for (const Frame& f : frames) {
+      for (lumo::SdlRenderer* r : {&window, &target.renderer()}) {
+        r->beginFrame(f.clear);
+        r->drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, f.redY), {720, 200}, {255, 255, 255}, 1.f);
+        if (f.readHalfWay) r->settle();
+        r->drawImage(grey, eng::Rect(0, 0, 4, 4), translate(100, f.greyY), {300, 120}, {255, 255, 255}, 1.f);
+        r->endFrame();
+      }
+      SDL_RenderPresent(sdl);
+      int differ = 0;
+      for (int y = 0; y < 640; ++y) {
+        for (int x = 0; x < 360; ++x) {
+          const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+          const std::uint32_t shown = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+          differ += shown != target.pixel(x, y) ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(differ, 0) << f.what;
+    }
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+
 TEST_F(SdlRendererTest, SourceRectSelectsPartOfThePicture) {
   SoftwareTarget target(720, 1280);
   std::vector<std::uint8_t> px;
