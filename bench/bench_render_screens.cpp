@@ -12,7 +12,8 @@
 // picture came from the worker and was drawn for the first time, "arrived_worst_ms" the slowest of them;
 // "waiting" counts frames that left a picture out; "worker_ms" is the worker's own CPU time during the
 // frames (what decoding and converting cost, off the frame). "redrawn" is the mean share of a frame's
-// pixels drawn again (the rest stays as the frame before left it).
+// pixels drawn again (the rest stays as the frame before left it), "kept" the share that started from the
+// kept layer under a dimming instead of the draws beneath it.
 // BM_DrawScreenPool draws the same frames with four drawing threads (the pixels are those of one thread).
 // BM_DrawScreenWindow draws a few of them as the desktop's window does: four threads into the frame buffer,
 // which is then sent to an SDL renderer (SDL's software one here, so its copy to the screen is timed too).
@@ -132,7 +133,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
   const eng::TextureCache::WorkerTime workerBefore = loading.cache.workerTime();
   constexpr auto kFrameTime = std::chrono::microseconds(16667);
   const bool paced = std::getenv("LUMO_UNPACED_FRAMES") == nullptr;
-  double worst = 0.0, arrivedWorst = 0.0, redrawn = 0.0;
+  double worst = 0.0, arrivedWorst = 0.0, redrawn = 0.0, kept = 0.0;
   int arrived = 0, waiting = 0;
   for (auto _ : state) {
     const std::size_t picturesBefore = r.cachedTextures();
@@ -149,6 +150,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
     }
     if (eng::takeDeferredDraws() > 0) ++waiting;
     redrawn += r.redrawnShare();
+    kept += r.keptShare();
     if (paced) std::this_thread::sleep_until(t0 + kFrameTime);  // the worker has the rest of the frame, as on screen
   }
   const eng::TextureCache::WorkerTime workerAfter = loading.cache.workerTime();
@@ -163,6 +165,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
   state.counters["waiting"] = waiting;
   state.counters["worker_ms"] = (workerAfter.cpuSeconds - workerBefore.cpuSeconds) * 1e3;
   state.counters["redrawn"] = redrawn / frames;
+  state.counters["kept"] = kept / frames;
 }
 
 // One benchmark per picture the tour takes, with the lines before it (pictures and sheets left out).

@@ -631,6 +631,12 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   const auto tiles = static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_);
   tiles_.assign(tiles, 0);
   previous_.assign(tiles, 0);
+  layerTiles_.assign(tiles, 0);
+  layerTilesBefore_.assign(tiles, 0);
+  layerBefore_ = false;
+  keptTiles_.assign(tiles, 0);
+  keptHeld_.assign(tiles, 0);
+  kept_.clear();
   bands_.reserve(static_cast<std::size_t>(tilesY_));
   for (Lane& lane : lanes_) lane.runs.reserve(static_cast<std::size_t>(tilesX_));
   hiders_.reserve(1024);
@@ -645,6 +651,9 @@ void Canvas::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   if (pixels_ == nullptr) return;
   tiles_.swap(previous_);
   std::fill(tiles_.begin(), tiles_.end(), mix(kHashSeed, clearColour_));
+  layerBefore_ = layerEnd_ >= 0;
+  if (layerBefore_) layerTiles_.swap(layerTilesBefore_);
+  layerEnd_ = -1;
   firstCovers_ = false;
   settled_ = false;
 }
@@ -711,7 +720,11 @@ void Canvas::settle() {
     return;
   }
   collectDirty();
+  if (layerEnd_ >= 0 && kept_.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+    kept_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);  // once, at its first use
+  }
   redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn_) / (static_cast<double>(width_) * height_) : 0.0;
+  for (Lane& lane : lanes_) lane.kept = 0;
   if (pool_ != nullptr && redrawn_ >= kPoolFrom && bands_.size() <= Pool::kMaxPieces) {
     pool_->run([](const void* canvas, std::size_t band, Lane& lane) { static_cast<const Canvas*>(canvas)->drawBand(band, lane); },
                this, bands_.size());
@@ -719,6 +732,9 @@ void Canvas::settle() {
     for (std::size_t band = 0; band < bands_.size(); ++band) drawBand(band, lanes_[0]);
   }
   lanes_[0].clip = Box{0, 0, width_, height_};  // later draws of this frame are drawn at once, whole
+  long long kept = 0;
+  for (const Lane& lane : lanes_) kept += lane.kept;
+  keptShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(kept) / (static_cast<double>(width_) * height_) : 0.0;
   if (!bands_.empty()) rowsChanged(bands_.front() * kTile, std::min(height_, (bands_.back() + 1) * kTile));
   draws_.clear();
   valid_ = true;
@@ -739,11 +755,26 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
         break;
       }
     }
-    if (!runs.empty() && runs.back().box.x1 == tile.x0 && runs.back().first == first) {
+    Start start = Start::Draws;
+    const auto at = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
+    if (layerEnd_ >= 0 && first <= static_cast<std::size_t>(layerEnd_)) {
+      if (keptHeld_[at] != 0 && keptTiles_[at] == layerTiles_[at]) {
+        start = Start::Kept;
+        first = static_cast<std::size_t>(layerEnd_) + 1;
+      } else if (layerBefore_ && layerTilesBefore_[at] == layerTiles_[at]) {
+        start = Start::Keep;
+      }
+    }
+    if (!runs.empty() && runs.back().box.x1 == tile.x0 && runs.back().first == first && runs.back().start == start) {
       runs.back().box.x1 = tile.x1;
     } else {
-      runs.push_back(Region{tile, first});
+      runs.push_back(Region{tile, first, start});
     }
+  }
+  for (const Region& r : runs) {
+    if (r.start != Start::Kept) continue;
+    copyRows(pixels_, pitch_, kept_.data(), width_, r.box);
+    lane.kept += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
   }
   if (!firstCovers_) {  // the clear of this frame is still to be put where no draw hides it
     for (const Region& r : runs) {
@@ -755,13 +786,31 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
   }
   for (std::size_t i = 0; i < draws_.size(); ++i) {
     const Draw& d = draws_[i];
-    if (d.box.y1 <= y0 || d.box.y0 >= y1) continue;
-    for (const Region& r : runs) {
-      if (r.first > i) continue;
-      lane.clip = Box{std::max(r.box.x0, d.box.x0), std::max(y0, d.box.y0), std::min(r.box.x1, d.box.x1),
-                      std::min(y1, d.box.y1)};
-      if (lane.clip.x0 < lane.clip.x1 && lane.clip.y0 < lane.clip.y1) run(d, lane);
+    if (d.box.y1 > y0 && d.box.y0 < y1) {
+      for (const Region& r : runs) {
+        if (r.first > i) continue;
+        lane.clip = Box{std::max(r.box.x0, d.box.x0), std::max(y0, d.box.y0), std::min(r.box.x1, d.box.x1),
+                        std::min(y1, d.box.y1)};
+        if (lane.clip.x0 < lane.clip.x1 && lane.clip.y0 < lane.clip.y1) run(d, lane);
+      }
     }
+    if (static_cast<std::ptrdiff_t>(i) != layerEnd_) continue;
+    for (const Region& r : runs) {  // the layer's draws are in: keep them
+      if (r.start != Start::Keep) continue;
+      copyRows(kept_.data(), width_, pixels_, pitch_, r.box);
+      const auto row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_);
+      for (int tx = r.box.x0 / kTile; tx * kTile < r.box.x1; ++tx) {
+        keptTiles_[row + static_cast<std::size_t>(tx)] = layerTiles_[row + static_cast<std::size_t>(tx)];
+        keptHeld_[row + static_cast<std::size_t>(tx)] = 1;
+      }
+    }
+  }
+}
+
+void Canvas::copyRows(std::uint32_t* to, int toPitch, const std::uint32_t* from, int fromPitch, const Box& box) {
+  const auto n = static_cast<std::size_t>(box.x1 - box.x0) * sizeof(std::uint32_t);
+  for (int y = box.y0; y < box.y1; ++y) {
+    std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toPitch + box.x0, from + static_cast<std::ptrdiff_t>(y) * fromPitch + box.x0, n);
   }
 }
 
@@ -840,9 +889,13 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
   if (settled_) {
     run(d, lanes_[0]);  // the frame was read mid-way: the rest is drawn as it comes
     rowsChanged(d.box.y0, d.box.y1);
-  } else {
-    draws_.push_back(d);
+    return;
   }
+  if (!draws_.empty() && d.box.x0 == 0 && d.box.y0 == 0 && d.box.x1 == width_ && d.box.y1 == height_) {
+    layerEnd_ = static_cast<std::ptrdiff_t>(draws_.size());  // over the whole buffer: the kept layer ends here
+    std::copy(tiles_.begin(), tiles_.end(), layerTiles_.begin());
+  }
+  draws_.push_back(d);
 }
 
 const CanvasPicture* Canvas::resizedCopy(const CanvasPicture& pic, TexelRect source, int width, int height) {

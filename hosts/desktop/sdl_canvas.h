@@ -13,6 +13,11 @@
 // The changed tiles are drawn a row of tiles at a time, each row by one thread, which applies every draw
 // that reaches the row in the frame's order; so a canvas drawing with several threads leaves the very
 // pixels one thread leaves.
+//
+// What a frame draws up to its last draw over the whole buffer after the first (a dimming layer under a
+// dialog) is kept in a second buffer, tile by tile with the hash of those draws; a changed tile whose draws
+// up to there are those kept starts from the kept pixels and draws only what lies above. A tile is kept once
+// its draws up to there were the same two frames running, so a dimming that fades in costs nothing extra.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -104,8 +109,10 @@ class Canvas {
   // picture a solid quad of the modulation's colour. `pic` must live until the frame is settled.
   void drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTransform& t, double qw, double qh,
                 Modulation mod);
-  // The share of the buffer's pixels that the last settle drew again (0..1).
+  // The share of the buffer's pixels that the last settle drew again (0..1), and of those it started from the
+  // kept layer.
   double redrawnShare() const { return redrawnShare_; }
+  double keptShare() const { return keptShare_; }
   // The rows [first, last) of the buffer that this frame has written so far (first == last: none), for a
   // host that passes the frame on and can send only what changed.
   int changedRowsFrom() const { return changedFrom_; }
@@ -125,9 +132,13 @@ class Canvas {
     Sampling sampling;
     Box box;  // the pixels it may touch
   };
+  // Where a changed tile starts from: the draws from its first, the kept pixels, or the draws from its first
+  // with the pixels kept once the layer's draws are in.
+  enum class Start : std::uint8_t { Draws, Kept, Keep };
   struct Region {
     Box box;
     std::size_t first;  // the first draw that shows there (an opaque one hides those before it)
+    Start start = Start::Draws;
   };
   // The pixels drawn into.
   struct Surface {
@@ -144,6 +155,7 @@ class Canvas {
     std::vector<std::uint16_t> columnWeights;
     std::vector<std::uint32_t> mixed;
     std::vector<Region> runs;  // the changed tiles of the row of tiles being drawn
+    long long kept = 0;        // pixels started from the kept layer in this settle
   };
   class Pool;
   static constexpr int kTile = 32;
@@ -182,7 +194,17 @@ class Canvas {
   std::vector<int> bands_;  // the rows of tiles with changed tiles
   long long redrawn_ = 0;    // the pixels of their changed tiles
   std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
-  double redrawnShare_ = 0.0;
+  double redrawnShare_ = 0.0, keptShare_ = 0.0;
+  // The kept layer: the draw it ends with this frame (-1: none), the tile hashes at that draw this frame and
+  // the last (when that frame had a layer), the kept pixels (pitch width_) and per tile the hash they hold.
+  std::ptrdiff_t layerEnd_ = -1;
+  std::vector<std::uint64_t> layerTiles_, layerTilesBefore_;
+  bool layerBefore_ = false;
+  // (Written while the changed tiles are drawn, by the thread drawing each tile.)
+  mutable std::vector<std::uint32_t> kept_;
+  mutable std::vector<std::uint64_t> keptTiles_;
+  mutable std::vector<std::uint8_t> keptHeld_;
+  static void copyRows(std::uint32_t* to, int toPitch, const std::uint32_t* from, int fromPitch, const Box& box);
   int changedFrom_ = 0, changedTo_ = 0;  // rows written this frame
   void rowsChanged(int from, int to) {
     if (from >= to) return;

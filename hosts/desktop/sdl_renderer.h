@@ -51,6 +51,8 @@ class SdlRenderer : public eng::Renderer {
   void setDrawThreads(int threads) { canvas_.setThreads(threads); }
   // The share of the frame's pixels the last frame drew again (the rest was left as the frame before).
   double redrawnShare() const { return canvas_.redrawnShare(); }
+  // The share of the frame's pixels that started from the layer kept under a dimming.
+  double keptShare() const { return canvas_.keptShare(); }
 
   // The form this renderer draws pictures from, made off the main thread: a host drawing with it installs
   // it (eng::installPicturePreparer) so pictures loaded in the background arrive in it.

@@ -779,3 +779,91 @@ TEST(CanvasFramesTest, TransparentRunsPassedOverLeaveThePixelsOfTheWholeDraw) {
     }
   }
 }
+
+// What a frame draws up to a draw over the whole buffer (a dimming layer) is kept, and changed tiles whose
+// draws up to there are the kept ones start from it. Each frame must still come out as every draw made whole
+// in order, on one thread and on three: while the picture over the dimming turns, something under it moves,
+// the dimming fades, goes and comes back, a second one comes over the turning picture, the frame is read
+// half-way, and the clear shows through and changes.
+TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
+  constexpr int kW = 200, kH = 300;
+  struct Side {
+    explicit Side(int threads) : canvas(threads) {}
+    std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0u);
+    std::vector<lumo::CanvasPicture> pictures;
+    lumo::Canvas canvas;
+  } kept(1), whole(1), pooled(3);
+  for (Side* s : {&kept, &whole, &pooled}) {
+    s->pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));
+    s->pictures.push_back(patterned(40, 30, 2, Shape::Holes));
+    s->pictures.push_back(patterned(90, 70, 3, Shape::Framed));
+    s->pictures.push_back(patterned(100, 80, 4, Shape::Holes));
+    s->canvas.attach(s->buffer.data(), kW, kH, kW);
+  }
+  // A picture (-1: a solid quad) stretched over w x h with its bottom left corner at pixel (x, y).
+  struct Draw {
+    int picture;
+    double x, y, w, h, degrees;
+    std::uint8_t opacity;
+  };
+  const Draw dimming{-1, 0, kH, kW, kH, 0, 120};
+  std::vector<Draw> scene = {
+      {0, 0, kH, kW, kH, 0, 255}, {1, 20, 60, 40, 30, 0, 255}, {2, 50, 200, 126, 98, 0, 255}, dimming,
+      {3, 100, 150, 150, 120, 20, 200},  // turning over the dimming
+      {2, 30, 290, 90, 70, 0, 255},
+  };
+  auto turn = [](std::vector<Draw>& s) { s[4].degrees += 5; };
+  struct Frame {
+    const char* what;
+    std::function<void(std::vector<Draw>&)> change;
+    bool startsFromKept;  // some changed tiles must start from the kept layer
+  };
+  const std::vector<Frame> frames = {
+      {"the first", [](auto&) {}, false},
+      {"the same (kept now)", [](auto&) {}, false},
+      {"a turn", turn, true},
+      {"a move under the dimming", [&](auto& s) { s[1].x += 3; turn(s); }, true},
+      {"the dimming fades", [&](auto& s) { s[3].opacity = 100; turn(s); }, false},
+      {"held once (kept now)", turn, false},
+      {"held", turn, true},
+      {"the dimming goes", [&](auto& s) { s.erase(s.begin() + 3); turn(s); }, false},
+      {"and comes back as it was", [&](auto& s) { s.insert(s.begin() + 3, Draw{dimming.picture, 0, kH, kW, kH, 0, 100}); s[4].degrees += 5; }, true},
+      {"a second dimming over the turning picture", [&](auto& s) { s.insert(s.end() - 1, Draw{-1, 0, kH, kW, kH, 0, 60}); turn(s); }, false},
+      {"the second goes", [&](auto& s) { s.erase(s.end() - 2); turn(s); }, true},
+      {"read half-way", turn, false},
+      {"the background lets the clear through", [&](auto& s) { s[0].opacity = 254; turn(s); }, false},
+      {"held once", turn, false},
+      {"held", turn, true},
+  };
+  int frame = 0;
+  for (const Frame& f : frames) {
+    f.change(scene);
+    ++frame;
+    for (Side* s : {&kept, &whole, &pooled}) {
+      if (s == &whole) s->canvas.invalidate();
+      s->canvas.clear(10, 20, frame >= 13 ? 200 : 30);  // the clear changes as it starts to show
+      if (s == &whole) s->canvas.settle();  // read before the first draw: each draw drawn whole, in order
+      for (std::size_t i = 0; i < scene.size(); ++i) {
+        if (s != &whole && frame == 12 && i == 3) s->canvas.settle();
+        const Draw& d = scene[i];
+        const lumo::CanvasPicture* pic = d.picture < 0 ? nullptr : &s->pictures[static_cast<std::size_t>(d.picture)];
+        const double pw = pic != nullptr ? pic->width : 1, ph = pic != nullptr ? pic->height : 1;
+        const double rad = d.degrees * 3.14159265358979 / 180.0, cs = std::cos(rad), sn = std::sin(rad);
+        const double sx = d.w / pw, sy = d.h / ph;
+        s->canvas.drawQuad(pic, lumo::TexelRect{0.f, 0.f, static_cast<float>(pw), static_cast<float>(ph)},
+                           lumo::PixelTransform{sx * cs, -sx * sn, -sy * sn, -sy * cs, d.x, d.y}, pw, ph,
+                           lumo::Modulation{d.opacity, d.opacity, d.opacity, d.opacity});
+      }
+      s->canvas.settle();
+    }
+    int differ = 0, differPooled = 0;
+    for (std::size_t i = 0; i < kept.buffer.size(); ++i) {
+      differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
+      differPooled += pooled.buffer[i] != kept.buffer[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ in frame " << frame << ", " << f.what;
+    EXPECT_EQ(differPooled, 0) << "pixels that three threads draw otherwise in frame " << frame << ", " << f.what;
+    EXPECT_EQ(kept.canvas.keptShare() > 0, f.startsFromKept) << "frame " << frame << ", " << f.what;
+    EXPECT_EQ(pooled.canvas.keptShare(), kept.canvas.keptShare()) << "frame " << frame;
+  }
+}
