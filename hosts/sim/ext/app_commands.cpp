@@ -8,11 +8,13 @@
 #include "Classes/SDK/GB_SDK_Interface.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/platform/bridge.h"
+#include "hosts/sim/ext/first_run.h"
 #include "hosts/sim/sim.h"
 
 namespace {
 
 AppDelegate g_app;
+bool g_hasRun = false;  // the app has run in this process: from then on its player data is its own
 
 // The runner read the configuration for scripts without `start`; start-up reads it again itself, and the
 // tables must not hold each entry twice.
@@ -23,6 +25,7 @@ void launch() {
 
 void startCommand(sim::Context& c) {
   if (c.argCount() != 0) return c.malformed("start takes 0 arguments");
+  sim_ext::loadPlayerDataAtFirstRun();
   launch();
 }
 
@@ -44,6 +47,7 @@ void foregroundCommand(sim::Context& c) {
 void restartCommand(sim::Context& c) {
   if (c.argCount() != 0) return c.malformed("restart takes 0 arguments");
   sim::relaunch();
+  g_hasRun = true;  // the relaunch has loaded the player data from the profile
   launch();
 }
 
@@ -52,6 +56,9 @@ const bool kRelaunch = sim::registerRelaunchHook([] {
   delete GB_SDK_Interface::Instance();
   LumoDataMgr::ResetForTests();
 });
+
+// A new run of the runner (a script of lumo-flow's, say) has not run the app yet.
+const bool kNewRun = sim::registerStartupHook([] { g_hasRun = false; });
 
 const bool kStart = sim::registerCommand("start", startCommand);
 const bool kRestart = sim::registerCommand("restart", restartCommand);
@@ -62,4 +69,10 @@ const bool kForeground = sim::registerCommand("foreground", foregroundCommand);
 const bool kShutdown = sim::registerShutdownHook([] { eng::PlatformRequests::instance().clearHandlers(); });
 
 }  // namespace
+
+void sim_ext::loadPlayerDataAtFirstRun() {
+  if (g_hasRun) return;
+  g_hasRun = true;
+  LumoDataMgr::ResetForTests();
+}
 

@@ -14,6 +14,7 @@
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
 #include "engine/ui/label.h"
+#include "hosts/sim/ext/first_run.h"
 #include "hosts/sim/sim.h"
 
 namespace {
@@ -44,6 +45,7 @@ void playCommand(sim::Context& c) {
     }
   }
   ClearStartScreens();
+  sim_ext::loadPlayerDataAtFirstRun();
   if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
 }
 
