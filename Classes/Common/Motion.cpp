@@ -1,23 +1,17 @@
 #include "Classes/Common/Motion.h"
 
+#include "engine/platform/cached_setting.h"
 #include "engine/platform/services.h"
 
 namespace {
 constexpr const char* kKey = "reduced_motion";
-}
+bool readReducedMotion(const eng::SettingsStore& s) { return s.getBool(kKey, false); }
+}  // namespace
 
-// Asked on many frames, changed rarely: read again only when the store or one of its values has changed.
+// Asked for every star that moves, changed rarely.
 bool ReducedMotion() {
-  static const eng::SettingsStore* store = nullptr;
-  static std::uint64_t seen = 0;
-  static bool on = false;
-  const eng::SettingsStore& now = eng::settings();
-  if (&now != store || now.revision() != seen) {
-    store = &now;
-    seen = now.revision();
-    on = now.getBool(kKey, false);
-  }
-  return on;
+  static eng::CachedSetting<bool, readReducedMotion> on;
+  return on.get();
 }
 
 void SetReducedMotion(bool on) {

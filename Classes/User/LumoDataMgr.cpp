@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "Classes/Common/CommonFunc.h"
+#include "engine/platform/cached_setting.h"
 #include "engine/platform/services.h"
 
 namespace {
 
 constexpr char kModeKey[] = "nowMode";
+int readMode(const eng::SettingsStore& s) { return s.getInt(kModeKey, 0); }
 constexpr char kHistoryLevelScoreFormat[] = "historyLevelScore%d";
 
 // A damaged profile could claim billions of levels; no player gets anywhere near this many.
@@ -53,7 +55,11 @@ constexpr ReduceLvRow kReduceLvTable[] = {{0, 1}, {1, 4}, {2, 6}, {3, 8}, {4, 10
 
 }  // namespace
 
-int LumoDataMgr::nowMode() { return eng::settings().getInt(kModeKey, 0); }
+int LumoDataMgr::nowMode() {
+  // Asked a dozen times in the frame a level ends; kept only while the store's values are the same.
+  static eng::CachedSetting<int, readMode> mode;
+  return mode.get();
+}
 
 void LumoDataMgr::setNowMode(int mode) { storeInt(kModeKey, mode); }
 

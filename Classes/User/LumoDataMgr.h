@@ -14,7 +14,8 @@ class LumoDataMgr {
   // The game modes, as stored under "nowMode". This class is the one reader and writer of that key.
   static constexpr int kModeClassic = 71;
   static constexpr int kModeTime = 72;
-  // The mode stored before the current game started (0 when none was), read afresh on every call.
+  // The mode stored before the current game started (0 when none was), as a fresh read of the store
+  // answers on every call (a value kept from an earlier call serves only while the store is unchanged).
   static int nowMode();
   // Stores the mode of the game about to start (written through and flushed).
   static void setNowMode(int mode);

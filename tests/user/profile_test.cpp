@@ -278,6 +278,30 @@ TEST_F(Profile, NowModeNeverSetMeansNoMode) {
   EXPECT_EQ(mgr->getHistoryScore(), 0);
 }
 
+// The mode is kept between calls: it must still be the installed store's own, whichever store that is and
+// however its value was changed.
+TEST(NowMode, IsTheInstalledStoresModeAfterEveryKindOfChange) {
+  auto classic = eng::makeMemorySettingsStore();
+  auto timed = eng::makeMemorySettingsStore();
+  classic->setInt("nowMode", LumoDataMgr::kModeClassic);
+  timed->setInt("nowMode", LumoDataMgr::kModeTime);
+  eng::installSettings(classic.get());
+  EXPECT_EQ(LumoDataMgr::nowMode(), LumoDataMgr::kModeClassic);
+  eng::installSettings(timed.get());
+  EXPECT_EQ(LumoDataMgr::nowMode(), LumoDataMgr::kModeTime);
+  eng::installSettings(classic.get());
+  EXPECT_EQ(LumoDataMgr::nowMode(), LumoDataMgr::kModeClassic);
+  classic->setText("nowMode", "72");  // straight in the store, as text
+  EXPECT_EQ(LumoDataMgr::nowMode(), LumoDataMgr::kModeTime);
+  LumoDataMgr::setNowMode(0);
+  EXPECT_EQ(LumoDataMgr::nowMode(), 0);
+  eng::installSettings(nullptr);  // the default store
+  EXPECT_EQ(LumoDataMgr::nowMode(), eng::settings().getInt("nowMode", 0));
+  eng::installSettings(timed.get());
+  EXPECT_EQ(LumoDataMgr::nowMode(), LumoDataMgr::kModeTime);
+  eng::installSettings(nullptr);
+}
+
 TEST_F(Profile, RoundValuesArePerModeAndNeverStored) {
   setMode(71);
   mgr->setCurScore(300);
