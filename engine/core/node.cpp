@@ -108,7 +108,7 @@ Node* Node::addChild(NodePtr child, int z, int tag) {
   raw->arrival_ = ++g_arrival;
   raw->doomed_ = false;
   children_.push_back(std::move(child));
-  ordered_.push_back(raw);
+  ordered_.push_back(raw);  // a walk under way does not see it (see ChildList)
   orderDirty_ = true;
   touchTree();
   if (running_ && !raw->running_) raw->onEnter();
@@ -117,15 +117,19 @@ Node* Node::addChild(NodePtr child, int z, int tag) {
 
 NodePtr Node::takeChild(Node* child) {
   if (!child || child->parent_ != this) return nullptr;
-  auto it = std::find_if(children_.begin(), children_.end(),
+  // From the back: the children that go soonest are mostly the latest (sparks, stars of the last refill),
+  // and erasing near the end moves little.
+  auto it = std::find_if(children_.rbegin(), children_.rend(),
                          [child](const NodePtr& p) { return p.get() == child; });
-  if (it == children_.end()) return nullptr;
+  if (it == children_.rend()) return nullptr;
   NodePtr out = std::move(*it);
-  children_.erase(it);
-  auto ot = std::find(ordered_.begin(), ordered_.end(), child);
-  if (ot != ordered_.end()) {
+  children_.erase(std::next(it).base());
+  auto ot = std::find(ordered_.rbegin(), ordered_.rend(), child);
+  if (ot != ordered_.rend()) {
     if (walkers_ == 0) {
-      ordered_.erase(ot);
+      const auto at = std::next(ot).base();
+      if (static_cast<std::size_t>(at - ordered_.begin()) < sortedPrefix_) --sortedPrefix_;
+      ordered_.erase(at);
     } else {
       *ot = nullptr;  // a walk is under way: erasing would shift the children it has yet to visit
       ++holes_;
@@ -179,19 +183,46 @@ void Node::reserveChildren(std::size_t n) {
   ordered_.reserve(n);
 }
 
+// Draw order: z first, then arrival. Arrival numbers are unique, so the order is total.
+bool Node::drawsBefore(const Node* a, const Node* b) {
+  if (a->z_ != b->z_) return a->z_ < b->z_;
+  return a->arrival_ < b->arrival_;
+}
+
 void Node::sortChildren() const {
   // While walked, the order stays as the walk found it; the next walk after it sees the new order.
   if (!orderDirty_ || walkers_ != 0) return;
-  // std::sort does not allocate; arrival numbers are unique, so the order is total.
-  std::sort(ordered_.begin(), ordered_.end(), [](const Node* a, const Node* b) {
-    if (a->z_ != b->z_) return a->z_ < b->z_;
-    return a->arrival_ < b->arrival_;
-  });
+  // Nothing here allocates.
+  const auto before = drawsBefore;
+  const std::size_t n = ordered_.size();
+  const std::size_t kept = std::min(sortedPrefix_, n);
+  constexpr std::size_t kMergeAtMost = 128;
+  if (kept > 0 && n - kept <= kMergeAtMost) {
+    // Only children added since the last sort are out of place (a whole board of stars at most): put them
+    // in order on their own, then merge them in from the back.
+    Node* added[kMergeAtMost];
+    const std::size_t m = n - kept;
+    std::copy(ordered_.begin() + static_cast<std::ptrdiff_t>(kept), ordered_.end(), added);
+    if (!std::is_sorted(added, added + m, before)) std::sort(added, added + m, before);
+    std::size_t i = kept, j = m, w = n;
+    while (j > 0) {
+      if (i > 0 && before(added[j - 1], ordered_[i - 1]))
+        ordered_[--w] = ordered_[--i];
+      else
+        ordered_[--w] = added[--j];
+    }
+  } else {
+    std::sort(ordered_.begin(), ordered_.end(), before);
+  }
+  sortedPrefix_ = n;
   orderDirty_ = false;
   touchTree();  // a search walks children in this order
 }
 
 void Node::settleChildren() const {
+  // The slots emptied during the walk leave the part known to be in order shorter by as many.
+  const auto kept = ordered_.begin() + static_cast<std::ptrdiff_t>(std::min(sortedPrefix_, ordered_.size()));
+  sortedPrefix_ = static_cast<std::size_t>(kept - ordered_.begin() - std::count(ordered_.begin(), kept, nullptr));
   std::erase(ordered_, nullptr);
   holes_ = 0;
 }
@@ -223,16 +254,28 @@ Node* ChildList::operator[](std::size_t i) const {
 
 ChildList::operator std::vector<Node*>() const { return std::vector<Node*>(begin(), end()); }
 
-Node* Node::getChildByTag(int tag) const {
+template <class Match>
+Node* Node::firstInDrawOrder(Match match) const {
+  if (orderDirty_ && walkers_ == 0) {
+    // Not put in order yet: the earliest in draw order of those that match is what the first match after
+    // a sort would be, found without sorting (a frame that adds a spark and then looks a child up would
+    // otherwise sort them all).
+    Node* first = nullptr;
+    for (Node* c : ordered_)
+      if (match(*c) && (!first || drawsBefore(c, first))) first = c;
+    return first;
+  }
   for (Node* c : getChildren())
-    if (c->tag_ == tag) return c;
+    if (match(*c)) return c;
   return nullptr;
 }
 
+Node* Node::getChildByTag(int tag) const {
+  return firstInDrawOrder([tag](const Node& c) { return c.tag_ == tag; });
+}
+
 Node* Node::getChildByName(std::string_view name) const {
-  for (Node* c : getChildren())
-    if (c->name_ == name) return c;
-  return nullptr;
+  return firstInDrawOrder([name](const Node& c) { return c.name_ == name; });
 }
 
 Node* Node::findByTag(int tag) const {
@@ -255,9 +298,24 @@ void Node::setLocalZOrder(int z) {
   if (z_ == z) return;
   z_ = z;
   if (parent_) {
+    parent_->reorderChild(this);
     parent_->orderDirty_ = true;
     parent_->touchTree();
   }
+}
+
+void Node::reorderChild(Node* child) const {
+  const auto first = ordered_.begin();
+  const auto kept = first + static_cast<std::ptrdiff_t>(std::min(sortedPrefix_, ordered_.size()));
+  const auto at = walkers_ == 0 ? std::find(first, kept, child) : kept;
+  if (at == kept) {
+    if (walkers_ != 0) sortedPrefix_ = 0;  // the walk's list stays as it is; sorted afresh after it
+    return;  // otherwise it is among the children still to be put in order
+  }
+  // Out of the part in order, then back in at its new place: the rest of that part stays in order.
+  std::rotate(at, at + 1, kept);
+  const auto place = std::upper_bound(first, kept - 1, child, drawsBefore);
+  std::rotate(place, kept - 1, kept);
 }
 
 // --- space ------------------------------------------------------------------------------------------

@@ -224,7 +224,11 @@ class Node {
    private:
     const Node& n_;
   };
+  static bool drawsBefore(const Node* a, const Node* b);
   void sortChildren() const;
+  void reorderChild(Node* child) const;  // after the child's z-order changed
+  template <class Match>
+  Node* firstInDrawOrder(Match match) const;
   void settleChildren() const;
   void touchTree() const;  // a new tree revision for this node and every ancestor
   void cleanup();  // timers, actions and listeners of the whole subtree
@@ -234,6 +238,7 @@ class Node {
   std::vector<NodePtr> children_;
   mutable std::vector<Node*> ordered_;  // draw-order view of children_; null slots while walked
   mutable bool orderDirty_ = false;
+  mutable std::size_t sortedPrefix_ = 0;  // leading slots of ordered_ known to be in draw order
   mutable unsigned walkers_ = 0;     // walks of the children under way
   mutable std::size_t holes_ = 0;    // null slots in ordered_ left by removals during a walk
 

@@ -2,6 +2,7 @@
 // destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,74 @@ TEST_F(EngineTest, ChildrenSortByZAndTiesKeepInsertionOrder) {
   // Changing a z keeps the original arrival for ties.
   found(scene().getChildByName("a"))->setLocalZOrder(5);
   EXPECT_EQ(names(scene()), (std::vector<std::string>{"b", "e", "c", "f", "a", "d"}));
+}
+
+// Adds, removals and new z-orders mixed, some of them made while the children are walked, with the order
+// read between some of them and not others, and lookups by tag: the draw order is always z first, then
+// arrival, and a lookup finds the first child of that order with the tag.
+TEST_F(EngineTest, DrawOrderStaysZThenArrivalThroughAddsRemovalsAndReorders) {
+  struct Child {
+    eng::Node* node;
+    int z;
+    int arrival;
+  };
+  std::vector<Child> model;
+  int arrivals = 0;
+  unsigned x = 12345;
+  auto next = [&x](unsigned n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % n;
+  };
+  constexpr int kZ[] = {-2, 0, 0, 1, 1000};
+  for (int step = 0; step < 400; ++step) {
+    auto add = [&] {
+      const int z = kZ[next(5)];
+      eng::Node* n = addNode(nullptr, z, static_cast<int>(next(4)));
+      n->setName("n" + std::to_string(arrivals));
+      model.push_back({n, z, arrivals++});
+    };
+    auto remove = [&] {
+      const std::size_t i = next(static_cast<unsigned>(model.size()));
+      model[i].node->removeFromParent();
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    const unsigned op = next(12);
+    if (op < 5 || model.empty()) {
+      add();
+    } else if (op < 7) {
+      remove();
+    } else if (op < 8) {
+      Child& c = model[next(static_cast<unsigned>(model.size()))];
+      c.z = kZ[next(5)];
+      c.node->setLocalZOrder(c.z);
+    } else if (op < 10) {
+      // Inside a walk: a few removals and adds between the visits.
+      for (eng::Node* c : scene().getChildren()) {
+        (void)c;
+        const unsigned what = next(6);
+        if (what == 0 && !model.empty()) remove();
+        if (what == 1) add();
+      }
+    }
+    if (next(3) != 0) continue;  // the order is not always looked at between changes
+    std::vector<Child> sorted = model;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Child& a, const Child& b) { return a.z != b.z ? a.z < b.z : a.arrival < b.arrival; });
+    // Lookups first, while the order may still be unsettled, then the order itself.
+    for (int tag = 0; tag < 4; ++tag) {
+      auto first = std::find_if(sorted.begin(), sorted.end(),
+                                [tag](const Child& c) { return c.node->getTag() == tag; });
+      ASSERT_EQ(scene().getChildByTag(tag), first == sorted.end() ? nullptr : first->node)
+          << "step " << step << ", tag " << tag;
+    }
+    if (!sorted.empty()) {
+      const Child& any = sorted[next(static_cast<unsigned>(sorted.size()))];
+      ASSERT_EQ(scene().getChildByName(any.node->getName()), any.node) << "step " << step;
+    }
+    std::vector<std::string> want;
+    for (const Child& c : sorted) want.push_back(c.node->getName());
+    ASSERT_EQ(names(scene()), want) << "step " << step;
+  }
 }
 
 TEST_F(EngineTest, VisitDrawsNegativeChildrenFirstAndCascadesOpacity) {
