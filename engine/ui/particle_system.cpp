@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <random>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/assets/file_utils.h"
 #include "engine/assets/plist.h"
@@ -33,6 +36,15 @@ class Particles {
   std::size_t capacity() const { return capacity_; }
   float* operator[](Field f) { return store_.data() + static_cast<std::size_t>(f) * capacity_; }
   const float* operator[](Field f) const { return store_.data() + static_cast<std::size_t>(f) * capacity_; }
+  // Each quantity's array, for a pass over all of them.
+  struct Lanes {
+    float *x, *y, *vx, *vy, *c[4], *dc[4], *size, *dSize, *life;
+  };
+  Lanes lanes() {
+    Particles& p = *this;
+    return {p[X], p[Y], p[VX], p[VY], {p[R], p[G], p[B], p[A]}, {p[DR], p[DG], p[DB], p[DA]}, p[Size], p[DSize],
+            p[Life]};
+  }
   // Particle `from` takes the place of particle `to`.
   void move(std::size_t from, std::size_t to) {
     for (std::size_t f = 0; f < kFields; ++f) store_[f * capacity_ + to] = store_[f * capacity_ + from];
@@ -41,6 +53,29 @@ class Particles {
  private:
   std::vector<float> store_;
   std::size_t capacity_ = 0;
+};
+
+// The minimal standard generator (x <- 48271 x mod 2^31 - 1), draw for draw the sequence of
+// std::minstd_rand, with the remainder taken without a division: 2^31 is 1 modulo 2^31 - 1.
+class MinStdRand {
+ public:
+  static constexpr std::uint32_t kModulus = 2147483647u;
+  static constexpr std::uint32_t min() { return 1; }
+  static constexpr std::uint32_t max() { return kModulus - 1; }
+  void seed(std::uint32_t s) {
+    const std::uint32_t r = s % kModulus;
+    x_ = r == 0 ? 1 : r;
+  }
+  std::uint32_t operator()() {
+    const std::uint64_t p = std::uint64_t{48271} * x_;  // below 2^47
+    std::uint32_t r = static_cast<std::uint32_t>((p & kModulus) + (p >> 31));
+    if (r >= kModulus) r -= kModulus;
+    x_ = r;
+    return r;
+  }
+
+ private:
+  std::uint32_t x_ = 1;
 };
 
 std::atomic<std::uint32_t> gCreated{0};
@@ -118,12 +153,65 @@ bool readParticleConfig(const plist::Value& root, std::string_view sourceName, P
   return true;
 }
 
+namespace {
+
+// One particle's step: exactly the operations, in the order, of the four-wide step below.
+inline void moveOne(const Particles::Lanes& p, std::size_t i, float dt, float gx, float gy) {
+  p.life[i] -= dt;
+  p.vx[i] += gx;
+  p.vy[i] += gy;
+  p.x[i] += p.vx[i] * dt;
+  p.y[i] += p.vy[i] * dt;
+  for (int k = 0; k < 4; ++k) p.c[k][i] = std::clamp(p.c[k][i] + p.dc[k][i] * dt, 0.f, 1.f);
+  p.size[i] = std::max(0.f, p.size[i] + p.dSize[i] * dt);
+}
+
+// Moves the first `n` particles on by `dt`, all quantities of a particle in one pass (each is read and
+// written once). Answers whether any of them has died.
+bool moveOn(Particles& ps, std::size_t n, float dt, float gx, float gy) {
+  const Particles::Lanes p = ps.lanes();
+  std::size_t i = 0;
+  bool died = false;
+#if defined(__SSE__)
+  // min and max of SSE answer their second operand when either is not a number, which makes
+  // max(lo, v) the std::max(v, lo) of a clamp, min(hi, v) its std::min(v, hi), and max(v, 0) std::max(0, v).
+  const __m128 vdt = _mm_set1_ps(dt), vgx = _mm_set1_ps(gx), vgy = _mm_set1_ps(gy);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+  __m128 dead = zero;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 life = _mm_sub_ps(_mm_loadu_ps(p.life + i), vdt);
+    _mm_storeu_ps(p.life + i, life);
+    dead = _mm_or_ps(dead, _mm_cmple_ps(life, zero));
+    const __m128 vx = _mm_add_ps(_mm_loadu_ps(p.vx + i), vgx);
+    const __m128 vy = _mm_add_ps(_mm_loadu_ps(p.vy + i), vgy);
+    _mm_storeu_ps(p.vx + i, vx);
+    _mm_storeu_ps(p.vy + i, vy);
+    _mm_storeu_ps(p.x + i, _mm_add_ps(_mm_loadu_ps(p.x + i), _mm_mul_ps(vx, vdt)));
+    _mm_storeu_ps(p.y + i, _mm_add_ps(_mm_loadu_ps(p.y + i), _mm_mul_ps(vy, vdt)));
+    for (int k = 0; k < 4; ++k) {
+      const __m128 c = _mm_add_ps(_mm_loadu_ps(p.c[k] + i), _mm_mul_ps(_mm_loadu_ps(p.dc[k] + i), vdt));
+      _mm_storeu_ps(p.c[k] + i, _mm_min_ps(one, _mm_max_ps(zero, c)));
+    }
+    const __m128 size = _mm_add_ps(_mm_loadu_ps(p.size + i), _mm_mul_ps(_mm_loadu_ps(p.dSize + i), vdt));
+    _mm_storeu_ps(p.size + i, _mm_max_ps(size, zero));
+  }
+  died = _mm_movemask_ps(dead) != 0;
+#endif
+  for (; i < n; ++i) {
+    moveOne(p, i, dt, gx, gy);
+    died = died || p.life[i] <= 0.f;
+  }
+  return died;
+}
+
+}  // namespace
+
 struct ParticleSystem::Impl {
   ParticleConfig cfg;
   Particles particles;  // maxParticles slots, the first `count` alive
   std::size_t count = 0;
   std::shared_ptr<Texture> texture;
-  std::minstd_rand rng;
+  MinStdRand rng;
   double emitCounter = 0.0;
   double elapsed = 0.0;
   bool active = true;
@@ -135,8 +223,8 @@ struct ParticleSystem::Impl {
   std::uint64_t homeGeneration = 0;
 
   float rand11() {
-    double u = static_cast<double>(rng() - std::minstd_rand::min()) /
-               static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
+    double u = static_cast<double>(rng() - MinStdRand::min()) /
+               static_cast<double>(MinStdRand::max() - MinStdRand::min());
     return static_cast<float>(u * 2.0 - 1.0);
   }
 
@@ -363,32 +451,16 @@ void ParticleSystem::update(float dt) {
   }
   // Every particle moves on, then the dead ones go, each replaced by the last: the order this leaves is
   // the one a single pass that replaces a dead particle and goes on with its replacement leaves.
-  using P = Particles;
-  Particles& ps = im.particles;
-  const std::size_t n = im.count;
-  const float gx = im.cfg.gravityX * dt, gy = im.cfg.gravityY * dt;
-  float* life = ps[P::Life];
-  for (std::size_t i = 0; i < n; ++i) life[i] -= dt;
-  float *x = ps[P::X], *y = ps[P::Y], *vx = ps[P::VX], *vy = ps[P::VY];
-  for (std::size_t i = 0; i < n; ++i) {
-    vx[i] += gx;
-    vy[i] += gy;
-    x[i] += vx[i] * dt;
-    y[i] += vy[i] * dt;
-  }
-  for (int k = 0; k < 4; ++k) {
-    float* c = ps[static_cast<P::Field>(P::R + k)];
-    const float* dc = ps[static_cast<P::Field>(P::DR + k)];
-    for (std::size_t i = 0; i < n; ++i) c[i] = std::clamp(c[i] + dc[i] * dt, 0.f, 1.f);
-  }
-  float* size = ps[P::Size];
-  const float* dSize = ps[P::DSize];
-  for (std::size_t i = 0; i < n; ++i) size[i] = std::max(0.f, size[i] + dSize[i] * dt);
-  for (std::size_t i = 0; i < im.count;) {
-    if (life[i] <= 0.f)
-      ps.move(--im.count, i);
-    else
-      ++i;
+  if (moveOn(im.particles, im.count, dt, im.cfg.gravityX * dt, im.cfg.gravityY * dt)) {
+    using P = Particles;
+    Particles& ps = im.particles;
+    const float* life = ps[P::Life];
+    for (std::size_t i = 0; i < im.count;) {
+      if (life[i] <= 0.f)
+        ps.move(--im.count, i);
+      else
+        ++i;
+    }
   }
   if (!im.active && im.count == 0 && im.home) {
     im.removed = true;

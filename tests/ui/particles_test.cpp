@@ -1,7 +1,11 @@
 // Particle systems: reading descriptions, emission over a duration, auto-removal, and keeping off the
 // game's random sequence.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "engine/ui/particle_system.h"
 #include "tests/ui/ui_fixture.h"
@@ -128,6 +132,183 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_EQ(ra.images[i].world.ty, rb.images[i].world.ty);
   }
 }
+
+// The rules of a system written out plainly, one particle at a time, as the oracle of the system's own
+// faster update: emission at the rate over the duration, each particle's draws in their order from the
+// system's generator, motion under gravity, colours and size moving toward their ends, and a dead particle
+// replaced by the last one.
+class PlainParticles {
+ public:
+  PlainParticles(const eng::ParticleConfig& c, std::uint32_t seed) : cfg_(c) { rng_.seed(seed); }
+
+  void update(float dt) {
+    if (active_) {
+      if (cfg_.emissionRate > 0.f) {
+        emitCounter_ = std::min(emitCounter_ + static_cast<double>(dt) * cfg_.emissionRate,
+                                static_cast<double>(cfg_.maxParticles));
+        while (ps_.size() < static_cast<std::size_t>(cfg_.maxParticles) && emitCounter_ >= 1.0) {
+          emit();
+          emitCounter_ -= 1.0;
+        }
+      }
+      elapsed_ += dt;
+      if (cfg_.duration >= 0.f && elapsed_ >= static_cast<double>(cfg_.duration) - 1e-9) active_ = false;
+    }
+    for (P& p : ps_) {
+      p.life -= dt;
+      p.vx += cfg_.gravityX * dt;
+      p.vy += cfg_.gravityY * dt;
+      p.x += p.vx * dt;
+      p.y += p.vy * dt;
+      for (int k = 0; k < 4; ++k) p.c[k] = std::clamp(p.c[k] + p.dc[k] * dt, 0.f, 1.f);
+      p.size = std::max(0.f, p.size + p.dsize * dt);
+    }
+    for (std::size_t i = 0; i < ps_.size();) {
+      if (ps_[i].life <= 0.f) {
+        ps_[i] = ps_.back();
+        ps_.pop_back();
+      } else {
+        ++i;
+      }
+    }
+  }
+
+  // What the system draws with a 4 x 4 picture and no transform above it.
+  std::vector<RecordingRenderer::Image> drawn() const {
+    std::vector<RecordingRenderer::Image> out;
+    for (const P& p : ps_) {
+      if (p.size <= 0.f) continue;
+      const float half = p.size * 0.5f;
+      const eng::Affine m = eng::Affine{} * eng::Affine{p.size / 4.f, 0.f, 0.f, p.size / 4.f, p.x - half, p.y - half};
+      const eng::Color3B c{static_cast<std::uint8_t>(p.c[0] * 255.f + 0.5f),
+                           static_cast<std::uint8_t>(p.c[1] * 255.f + 0.5f),
+                           static_cast<std::uint8_t>(p.c[2] * 255.f + 0.5f)};
+      out.push_back({"", {}, m, {}, c, 1.f * p.c[3]});
+    }
+    return out;
+  }
+  std::size_t count() const { return ps_.size(); }
+
+ private:
+  struct P {
+    float x, y, vx, vy, c[4], dc[4], size, dsize, life;
+  };
+  float rand11() {
+    const double u = static_cast<double>(rng_() - std::minstd_rand::min()) /
+                     static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
+    return static_cast<float>(u * 2.0 - 1.0);
+  }
+  void emit() {
+    P p{};
+    p.x = cfg_.sourceVarX * rand11();
+    p.y = cfg_.sourceVarY * rand11();
+    p.life = std::max(0.0001f, cfg_.life + cfg_.lifeVar * rand11());
+    const float a = (cfg_.angle + cfg_.angleVar * rand11()) * 3.14159265358979323846f / 180.f;
+    const float v = cfg_.speed + cfg_.speedVar * rand11();
+    p.vx = std::cos(a) * v;
+    p.vy = std::sin(a) * v;
+    for (int k = 0; k < 4; ++k) {
+      const float start = std::clamp(cfg_.startColor[k] + cfg_.startColorVar[k] * rand11(), 0.f, 1.f);
+      const float end = std::clamp(cfg_.endColor[k] + cfg_.endColorVar[k] * rand11(), 0.f, 1.f);
+      p.c[k] = start;
+      p.dc[k] = (end - start) / p.life;
+    }
+    p.size = std::max(0.f, cfg_.startSize + cfg_.startSizeVar * rand11());
+    const float end = cfg_.endSize < 0.f ? p.size : std::max(0.f, cfg_.endSize + cfg_.endSizeVar * rand11());
+    p.dsize = (end - p.size) / p.life;
+    ps_.push_back(p);
+  }
+
+  eng::ParticleConfig cfg_;
+  std::minstd_rand rng_;
+  std::vector<P> ps_;
+  double emitCounter_ = 0.0, elapsed_ = 0.0;
+  bool active_ = true;
+};
+
+struct ParticleRun {
+  const char* what;
+  eng::ParticleConfig config;
+};
+void PrintTo(const ParticleRun& r, std::ostream* os) { *os << r.what; }
+
+eng::ParticleConfig sparkLike() {
+  eng::ParticleConfig c;
+  c.maxParticles = 40;
+  c.emissionRate = 120.f;
+  c.duration = 0.5f;
+  c.life = 0.45f, c.lifeVar = 0.15f;
+  c.speed = 170.f, c.speedVar = 70.f;
+  c.angle = 90.f, c.angleVar = 180.f;
+  c.gravityY = -260.f;
+  c.sourceVarX = c.sourceVarY = 14.f;
+  c.startSize = 26.f, c.startSizeVar = 8.f, c.endSize = 4.f, c.endSizeVar = 2.f;
+  const float start[4] = {1.f, 0.86f, 0.38f, 1.f}, startVar[4] = {0.f, 0.1f, 0.2f, 0.f};
+  const float end[4] = {1.f, 0.55f, 0.15f, 0.f};
+  std::copy(start, start + 4, c.startColor);
+  std::copy(startVar, startVar + 4, c.startColorVar);
+  std::copy(end, end + 4, c.endColor);
+  c.textureFile = "dot.png";
+  return c;
+}
+
+// Odd room (not a whole number of any vector width), lives short enough that particles die every frame,
+// colours and sizes whose variance reaches past their bounds, no end size, no duration.
+ParticleRun withChanges(const char* what, int maxParticles, float rate, float life, float lifeVar, float endSize,
+                        float colourVar, float duration) {
+  eng::ParticleConfig c = sparkLike();
+  c.maxParticles = maxParticles;
+  c.emissionRate = rate;
+  c.life = life, c.lifeVar = lifeVar;
+  c.startSize = 5.f, c.startSizeVar = 6.f;
+  c.endSize = endSize, c.endSizeVar = 3.f;
+  c.gravityX = 40.f;
+  c.duration = duration;
+  for (int k = 0; k < 4; ++k) c.startColorVar[k] = c.endColorVar[k] = colourVar;
+  return {what, c};
+}
+
+class PlainRules : public ParticleTest, public ::testing::WithParamInterface<ParticleRun> {};
+
+TEST_P(PlainRules, EveryFrameDrawsWhatThePlainRulesGive) {
+  auto ps = eng::ParticleSystem::createWithConfig(GetParam().config, "fx/rules.plist");
+  ASSERT_NE(ps, nullptr);
+  ps->setSeed(99);
+  PlainParticles plain(GetParam().config, 99);
+  const float steps[] = {1.f / 60.f, 1.f / 60.f, 1.f / 30.f, 0.001f, 1.f / 60.f, 0.f, 0.2f, 1.f / 60.f};
+  std::size_t most = 0, drawnAtAll = 0;
+  for (int frame = 0; frame < 150; ++frame) {
+    const float dt = steps[frame % std::size(steps)];
+    ps->update(dt);
+    plain.update(dt);
+    ASSERT_EQ(ps->getParticleCount(), plain.count()) << "frame " << frame;
+    RecordingRenderer r;
+    ps->draw(r, eng::Affine{}, 1.f);
+    const auto want = plain.drawn();
+    ASSERT_EQ(r.images.size(), want.size()) << "frame " << frame;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const auto& got = r.images[i];
+      ASSERT_TRUE(got.world.tx == want[i].world.tx && got.world.ty == want[i].world.ty &&
+                  got.world.a == want[i].world.a && got.world.d == want[i].world.d &&
+                  got.color.r == want[i].color.r && got.color.g == want[i].color.g &&
+                  got.color.b == want[i].color.b && got.opacity == want[i].opacity)
+          << "frame " << frame << ", particle " << i << ": at " << got.world.tx << "," << got.world.ty << " want "
+          << want[i].world.tx << "," << want[i].world.ty;
+    }
+    most = std::max(most, plain.count());
+    drawnAtAll += want.size();
+  }
+  EXPECT_GT(most, 0u);
+  EXPECT_GT(drawnAtAll, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainRules,
+    ::testing::Values(ParticleRun{"spark", sparkLike()},
+                      withChanges("odd_room_short_lives", 7, 300.f, 0.05f, 0.04f, 0.f, 0.8f, -1.f),
+                      withChanges("no_end_size", 37, 50.f, 1.f, 0.9f, -1.f, 0.3f, 1.5f),
+                      withChanges("full_and_dying", 13, 1000.f, 0.1f, 0.1f, 2.f, 0.5f, 0.7f)),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct BadParticles {
   const char* what;
