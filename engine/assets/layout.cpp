@@ -1,13 +1,17 @@
 #include "engine/assets/layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/assets/kv_line.h"
 #include "engine/platform/log.h"
+#include "engine/render/text_rasterizer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/sprite.h"
@@ -221,13 +225,23 @@ bool keyValue(Prop p, std::string_view s, Timeline::Data::Key& key) {
 
 }  // namespace
 
-std::shared_ptr<const LayoutDoc> parseLayout(std::string_view text, std::string_view sourceName) {
+namespace {
+
+// The parse, with its failure line logged or, given `failure`, kept there (a parse off the main thread).
+std::shared_ptr<const LayoutDoc> parseText(std::string_view text, std::string_view sourceName, std::string* failure) {
   auto doc = std::make_shared<LayoutDoc>();
   std::shared_ptr<Timeline::Data> tl;
   int lineNo = 0;
   auto fail = [&](const std::string& why) -> std::shared_ptr<const LayoutDoc> {
-    logf(LogLevel::Error, "layout %.*s:%d: %s", static_cast<int>(sourceName.size()), sourceName.data(), lineNo,
-         why.c_str());
+    char where[32];
+    std::snprintf(where, sizeof where, ":%d: ", lineNo);
+    // As printf's %s would give them: the name up to a NUL byte.
+    std::string line = "layout " + std::string(sourceName.substr(0, sourceName.find('\0'))) + where + why;
+    if (failure != nullptr) {
+      *failure = std::move(line);
+    } else {
+      logf(LogLevel::Error, "%s", line.c_str());
+    }
     return nullptr;
   };
   if (text.empty()) return fail("empty file");
@@ -347,6 +361,12 @@ std::shared_ptr<const LayoutDoc> parseLayout(std::string_view text, std::string_
   return doc;
 }
 
+}  // namespace
+
+std::shared_ptr<const LayoutDoc> parseLayout(std::string_view text, std::string_view sourceName) {
+  return parseText(text, sourceName, nullptr);
+}
+
 namespace {
 
 void warnMissing(const char* what, const std::string& name) {
@@ -408,20 +428,59 @@ NodePtr buildNode(const LayoutDoc& doc, const NodeSpec& s) {
   return node;
 }
 
+// A layout read and parsed on the loader's worker, waiting for its first load on the main thread.
+struct BackgroundParse {
+  std::atomic<bool> done{false};
+  std::shared_ptr<const LayoutDoc> doc;
+  std::string failure;  // the line the parse would have logged
+};
+
 std::mutex gCacheMutex;
 std::map<std::string, std::shared_ptr<const LayoutDoc>, std::less<>> gCache;
+std::map<std::string, std::shared_ptr<BackgroundParse>, std::less<>> gBackground;
+
+std::string missingLine(std::string_view name) {
+  return "layout " + std::string(name.substr(0, name.find('\0'))) + ": missing or empty";
+}
+
+// The fonts of the layout's texts, opened ahead by the host.
+void prepareFonts(const LayoutDoc& doc, FontPreparer prepare) {
+  std::vector<std::pair<std::string_view, int>> done;
+  auto once = [&](std::string_view font, float size) {
+    const int px = std::max(1, static_cast<int>(std::lround(size)));  // as the renderers size a text
+    if (std::find(done.begin(), done.end(), std::make_pair(font, px)) != done.end()) return;
+    done.emplace_back(font, px);
+    prepare(font, px);
+  };
+  for (const NodeSpec& n : doc.nodes) {
+    if (n.kind == Kind::Text) once(n.font, n.size);
+    if (n.kind == Kind::Button && !n.title.empty()) once("", n.titleSize);
+  }
+}
 
 std::shared_ptr<const LayoutDoc> loadDoc(std::string_view name) {
+  std::shared_ptr<BackgroundParse> ahead;
   {
     std::lock_guard lock(gCacheMutex);
     if (auto it = gCache.find(name); it != gCache.end()) return it->second;
+    if (auto it = gBackground.find(name); it != gBackground.end()) {
+      ahead = std::move(it->second);
+      gBackground.erase(it);
+    }
   }
+  // The worker runs its jobs in order; one asked for long before is done, anything else is waited for.
+  if (ahead && !ahead->done.load(std::memory_order_acquire)) TextureCache::instance().waitForWorker();
   std::shared_ptr<const LayoutDoc> doc;
-  std::string text = FileUtils::instance().getContents(name, "r");
-  if (text.empty())
-    logf(LogLevel::Error, "layout %.*s: missing or empty", static_cast<int>(name.size()), name.data());
-  else
-    doc = parseLayout(text, name);
+  if (ahead && ahead->done.load(std::memory_order_acquire)) {
+    doc = std::move(ahead->doc);
+    if (!doc) logf(LogLevel::Error, "%s", ahead->failure.c_str());
+  } else {
+    std::string text = FileUtils::instance().getContents(name, "r");
+    if (text.empty())
+      logf(LogLevel::Error, "%s", missingLine(name).c_str());
+    else
+      doc = parseLayout(text, name);
+  }
   std::lock_guard lock(gCacheMutex);
   gCache.emplace(std::string(name), doc);
   return doc;
@@ -450,9 +509,45 @@ std::unique_ptr<Timeline> makeTimeline(const std::shared_ptr<const LayoutDoc>& d
 
 std::unique_ptr<Timeline> loadTimeline(std::string_view name) { return makeTimeline(loadDoc(name)); }
 
+void parseLayoutInBackground(std::string_view name) {
+  TextureCache& textures = TextureCache::instance();
+  if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
+  {
+    std::lock_guard lock(gCacheMutex);
+    if (gCache.find(name) != gCache.end() || gBackground.find(name) != gBackground.end()) return;
+  }
+  // The host's reader is called on the main thread only; a file of the folder is read on the worker.
+  FileUtils& files = FileUtils::instance();
+  std::string path, text;
+  if (files.getReader() != nullptr) {
+    text = files.getContents(name, "r");
+  } else {
+    path = files.fullPath(name);
+  }
+  auto parse = std::make_shared<BackgroundParse>();
+  auto task = [parse, name = std::string(name), path = std::move(path), text = std::move(text),
+               prepare = installedFontPreparer()]() mutable {
+    if (!path.empty()) {
+      const std::vector<std::uint8_t> bytes = readFileBytes(path);
+      text.assign(bytes.begin(), bytes.end());
+    }
+    if (text.empty()) {
+      parse->failure = missingLine(name);
+    } else {
+      parse->doc = parseText(text, name, &parse->failure);
+    }
+    parse->done.store(true, std::memory_order_release);
+    if (parse->doc && prepare != nullptr) prepareFonts(*parse->doc, prepare);
+  };
+  if (!textures.runOnWorker(std::move(task))) return;
+  std::lock_guard lock(gCacheMutex);
+  gBackground[std::string(name)] = std::move(parse);
+}
+
 void clearLayoutCache() {
   std::lock_guard lock(gCacheMutex);
   gCache.clear();
+  gBackground.clear();
 }
 
 // --- Timeline ---------------------------------------------------------------------------------------

@@ -16,6 +16,12 @@ namespace eng {
 // are cached by name (a failed name too: it is not re-read until clearLayoutCache()).
 NodePtr loadLayout(std::string_view name);
 
+// Reads and parses the layout file on the texture cache's worker, ahead of its first loadLayout or
+// loadTimeline, which then only builds (the same nodes, and a damaged file's same failure and log line, at
+// that call); the fonts of its texts are opened there too when the host installed a FontPreparer. Without a
+// worker (the deterministic mode), or for a file loaded already, it does nothing. clearLayoutCache forgets it.
+void parseLayoutInBackground(std::string_view name);
+
 // A parsed layout file: the node descriptions and the timeline, if any.
 struct LayoutDoc;
 // Parses a layout held in memory; null plus one log line naming `sourceName` and the line when malformed.
