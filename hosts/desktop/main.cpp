@@ -40,11 +40,13 @@
 #include "engine/platform/log.h"
 #include "engine/platform/services.h"
 #include "engine/platform/settings_store.h"
+#include "engine/render/text_rasterizer.h"
 #include "hosts/desktop/desktop_bridge.h"
 #include "hosts/desktop/sdl_alert.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/script_session.h"
 #include "hosts/desktop/sdl_renderer.h"
+#include "hosts/desktop/ttf_text.h"
 #include "hosts/desktop/window_display.h"
 
 #include "Classes/App/AppDelegate.h"
@@ -504,6 +506,8 @@ int main(int argc, char** argv) {
   // renderer, is converted to its form) while the video system starts and the window opens, instead of
   // from its first draw.
   if (opts.software) eng::installPicturePreparer(lumo::SdlRenderer::picturePreparer());
+  // The fonts of layouts parsed ahead are opened there too, with their glyphs, off the frames.
+  eng::installFontPreparer(&lumo::prepareFont);
   if (!opts.scripted() && opts.play.empty()) eng::TextureCache::instance().decodeAhead(StartGame::kLogoPicture);
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {

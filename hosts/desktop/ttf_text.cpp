@@ -3,20 +3,108 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "engine/platform/log.h"
 #include "hosts/desktop/sdl_renderer.h"
 
 namespace lumo {
 
+namespace {
+
+// SDL_ttf's start and stop and the opening and closing of a face change FreeType's one library, so they
+// are serialised across threads; each face is used by one thread at a time.
+std::mutex& libraryLock() {
+  static std::mutex m;
+  return m;
+}
+
+TTF_Font* openFont(const std::string& file, int size) {
+  std::lock_guard lock(libraryLock());
+  return TTF_OpenFont(file.c_str(), size);
+}
+
+// Fonts prepareFont opened, each until a TtfFonts takes it. Never destroyed: the loader's worker may still
+// prepare one while the process exits.
+struct FontStock {
+  struct Entry {
+    std::string name;
+    int size;
+    TTF_Font* font;  // null while it is being opened
+  };
+  std::mutex mutex;
+  std::vector<Entry> fonts;
+  bool started = false;  // its own SDL_ttf start, so its fonts outlive every TtfFonts (under libraryLock)
+
+  static FontStock& instance() {
+    static FontStock* stock = new FontStock;
+    return *stock;
+  }
+
+  TTF_Font* take(std::string_view name, int size) {
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(fonts.begin(), fonts.end(),
+                           [&](const Entry& e) { return e.font != nullptr && e.size == size && e.name == name; });
+    if (it == fonts.end()) return nullptr;
+    TTF_Font* font = it->font;
+    fonts.erase(it);
+    return font;
+  }
+};
+
+}  // namespace
+
+void prepareFont(std::string_view font, int size) {
+  if (size <= 0) return;
+  FontStock& stock = FontStock::instance();
+  {
+    std::lock_guard lock(stock.mutex);
+    for (const FontStock::Entry& e : stock.fonts)
+      if (e.size == size && e.name == font) return;
+    stock.fonts.push_back(FontStock::Entry{std::string(font), size, nullptr});
+  }
+  TTF_Font* opened = nullptr;
+  const std::string file = findFontFile(font);
+  if (!file.empty()) {
+    std::lock_guard lock(libraryLock());
+    if (!stock.started) stock.started = TTF_Init() == 0;
+    if (stock.started) opened = TTF_OpenFont(file.c_str(), size);
+  }
+  if (opened != nullptr) {
+    // SDL_ttf keeps each glyph it renders; a text of these characters then only places them.
+    char ascii[96];
+    for (int i = 0; i < 95; ++i) ascii[i] = static_cast<char>(' ' + i);
+    ascii[95] = '\0';
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(opened, ascii, SDL_Color{255, 255, 255, 255})) SDL_FreeSurface(s);
+  }
+  std::lock_guard lock(stock.mutex);
+  auto it = std::find_if(stock.fonts.begin(), stock.fonts.end(),
+                         [&](const FontStock::Entry& e) { return e.font == nullptr && e.size == size && e.name == font; });
+  if (opened == nullptr) {
+    stock.fonts.erase(it);  // its first text opens it (and says what is missing) as ever
+  } else {
+    it->font = opened;
+  }
+}
+
+std::size_t preparedFonts() {
+  FontStock& stock = FontStock::instance();
+  std::lock_guard lock(stock.mutex);
+  return static_cast<std::size_t>(std::count_if(stock.fonts.begin(), stock.fonts.end(),
+                                                [](const FontStock::Entry& e) { return e.font != nullptr; }));
+}
+
 TtfFonts::TtfFonts() {
+  std::lock_guard lock(libraryLock());
   ready_ = TTF_Init() == 0;
   if (!ready_) eng::logf(eng::LogLevel::Error, "text disabled: TTF_Init failed: %s", TTF_GetError());
   buffer_.reserve(128);
 }
 
 TtfFonts::~TtfFonts() {
+  std::lock_guard lock(libraryLock());
   for (Entry& f : fonts_) {
     if (f.font != nullptr) TTF_CloseFont(f.font);
   }
@@ -29,8 +117,11 @@ TTF_Font* TtfFonts::get(std::string_view font, int size) {
   for (Entry& f : fonts_) {
     if (f.size == size && f.name == font) return f.font;
   }
-  std::string file = findFontFile(font);
-  TTF_Font* opened = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
+  TTF_Font* opened = FontStock::instance().take(font, size);
+  if (opened == nullptr) {
+    const std::string file = findFontFile(font);
+    if (!file.empty()) opened = openFont(file, size);
+  }
   if (opened == nullptr && !missingLogged_) {
     missingLogged_ = true;
     eng::logf(eng::LogLevel::Warning,

@@ -1,6 +1,7 @@
 #pragma once
 // System-font text through SDL_ttf, shared by the SDL renderer and the GL ES renderer's text pictures, so
 // both measure and draw every text alike.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,8 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace lumo {
 
-// The fonts opened so far, by (name, size). SDL_ttf is initialised here if it is not yet.
+// The fonts opened so far, by (name, size). SDL_ttf is initialised here if it is not yet. A font that
+// prepareFont opened ahead is taken from there instead of being opened at its first text.
 class TtfFonts {
  public:
   TtfFonts();
@@ -45,5 +47,13 @@ class SdlTextRasterizer : public eng::TextRasterizer {
  private:
   TtfFonts fonts_;
 };
+
+// Opens `font` at `size` ahead of its first text and renders the printable ASCII characters once, so that
+// the first text in it costs what any later one does (opening a size and loading its glyphs is most of a
+// new text's cost). Safe on any thread (the loader's worker calls it through eng::installFontPreparer); the
+// next TtfFonts::get of that name and size takes the font. Does nothing for a font already prepared.
+void prepareFont(std::string_view font, int size);
+// Fonts prepared and not taken yet.
+std::size_t preparedFonts();
 
 }  // namespace lumo
