@@ -1,3 +1,4 @@
+#include <cstdio>
 // Drawing cost of every screen of the game with the software SDL renderer at 720 x 1280. The screens are
 // the moments of tests/visual/tour.sim (a new player's visit, from the logo to the lucky wheel): one
 // benchmark per `screenshot` line of it, named after the picture. Each run plays the tour in the scenario
@@ -32,10 +33,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/assets/layout.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
+#include "engine/render/text_rasterizer.h"
 #include "hosts/desktop/sdl_renderer.h"
+#include "hosts/desktop/ttf_text.h"
 #include "hosts/sim/sim.h"
 
 namespace {
@@ -56,6 +60,7 @@ void freshRunner() {
     gRandomSaved = true;
   }
   seed48(gRandomStart);
+  eng::clearLayoutCache();  // parsed when this run's logo shows, as in a new process
   sim::Options o;
   o.resourceDir = LUMO_RESOURCE_DIR;
   o.scriptPath.assign(1, '-');  // (assigning the literal trips a false -Wrestrict of g++ 12 once inlined)
@@ -71,9 +76,11 @@ struct DesktopLoading {
     cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
     cache.setDecodeOffMainThread(true);
     eng::installPicturePreparer(lumo::SdlRenderer::picturePreparer());
+    eng::installFontPreparer(&lumo::prepareFont);
   }
   ~DesktopLoading() {
     eng::installPicturePreparer(nullptr);
+    eng::installFontPreparer(nullptr);
     cache.setDecodeOffMainThread(false);
     cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
   }
@@ -135,6 +142,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
   const bool paced = std::getenv("LUMO_UNPACED_FRAMES") == nullptr;
   double worst = 0.0, arrivedWorst = 0.0, redrawn = 0.0, kept = 0.0;
   int arrived = 0, waiting = 0;
+  if (std::getenv("TRACE")) std::fprintf(stderr, "TIMED\n");
   for (auto _ : state) {
     const std::size_t picturesBefore = r.cachedTextures();
     const auto t0 = std::chrono::steady_clock::now();
@@ -143,6 +151,7 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
     state.SetIterationTime(took.count());
     const double ms = took.count() * 1e3;
+    if (std::getenv("TRACE")) std::fprintf(stderr, "FRAME %.3f\n", ms);
     worst = std::max(worst, ms);
     if (r.cachedTextures() > picturesBefore) {
       ++arrived;
