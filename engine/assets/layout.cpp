@@ -531,13 +531,16 @@ void parseLayoutInBackground(std::string_view name) {
       const std::vector<std::uint8_t> bytes = readFileBytes(path);
       text.assign(bytes.begin(), bytes.end());
     }
+    std::shared_ptr<const LayoutDoc> doc;
     if (text.empty()) {
       parse->failure = missingLine(name);
     } else {
-      parse->doc = parseText(text, name, &parse->failure);
+      doc = parseText(text, name, &parse->failure);
+      parse->doc = doc;
     }
+    // The load may take the parse from here on; the fonts are opened from this task's own reference.
     parse->done.store(true, std::memory_order_release);
-    if (parse->doc && prepare != nullptr) prepareFonts(*parse->doc, prepare);
+    if (doc && prepare != nullptr) prepareFonts(*doc, prepare);
   };
   if (!textures.runOnWorker(std::move(task))) return;
   std::lock_guard lock(gCacheMutex);
