@@ -47,6 +47,7 @@ ActionManager::ActionManager() {
 
 Action* ActionManager::add(Node* target, ActionPtr action, std::uint64_t frame) {
   if (!target || !action) return nullptr;
+  target->markRegistered(Node::kInActions);
   Action* raw = action.get();
   Entry e{target, std::move(action), false, frame};
   if (walking_)

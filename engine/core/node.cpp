@@ -34,9 +34,9 @@ Node::~Node() {
   // Anything still registered for this node must go before its address can be reused. Children purge
   // themselves when children_ is destroyed after this body.
   Director& d = Director::instance();
-  d.scheduler().unscheduleAll(this);
-  d.actions().purge(this);
-  d.input().removeListenersFor(this);
+  if (registered_ & kInScheduler) d.scheduler().unscheduleAll(this);
+  if (registered_ & kInActions) d.actions().purge(this);
+  if (registered_ & kInInput) d.input().removeListenersFor(this);
 }
 
 namespace {
@@ -374,9 +374,9 @@ bool Node::isVisibleInTree() const {
 
 void Node::cleanup() {
   Director& d = Director::instance();
-  d.scheduler().unscheduleAll(this);
-  d.actions().removeAll(this);
-  d.input().removeListenersFor(this);
+  if (registered_ & kInScheduler) d.scheduler().unscheduleAll(this);
+  if (registered_ & kInActions) d.actions().removeAll(this);
+  if (registered_ & kInInput) d.input().removeListenersFor(this);
   for (const NodePtr& c : children_) c->cleanup();
 }
 

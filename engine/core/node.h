@@ -211,6 +211,12 @@ class Node {
  private:
   friend class Director;  // cleans up a replaced scene
   friend class ChildList;
+  // The registries that hold a node's timers, actions and listeners mark it when it first gets one.
+  friend class Scheduler;
+  friend class ActionManager;
+  friend class InputDispatcher;
+  enum Registered : std::uint8_t { kInScheduler = 1, kInActions = 2, kInInput = 4 };
+  void markRegistered(Registered r) const { registered_ |= r; }
   // Marks the node as walked for its lifetime; the last one to end settles the children list.
   class WalkGuard {
    public:
@@ -241,6 +247,9 @@ class Node {
   mutable std::size_t sortedPrefix_ = 0;  // leading slots of ordered_ known to be in draw order
   mutable unsigned walkers_ = 0;     // walks of the children under way
   mutable std::size_t holes_ = 0;    // null slots in ordered_ left by removals during a walk
+  // Registries that ever held something of this node: only those are searched when it leaves (a star that
+  // bursts has actions, but never a timer or a listener).
+  mutable std::uint8_t registered_ = 0;
 
   int tag_ = kNoTag;
   std::string name_;

@@ -45,6 +45,7 @@ const Scheduler::Timer* Scheduler::find(const Node* target, std::string_view key
 void Scheduler::schedule(Node* target, std::string_view key, TimerFn fn, double interval, unsigned repeat,
                          double delay) {
   if (!target) return;
+  target->markRegistered(Node::kInScheduler);
   if (interval < 0.0) interval = 0.0;
   if (Timer* t = find(target, key)) {
     // Already running: only the interval changes; the accumulated time is kept.
@@ -88,6 +89,7 @@ void Scheduler::unscheduleAll(Node* target) {
 
 void Scheduler::scheduleUpdate(Node* target) {
   if (!target) return;
+  target->markRegistered(Node::kInScheduler);
   for (const UpdateEntry& u : updates_)
     if (!u.dead && u.target == target) return;
   updates_.push_back(UpdateEntry{target, false, currentFrame_});

@@ -54,6 +54,7 @@ bool drawnAfter(const Node* a, const Node* b) {
 
 ListenerId InputDispatcher::addTouchListener(Node* owner, TouchListener listener) {
   if (!owner) return 0;
+  owner->markRegistered(Node::kInInput);
   const ListenerId id = nextId_++;
   entries_.push_back(Entry{id, owner, 0, false, std::move(listener), {}, false});
   return id;
@@ -61,12 +62,14 @@ ListenerId InputDispatcher::addTouchListener(Node* owner, TouchListener listener
 
 ListenerId InputDispatcher::addFixedTouchListener(int priority, TouchListener listener, Node* owner) {
   if (priority == 0) priority = 1;  // 0 means "by draw order"; a fixed listener hears after the nodes
+  if (owner) owner->markRegistered(Node::kInInput);
   const ListenerId id = nextId_++;
   entries_.push_back(Entry{id, owner, priority, false, std::move(listener), {}, false});
   return id;
 }
 
 ListenerId InputDispatcher::addKeyListener(Node* owner, KeyListener listener) {
+  if (owner) owner->markRegistered(Node::kInInput);
   const ListenerId id = nextId_++;
   entries_.push_back(Entry{id, owner, 0, true, {}, std::move(listener), false});
   return id;
