@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/platform/log.h"
@@ -168,6 +171,308 @@ void syncDirectoryOf(const std::string& path) {
   }
 }
 
+// ---- The record file ----
+// A kept profile's sets reach the database through a file beside it, "<profile>-sets": the game's thread
+// appends one record per set (or per group) with one write(), which the system holds from then on, so the
+// set survives a killed process without waiting for SQLite's commit. The checkpointer applies the records
+// to the database in one transaction per batch and syncs it; the file starts over once everything in it is
+// in the synced database. A record:
+//   u32 size (of the whole record) | u64 number | u32 entries | entries | u32 CRC-32 of all before it
+// an entry: u8 type | u32 key length | key | int: i32, bool: u8, text: u32 length | bytes; all little-endian.
+// Numbers go up by one from record to record and across the records the database has taken in (its
+// applied_sets row holds the last); a record that is cut off, fails its checksum or breaks the numbering
+// ends what is read.
+constexpr const char* kSetsSuffix = "-sets";
+constexpr std::size_t kRecordHeader = 16, kRecordTrailer = 4;
+
+std::uint32_t crc32(const char* data, std::size_t n) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void putLe(std::string& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void setLe(std::string& out, std::size_t at, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint64_t getLe(const char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Builds one record in a buffer that is kept from record to record (no allocation once it is large enough).
+class RecordBuilder {
+ public:
+  void begin() {
+    buf_.assign(kRecordHeader, '\0');
+    count_ = 0;
+  }
+  void add(std::string_view key, const SettingValue& value) {
+    if (auto* i = std::get_if<int>(&value)) {
+      buf_.push_back(static_cast<char>(kInt));
+      putKey(key);
+      putLe(buf_, static_cast<std::uint32_t>(*i), 4);
+    } else if (auto* b = std::get_if<bool>(&value)) {
+      buf_.push_back(static_cast<char>(kBool));
+      putKey(key);
+      buf_.push_back(*b ? 1 : 0);
+    } else {
+      const auto& s = std::get<std::string>(value);
+      buf_.push_back(static_cast<char>(kText));
+      putKey(key);
+      putLe(buf_, s.size(), 4);
+      buf_.append(s);
+    }
+    ++count_;
+  }
+  bool empty() const { return count_ == 0; }
+  std::string_view finish(std::uint64_t number) {
+    setLe(buf_, 0, buf_.size() + kRecordTrailer, 4);
+    setLe(buf_, 4, number, 8);
+    setLe(buf_, 12, count_, 4);
+    putLe(buf_, crc32(buf_.data(), buf_.size()), 4);
+    return buf_;
+  }
+
+ private:
+  void putKey(std::string_view key) {
+    putLe(buf_, key.size(), 4);
+    buf_.append(key);
+  }
+  std::string buf_;
+  std::uint32_t count_ = 0;
+};
+
+// Calls fn(key, value) for each entry of a record's body, in order, while fn answers true; false when the
+// body does not decode or fn refused.
+template <class Fn>
+bool forEachEntry(std::string_view body, std::uint32_t count, Fn&& fn) {
+  std::size_t at = 0;
+  auto take = [&](std::size_t n, const char*& out) {
+    if (body.size() - at < n) return false;
+    out = body.data() + at;
+    at += n;
+    return true;
+  };
+  for (std::uint32_t e = 0; e < count; ++e) {
+    const char *type, *len, *key, *v;
+    if (!take(1, type) || !take(4, len)) return false;
+    const std::size_t keyLen = getLe(len, 4);
+    if (!take(keyLen, key)) return false;
+    SettingValue value;
+    switch (*type) {
+      case kInt:
+        if (!take(4, v)) return false;
+        value = static_cast<int>(static_cast<std::uint32_t>(getLe(v, 4)));
+        break;
+      case kBool:
+        if (!take(1, v)) return false;
+        value = *v != 0;
+        break;
+      case kText: {
+        if (!take(4, len)) return false;
+        const std::size_t textLen = getLe(len, 4);
+        if (!take(textLen, v)) return false;
+        value = std::string(v, textLen);
+        break;
+      }
+      default:
+        return false;
+    }
+    if (!fn(std::string_view(key, keyLen), value)) return false;
+  }
+  return at == body.size();
+}
+
+struct Record {
+  std::uint64_t number;
+  std::uint32_t count;
+  std::string_view body;  // the entries
+  std::size_t end;        // where the next record starts
+};
+
+// The record at `at`, when it is whole, its checksum holds and its entries decode.
+std::optional<Record> recordAt(std::string_view bytes, std::size_t at) {
+  if (at > bytes.size() || bytes.size() - at < kRecordHeader + kRecordTrailer) return std::nullopt;
+  const char* p = bytes.data() + at;
+  const std::size_t size = getLe(p, 4);
+  if (size < kRecordHeader + kRecordTrailer || size > bytes.size() - at) return std::nullopt;
+  if (getLe(p + size - kRecordTrailer, 4) != crc32(p, size - kRecordTrailer)) return std::nullopt;
+  Record r{getLe(p + 4, 8), static_cast<std::uint32_t>(getLe(p + 12, 4)),
+           std::string_view(p + kRecordHeader, size - kRecordHeader - kRecordTrailer), at + size};
+  if (!forEachEntry(r.body, r.count, [](std::string_view, const SettingValue&) { return true; })) return std::nullopt;
+  return r;
+}
+
+// Calls fn(key, value) for every entry of records laid back to back (each one whole: built here, or kept
+// by readRecords); false when one does not decode or fn refused.
+template <class Fn>
+bool forEachSet(std::string_view records, Fn&& fn) {
+  for (std::size_t at = 0; at < records.size();) {
+    auto r = recordAt(records, at);
+    if (!r || !forEachEntry(r->body, r->count, fn)) return false;
+    at = r->end;
+  }
+  return true;
+}
+
+// What a record file holds beyond a database that has taken in the records up to `applied`.
+struct PendingRecords {
+  std::string records;        // those not yet in the database, whole, in order
+  std::uint64_t last = 0;     // the number of the last of them (`applied` when there are none)
+  std::size_t trustedEnd = 0; // where the records that were read end
+  bool gap = false;           // a good record further on was skipped: records between are missing
+};
+
+PendingRecords pendingRecords(std::string_view bytes, std::uint64_t applied) {
+  PendingRecords out;
+  out.last = applied;
+  std::size_t at = 0;
+  while (auto r = recordAt(bytes, at)) {
+    if (r->number == out.last + 1) {
+      out.records.append(bytes.substr(at, r->end - at));
+      out.last = r->number;
+    } else if (r->number > out.last + 1) {
+      out.gap = true;
+      break;
+    } else if (!out.records.empty()) {
+      break;  // an older record after newer ones: left from before the file started over
+    }
+    at = r->end;  // older than the database: taken in already
+  }
+  out.trustedEnd = at;
+  return out;
+}
+
+std::string readWhole(int fd) {
+  std::string bytes;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return bytes;
+}
+
+bool writeWhole(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// The statements that write rows, prepared once on one connection: the game's (its own commits) or the
+// checkpointer's (the record file's batches).
+class RowWriter {
+ public:
+  explicit RowWriter(sqlite3* db) : db_(db) {}
+  ~RowWriter() {
+    for (sqlite3_stmt* st : {upsert_, update_, begin_, beginWriting_, commit_, mark_}) sqlite3_finalize(st);
+  }
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  bool prepare() {
+    return prep("INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)", upsert_) &&
+           prep("UPDATE settings SET type = ?2, value = ?3 WHERE key = ?1", update_) && prep("BEGIN", begin_) &&
+           prep("BEGIN IMMEDIATE", beginWriting_) && prep("COMMIT", commit_) &&
+           prep("INSERT OR REPLACE INTO applied_sets(id, seq) VALUES(0, ?1)", mark_);
+  }
+
+  // Writes one value; `known` tells that the key has a row already. Answers sqlite3_step's code.
+  int put(std::string_view key, const SettingValue& value, bool known) {
+    // A key that has a row already is updated in place: the row keeps its place in the key's index, so
+    // the commit writes one page instead of the two a replacing insert writes.
+    int rc = known ? write(update_, key, value) : SQLITE_DONE;
+    if (!known || (rc == SQLITE_DONE && sqlite3_changes(db_) == 0)) rc = write(upsert_, key, value);
+    return rc;
+  }
+  bool begin() { return step(begin_) == SQLITE_DONE; }
+  bool commit() { return step(commit_) == SQLITE_DONE; }
+  void rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  // Writes the sets of whole records laid back to back and marks the last record taken in, all in one
+  // transaction, so that a kill at any point leaves the database with all of them or none.
+  bool apply(std::string_view records, std::uint64_t last) {
+    if (step(beginWriting_) != SQLITE_DONE) return false;
+    bool ok = forEachSet(records, [&](std::string_view key, const SettingValue& value) {
+      return put(key, value, true) == SQLITE_DONE;
+    });
+    if (ok) {
+      sqlite3_reset(mark_);
+      sqlite3_bind_int64(mark_, 1, static_cast<sqlite3_int64>(last));
+      ok = step(mark_) == SQLITE_DONE && commit();
+    }
+    if (!ok) rollback();
+    return ok;
+  }
+
+ private:
+  bool prep(const char* sql, sqlite3_stmt*& st) {
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK;
+  }
+  // Runs one of the two writing statements (key ?1, type ?2, value ?3).
+  static int write(sqlite3_stmt* st, std::string_view key, const SettingValue& value) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (auto* i = std::get_if<int>(&value)) {
+      sqlite3_bind_int(st, 2, kInt);
+      sqlite3_bind_int64(st, 3, *i);
+    } else if (auto* b = std::get_if<bool>(&value)) {
+      sqlite3_bind_int(st, 2, kBool);
+      sqlite3_bind_int(st, 3, *b ? 1 : 0);
+    } else {
+      const auto& s = std::get<std::string>(value);
+      sqlite3_bind_int(st, 2, kText);
+      sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    return step(st);
+  }
+  static int step(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc;
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt *upsert_ = nullptr, *update_ = nullptr, *begin_ = nullptr, *beginWriting_ = nullptr,
+               *commit_ = nullptr, *mark_ = nullptr;
+};
+
+// The number of the last record the database has taken in (0 for a profile that never had any).
+std::uint64_t appliedRecords(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  std::uint64_t last = 0;
+  if (sqlite3_prepare_v2(db, "SELECT seq FROM applied_sets WHERE id = 0", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    last = static_cast<std::uint64_t>(sqlite3_column_int64(st, 0));
+  sqlite3_finalize(st);
+  return last;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
 // The checkpointer's own connection to the profile, or null.
 sqlite3* openCheckpointConnection(const std::string& path) {
   sqlite3* db = nullptr;
@@ -215,6 +520,10 @@ class Checkpointer {
   void logHolds(int) {}  // every change is folded in at once already
   void holdBack() {}
   void release() {}
+  // No record file without a thread to take its records in (see the threaded one).
+  void startFrom(std::uint64_t) {}
+  void append(std::string_view, std::uint64_t) {}
+  std::uint64_t durable() const { return 0; }
   void stop() {
     stopped_ = true;
     sqlite3_close(db_);
@@ -238,11 +547,35 @@ class Checkpointer {
 #else
 // Folds the log into the database and syncs both, on a thread of its own with its own connection: about
 // half a second after a change (so that a change survives a power cut within a second, while the frame
-// that made it never waits for a disk), and at once when asked (background, exit).
+// that made it never waits for a disk), and at once when asked (background, exit). With a record file, it
+// first writes the records handed over since the last time into the database, in one transaction.
 class Checkpointer {
  public:
   explicit Checkpointer(std::string path) : path_(std::move(path)) {}
   ~Checkpointer() { stop(); }
+
+  // The database has taken in the records up to `applied` (before any is handed over).
+  void startFrom(std::uint64_t applied) { durable_ = applied; }
+  // Hands over whole records, numbered up to `last`, to be written into the database. The buffers are
+  // swapped with the thread's, so that once both are large enough this allocates nothing.
+  void append(std::string_view records, std::uint64_t last) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.append(records);
+    pendingLast_ = last;
+    startLocked();
+    if (pending_.size() >= kUrgentBytes && !urgent_) {  // a burst: no need to gather for half a second
+      dirty_ = true;
+      urgent_ = true;
+      wake_.notify_one();
+      return;
+    }
+    if (dirty_) return;
+    dirty_ = true;
+    wake_.notify_one();
+  }
+  static constexpr std::size_t kUrgentBytes = 256 * 1024;
+  // The last record that is in the database, synced (it survives a power cut).
+  std::uint64_t durable() const { return durable_.load(std::memory_order_acquire); }
 
   void changed() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -307,6 +640,16 @@ class Checkpointer {
   void run() {
     sqlite3* db = openCheckpointConnection(path_);
     sqlite3* reader = db ? openCheckpointConnection(path_) : nullptr;
+    // A batch of records counts as taken in once it is synced: its commit syncs the log (FULL), and
+    // the record file may start over from then on.
+    std::optional<RowWriter> rows;
+    if (db) rows.emplace(db);
+    if (db && (!exec(db, "PRAGMA synchronous=FULL") || !rows->prepare())) {
+      rows.reset();
+      sqlite3_close(reader);
+      sqlite3_close(db);
+      db = reader = nullptr;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     pin_.db = reader;
     broken_ = db == nullptr;
@@ -322,19 +665,53 @@ class Checkpointer {
       urgent_ = false;
       const std::uint64_t ticket = requested_;
       inFold_ = !held_;  // held back: the game's connection is folding the log in itself
+      takeBatchLocked();
       lock.unlock();
+      const bool applied = applyBatch(*rows);
       if (inFold_) fold(db);
       folding_ = false;
       lock.lock();
+      settleBatchLocked(applied);
       inFold_ = false;
       done_ = ticket;
       finished_.notify_all();
     }
+    // Records still handed over go into the database before the store closes (its exit).
+    if (db && !pending_.empty()) {
+      takeBatchLocked();
+      lock.unlock();
+      const bool applied = applyBatch(*rows);
+      lock.lock();
+      settleBatchLocked(applied);
+    }
     pin_.release();
     pin_.db = nullptr;
     lock.unlock();
+    rows.reset();
     sqlite3_close(reader);
     sqlite3_close(db);
+  }
+
+  void takeBatchLocked() {
+    batch_.swap(pending_);
+    batchLast_ = pendingLast_;
+  }
+  // The batch's records in one transaction, synced before it counts as done: the game's thread starts
+  // the record file over once everything in it is durable here.
+  bool applyBatch(RowWriter& rows) {
+    if (batch_.empty()) return true;
+    return rows.apply(batch_, batchLast_);
+  }
+  void settleBatchLocked(bool applied) {
+    if (batch_.empty()) return;
+    if (applied) {
+      durable_.store(batchLast_, std::memory_order_release);
+    } else {  // kept for the next round, ahead of what came meanwhile
+      batch_.append(pending_);
+      pending_.swap(batch_);
+      dirty_ = true;
+    }
+    batch_.clear();
   }
 
   // A read transaction on a connection of its own. SQLite starts the log over at the first commit after the
@@ -381,68 +758,207 @@ class Checkpointer {
   bool held_ = false, inFold_ = false;
   LogPin pin_;  // used by the thread in a fold, and by holdBack while no fold runs
   std::uint64_t requested_ = 0, done_ = 0;
+  std::string pending_, batch_;  // records handed over, and those being written (the thread's own)
+  std::uint64_t pendingLast_ = 0, batchLast_ = 0;
+  std::atomic<std::uint64_t> durable_{0};
 };
 #endif
 
-// SQLite's persistent store. Journal choice: WAL with synchronous=NORMAL. Every set is one autocommit
-// transaction; its commit appends the changed page to the log with write() before sqlite3_step returns,
-// so the value is in the operating system's hands and survives a kill at any later moment; a commit cut
-// off midway is discarded on recovery by the log's frame checksums (no torn profile). The log is synced
-// by the checkpoints (the checkpointer's, about half a second after a change, and sync() at background
-// and exit), so a power cut loses at most the last second. A commit costs no fsync at all; a rollback
-// journal, or WAL with synchronous=FULL, costs one or more fsyncs per set on the frame that made it.
+// Opens a profile's record file and takes its lock, which a store keeps for its lifetime (never waiting
+// for it: another store that has it is running). Answers the descriptor, or -1 with the reason.
+enum class RecordFileState { Ours, Absent, Held, Unusable };
+
+bool sameFile(int fd, const std::string& path) {
+  struct stat mine{}, named{};
+  return ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+         mine.st_ino == named.st_ino;
+}
+
+int lockRecordFile(const std::string& profile, bool create, RecordFileState& state) {
+  const std::string file = profile + kSetsSuffix;
+  // Made with the database's own permissions, as SQLite makes its log.
+  struct stat db{};
+  const mode_t mode = ::stat(profile.c_str(), &db) == 0 ? (db.st_mode & 0777) : 0600;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), mode);
+    if (fd < 0) {
+      state = errno == ENOENT ? RecordFileState::Absent : RecordFileState::Unusable;
+      return -1;
+    }
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool same = sameFile(fd, file);
+    if (locked && same) {
+      state = RecordFileState::Ours;
+      return fd;
+    }
+    ::close(fd);
+    if (same) {
+      state = RecordFileState::Held;
+      return -1;
+    }
+    // Its owner removed it while closing (or it was replaced): the file there now is the one to take.
+  }
+  state = RecordFileState::Unusable;
+  return -1;
+}
+
+void applyToValues(std::string_view records, ValueMap& values) {
+  forEachSet(records, [&](std::string_view key, const SettingValue& value) {
+    auto it = values.find(key);
+    if (it == values.end())
+      values.emplace(std::string(key), value);
+    else
+      it->second = value;
+    return true;
+  });
+}
+
+bool loadRows(sqlite3* db, ValueMap& values);
+
+// The values of a profile whose record file another store owns (or that is only read): the database's
+// rows and the records beyond them, read within one read transaction of the database so that the two fit.
+// The owner starts its file over only after the database took it in, so a file that starts past the rows
+// read was started over meanwhile, and the reading is done again.
+bool loadWithRecords(sqlite3* db, const std::string& recordFile, ValueMap& values) {
+  for (int attempt = 0;; ++attempt) {
+    ValueMap rows;
+    const bool inTransaction = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = loadRows(db, rows);
+    const std::uint64_t applied = ok ? appliedRecords(db) : 0;
+    std::string bytes;
+    if (ok) {
+      const int fd = ::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        bytes = readWhole(fd);
+        ::close(fd);
+      }
+    }
+    if (inTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!ok) return false;
+    PendingRecords pending = pendingRecords(bytes, applied);
+    if (pending.gap && attempt < 5) continue;
+    applyToValues(pending.records, rows);
+    values = std::move(rows);
+    return true;
+  }
+}
+
+// SQLite's persistent store. Journal choice: WAL with synchronous=NORMAL.
+//
+// A kept profile's sets go to its record file (above), one write() each, which is all a set costs the
+// game's thread; the checkpointer writes them into the database about half a second later, or at once
+// when asked, and syncs them. A record is whole or absent after a kill (its checksum), so a group, one
+// record, is kept whole or not at all.
+//
+// Without the record file (a scratch profile, a build without threads, or a profile whose record file
+// another store has) every set is one autocommit transaction; its commit appends the changed page to the
+// log with write() before sqlite3_step returns, so the value is in the operating system's hands and
+// survives a kill at any later moment; a commit cut off midway is discarded on recovery by the log's frame
+// checksums (no torn profile). The log is synced by the checkpoints (the checkpointer's, about half a
+// second after a change, and sync() at background and exit), so a power cut loses at most the last
+// second. A commit costs no fsync at all; a rollback journal, or WAL with synchronous=FULL, costs one or
+// more fsyncs per set on the frame that made it.
 class SqliteStore : public MapStore {
  public:
   SqliteStore(sqlite3* db, std::string path, Log* log)
-      : db_(db), path_(std::move(path)), log_(log), checkpointer_(path_) {}
+      : db_(db), path_(std::move(path)), log_(log), checkpointer_(path_) {
+    rows_.emplace(db_);
+  }
   // A profile that only has to outlive a killed process (one the runner deletes at its end) skips every
   // sync: no checkpointer, and the commits are handed to the system just the same.
   void setProcessOnly() { processOnly_ = true; }
-  // A kept profile leaves checkpoints to the checkpointer: SQLite's own one, at 1000 pages, would run on the
-  // game's connection inside a commit (a copy and two syncs in one frame). This hook takes its place.
+  // A kept profile that commits its own sets leaves checkpoints to the checkpointer: SQLite's own one, at
+  // 1000 pages, would run on the game's connection inside a commit (a copy and two syncs in one frame).
+  // This hook takes its place.
   void watchLog() { sqlite3_wal_hook(db_, &SqliteStore::committed, this); }
   ~SqliteStore() override {
-    checkpointer_.stop();  // its connection closes first, so that ours is the last and removes the log
     while (groupDepth_ > 0) endGroup();
-    sqlite3_finalize(upsert_);
-    sqlite3_finalize(update_);
-    sqlite3_finalize(begin_);
-    sqlite3_finalize(commit_);
+    checkpointer_.stop();  // takes in the records handed over; its connection closes first, so that ours
+                           // is the last and removes the log
+    closeRecordFile();
+    rows_.reset();
     sqlite3_close(db_);  // checkpoints the log into the database, syncs it and removes the log
   }
 
-  bool prepare() {
-    return sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
-                              -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(db_, "UPDATE settings SET type = ?2, value = ?3 WHERE key = ?1", -1,
-                              SQLITE_PREPARE_PERSISTENT, &update_, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(db_, "BEGIN", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit_, nullptr) == SQLITE_OK;
+  bool prepare() { return rows_->prepare(); }
+
+  // Loads every row into memory; false when the table's contents cannot be read.
+  bool load();
+
+  // Takes the profile's record file when no other store has it: a kept profile's sets go there from now
+  // on, a scratch profile's are committed directly. Records a killed run left are read first (a cut-off or
+  // damaged last record is dropped) and count at once; they reach the database as any others (a scratch
+  // profile: now, and the file goes). Answers whether sets go to the record file.
+  bool takeRecordFile() {
+#if LUMO_NO_THREADS
+    return false;  // nothing would take the records in
+#else
+    const std::string file = path_ + kSetsSuffix;
+    RecordFileState state = RecordFileState::Absent;
+    const int fd = lockRecordFile(path_, !processOnly_, state);
+    if (state == RecordFileState::Absent) return false;
+    if (fd < 0) {  // another store's: its records count for reading, this store commits its own sets
+      ValueMap values;
+      if (loadWithRecords(db_, file, values)) values_ = std::move(values);
+      return false;
+    }
+    const std::uint64_t applied = appliedRecords(db_);
+    const std::string bytes = readWhole(fd);
+    PendingRecords pending = pendingRecords(bytes, applied);
+    applyToValues(pending.records, values_);
+    if (processOnly_) {
+      if (pending.records.empty() || rows_->apply(pending.records, pending.last)) {
+        if (sameFile(fd, file)) ::unlink(file.c_str());
+      }
+      ::close(fd);
+      return false;
+    }
+    // Sets are written after the records read; whatever lies beyond them goes for good first (a power cut
+    // can leave a later record whole behind a damaged one, which must never follow a new record).
+    const std::size_t keep = pending.records.empty() ? 0 : pending.trustedEnd;
+    if (bytes.size() > keep && (::ftruncate(fd, static_cast<off_t>(keep)) != 0 || ::fdatasync(fd) != 0)) {
+      ::close(fd);
+      return false;
+    }
+    setsFd_ = fd;
+    journaling_ = true;
+    writeAt_ = static_cast<off_t>(keep);
+    lastRecord_ = pending.last;
+    checkpointer_.startFrom(applied);
+    if (!pending.records.empty()) checkpointer_.append(pending.records, pending.last);
+    return true;
+#endif
   }
 
-  // A group is one transaction: its sets go to the log together, at its commit.
+  // A group is one record, or one transaction: its sets go to the file or the log together, at its end.
   void beginGroup() override {
     if (groupDepth_++ > 0) return;
-    groupOpen_ = step(begin_) == SQLITE_DONE;
+    if (journaling_) {
+      record_.begin();
+      return;
+    }
+    groupOpen_ = rows_->begin();
     groupChanged_ = false;
   }
   void endGroup() override {
-    if (groupDepth_ == 0 || --groupDepth_ > 0 || !groupOpen_) return;
+    if (groupDepth_ == 0 || --groupDepth_ > 0) return;
+    if (journaling_) {
+      if (!record_.empty() && !writeRecord()) keptAll_ = false;
+      return;
+    }
+    if (!groupOpen_) return;
     groupOpen_ = false;
-    if (step(commit_) != SQLITE_DONE) {
+    if (!rows_->commit()) {
       warn(log_, "settings: could not keep the last changes in %s (%s); they may be lost at exit.", path_.c_str(),
            sqlite3_errmsg(db_));
-      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      rows_->rollback();
       keptAll_ = false;
       return;
     }
     if (groupChanged_ && !processOnly_) checkpointer_.changed();
   }
 
-  // Loads every row into memory; false when the table's contents cannot be read.
-  bool load();
-
-  // Sets are committed already and the checkpointer has been told; nothing waits for a disk here.
+  // Sets are in the system's hands already and the checkpointer has been told; nothing waits for a disk.
   void flush() override {}
   void sync() override {
     if (!processOnly_) checkpointer_.now();
@@ -450,10 +966,12 @@ class SqliteStore : public MapStore {
 
  protected:
   bool persist(std::string_view key, const SettingValue& value, bool known) override {
-    // A key that has a row already is updated in place: the row keeps its place in the key's index, so
-    // the commit writes one page instead of the two a replacing insert writes.
-    int rc = known ? write(update_, key, value) : SQLITE_DONE;
-    if (!known || (rc == SQLITE_DONE && sqlite3_changes(db_) == 0)) rc = write(upsert_, key, value);
+    if (journaling_) {
+      if (groupDepth_ == 0) record_.begin();
+      record_.add(key, value);
+      return groupDepth_ > 0 || writeRecord();
+    }
+    const int rc = rows_->put(key, value, known);
     if (rc != SQLITE_DONE) {
       // The value stays in memory for this run; say so once per failing stretch, not on every set.
       if (!failing_)
@@ -474,6 +992,63 @@ class SqliteStore : public MapStore {
   }
 
  private:
+  // Appends the record being built to the file and hands it to the checkpointer. The file starts over
+  // whenever everything in it is in the synced database; what is left further on is older and is never
+  // read again (a reading stops at the first record that does not follow).
+  bool writeRecord() {
+    if (checkpointer_.durable() != lastRecord_ && writeAt_ >= kRestartBytes && !outrun_) {
+      // A long burst outran the checkpointer: caught up once, the file stays bounded. Should the database
+      // take nothing in (locked by another program, a full disk), the file grows instead of every set
+      // waiting, until the database takes everything in again.
+      checkpointer_.now();
+      outrun_ = checkpointer_.durable() != lastRecord_;
+    }
+    if (checkpointer_.durable() == lastRecord_) {
+      writeAt_ = 0;
+      outrun_ = false;
+    }
+    const std::string_view record = record_.finish(lastRecord_ + 1);
+    if (writeWhole(setsFd_, record, writeAt_)) {
+      writeAt_ += static_cast<off_t>(record.size());
+      ++lastRecord_;
+      checkpointer_.append(record, lastRecord_);
+      failing_ = false;
+      return true;
+    }
+    const int err = errno;
+    // The file cannot take it (a full disk): once everything handed over is in the database, the sets are
+    // committed there directly from now on, this one first.
+    checkpointer_.now();
+    if (checkpointer_.durable() == lastRecord_ && ::ftruncate(setsFd_, 0) == 0) {
+      journaling_ = false;  // the file stays open, and locked, until the close removes it
+      watchLog();
+      warn(log_, "settings: could not write to %s%s (%s); changes go to the profile directly from now on.",
+           path_.c_str(), kSetsSuffix, std::strerror(err));
+      const bool ok = rows_->begin() && forEachSet(record, [&](std::string_view key, const SettingValue& value) {
+                        return rows_->put(key, value, true) == SQLITE_DONE;
+                      }) && rows_->commit();
+      if (!ok) rows_->rollback();
+      checkpointer_.changed();
+      return ok;
+    }
+    if (!failing_)
+      warn(log_, "settings: could not write to %s%s (%s); values changed from now on may be lost at exit. "
+                 "Check the free disk space and the file's permissions.",
+           path_.c_str(), kSetsSuffix, std::strerror(err));
+    failing_ = true;
+    return false;
+  }
+  static constexpr off_t kRestartBytes = 1 << 20;
+
+  // At the close: once everything in it is in the synced database, the record file goes.
+  void closeRecordFile() {
+    if (setsFd_ < 0) return;
+    const std::string file = path_ + kSetsSuffix;
+    if (checkpointer_.durable() == lastRecord_ && sameFile(setsFd_, file)) ::unlink(file.c_str());
+    ::close(setsFd_);  // and with it the lock
+    setsFd_ = -1;
+  }
+
   static int committed(void* self, sqlite3* db, const char*, int pages) {
     Checkpointer& checkpointer = static_cast<SqliteStore*>(self)->checkpointer_;
     if (pages < kOwnFoldPages) {
@@ -490,34 +1065,8 @@ class SqliteStore : public MapStore {
   }
   static constexpr int kOwnFoldPages = 4000;
 
-  // Runs one of the two writing statements (key ?1, type ?2, value ?3); answers sqlite3_step's code.
-  static int write(sqlite3_stmt* st, std::string_view key, const SettingValue& value) {
-    sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (auto* i = std::get_if<int>(&value)) {
-      sqlite3_bind_int(st, 2, kInt);
-      sqlite3_bind_int64(st, 3, *i);
-    } else if (auto* b = std::get_if<bool>(&value)) {
-      sqlite3_bind_int(st, 2, kBool);
-      sqlite3_bind_int(st, 3, *b ? 1 : 0);
-    } else {
-      const auto& s = std::get<std::string>(value);
-      sqlite3_bind_int(st, 2, kText);
-      sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    return step(st);
-  }
-  static int step(sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    return rc;
-  }
-
   sqlite3* db_;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
-  sqlite3_stmt* begin_ = nullptr;
-  sqlite3_stmt* commit_ = nullptr;
+  std::optional<RowWriter> rows_;
   int groupDepth_ = 0;
   bool groupOpen_ = false;     // the group's transaction has begun
   bool groupChanged_ = false;  // a set of the open group was written
@@ -525,13 +1074,19 @@ class SqliteStore : public MapStore {
   Log* log_;
   bool failing_ = false;
   bool processOnly_ = false;
+  // The record file when this store has it: its descriptor (holding the lock), whether sets go there,
+  // where the next record goes, and the number of the last record written.
+  int setsFd_ = -1;
+  bool journaling_ = false;
+  off_t writeAt_ = 0;
+  std::uint64_t lastRecord_ = 0;
+  bool outrun_ = false;  // waited for the checkpointer at the file's bound, and it did not catch up
+  RecordBuilder record_;
   Checkpointer checkpointer_;
 };
 
-bool loadRows(sqlite3* db, ValueMap& values);
 bool SqliteStore::load() { return loadRows(db_, values_); }
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // The game's connection waits for a lock held elsewhere (the checkpointer starting a new log holds the write
 // lock for one sync of its header) in steps of a tenth of a millisecond, not SQLite's default of a
@@ -681,26 +1236,28 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
     return r;
   }
   auto store = std::make_unique<SqliteStore>(db, path, log);  // owns db from here on
-  if (processOnly)
-    store->setProcessOnly();
-  else
-    store->watchLog();
+  if (processOnly) store->setProcessOnly();
   // A scratch profile waits for no disk, not even while a new file switches to the log: its sync level
   // goes first. (A kept profile switches at full sync, then commits at NORMAL.)
   const char* journal = "PRAGMA journal_mode=WAL";
   const char* sync = processOnly ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL";
   if (!exec(db, processOnly ? sync : journal) || !exec(db, processOnly ? journal : sync) ||
       !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-                "value)") ||
+                "value); CREATE TABLE IF NOT EXISTS applied_sets(id INTEGER PRIMARY KEY, seq INTEGER NOT NULL)") ||
       !store->prepare() || !store->load()) {
     why = sqlite3_errmsg(db);
     OpenResult r = classify(sqlite3_extended_errcode(db));
     store.reset();
     return r;
   }
-  // The log's header is written and synced now, at the opening, not by the first set (in some frame of play).
-  // Should this fail, that set does it, as it would have anyway.
-  if (!processOnly) restartLog(db);
+  if (store->takeRecordFile() || processOnly) {
+    out = std::move(store);
+    return OpenResult::Ok;
+  }
+  // The game's connection commits: the log's header is written and synced now, at the opening, not by the
+  // first set (in some frame of play). Should this fail, that set does it, as it would have anyway.
+  store->watchLog();
+  restartLog(db);
   out = std::move(store);
   return OpenResult::Ok;
 }
@@ -733,7 +1290,7 @@ OpenResult readOnly(const std::string& path, ValueMap& values, std::string& why)
       ValueMap rows;
       last = checkBeforeUse(db, why);
       if (last == OpenResult::Ok) {
-        if (loadRows(db, rows)) {
+        if (loadWithRecords(db, path + kSetsSuffix, rows)) {
           sqlite3_close(db);
           values = std::move(rows);
           return OpenResult::Ok;
@@ -781,9 +1338,9 @@ std::string moveAsideDamaged(const std::string& path, int* error) {
       if (error) *error = err;
       return {};
     }
-    // The log and its index belong to the damaged copy: a stale log must never be replayed into the
-    // fresh database.
-    for (const char* suffix : {"-wal", "-journal"}) {
+    // The log, the record file and the log's index belong to the damaged copy: a stale log or record
+    // must never be replayed into the fresh database.
+    for (const char* suffix : {"-wal", "-journal", kSetsSuffix}) {
       std::string side = path + suffix;
       if (fileExists(side)) renameNoReplace(side, target + suffix);
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -16,8 +17,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/log.h"
 #include "tests/platform/temp_dir.h"
@@ -158,10 +162,148 @@ TEST(SettingsStore, ReadsNeverTouchTheDiskAfterTheFirstLoad) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// A child writes in a loop and reports each set after it returned; it is killed at a random moment. Every
-// reported value must be read back afterwards, the file must pass the integrity check, and nothing may be
-// moved aside.
-void everyReturnedSetSurvivesAKill(eng::ProfileDurability durability) {
+// While it lives, every file SQLite opens goes through a VFS that counts the syncs asked for on each thread
+// (the default one does the work), and that can kill the process at the n-th write or sync of any thread.
+class CountingSyncs {
+ public:
+  CountingSyncs() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "lumo-test-counting-syncs";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountingSyncs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  static int onThisThread() { return syncs_; }
+  // The process dies, as by a kill from outside, just before its n-th write or sync from now (n > 0).
+  static void killAtOperation(int n) { untilKill_ = n; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* mine = reinterpret_cast<File*>(f);
+    mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
+    auto* self = reinterpret_cast<CountingSyncs*>(reinterpret_cast<char*>(vfs) - offsetof(CountingSyncs, vfs_));
+    const int rc = self->real_->xOpen(self->real_, name, mine->real, flags, outFlags);
+    mine->base.pMethods = mine->real->pMethods ? &kMethods : nullptr;
+    return rc;
+  }
+  static void maybeDie() {
+    if (untilKill_.load() > 0 && untilKill_.fetch_sub(1) == 1) raise(SIGKILL);
+  }
+  static inline thread_local int syncs_ = 0;
+  static inline std::atomic<int> untilKill_{0};
+  static const sqlite3_io_methods kMethods;
+  sqlite3_vfs* real_ = nullptr;
+  sqlite3_vfs vfs_{};
+};
+
+const sqlite3_io_methods CountingSyncs::kMethods = {
+    3,
+    [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      maybeDie();
+      return real(f)->pMethods->xWrite(real(f), b, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
+    [](sqlite3_file* f, int flags) {
+      maybeDie();
+      ++syncs_;
+      return real(f)->pMethods->xSync(real(f), flags);
+    },
+    [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
+    [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+    [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+    [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+    [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+    [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+    [](sqlite3_file* f, int i, int size, int extend, void volatile** p) {
+      return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
+    },
+    [](sqlite3_file* f, int at, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), at, n, flags); },
+    [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+    [](sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+};
+
+// A child that writes to the profile in a loop, reporting each write after it returned, dies in one of two
+// ways: killed from outside after a random pause (a set in flight, most likely), or by its own hand at the
+// n-th write or sync the database files see, which lands in the opening, in the writing of a batch of
+// records into the database (while the game's thread goes on setting) or in the checkpoint after it.
+// Answers the lines the child reported before it died. kDiesByItself: the body ends the child itself.
+constexpr int kDiesByItself = -1;
+using ChildBody = std::function<void(eng::SettingsStore&, const std::function<void(const std::string&)>& report)>;
+
+std::vector<std::string> runUntilKilled(const std::string& path, eng::ProfileDurability durability,
+                                        int killAtOperation, std::minstd_rand& rng, const ChildBody& body) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    alarm(20);  // a child that never dies fails the test instead of hanging it
+    std::unique_ptr<CountingSyncs> watch;
+    if (killAtOperation > 0) {
+      watch = std::make_unique<CountingSyncs>();
+      CountingSyncs::killAtOperation(killAtOperation);
+    }
+    eng::RecordingLog quiet;
+    auto store = eng::openSqliteSettingsStore(path, &quiet, durability);
+    body(*store, [&](const std::string& line) {
+      const std::string text = line + "\n";
+      if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+    });
+    _exit(3);  // the body never ends
+  }
+  close(fds[1]);
+  FILE* in = fdopen(fds[0], "r");
+  std::vector<std::string> lines;
+  char buf[256];
+  auto readLine = [&] {
+    if (!std::fgets(buf, sizeof buf, in)) return false;
+    lines.emplace_back(buf, std::strcspn(buf, "\n"));
+    return true;
+  };
+  if (killAtOperation == 0) {
+    EXPECT_TRUE(readLine()) << "the child never wrote";  // then killed from outside
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
+    kill(child, SIGKILL);
+  }
+  while (readLine()) {
+  }  // everything sent before it died
+  fclose(in);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  return lines;
+}
+
+// The deaths of a kill test's rounds: from outside, and at the n-th disk operation for a spread of n
+// (small ones die in the opening, which takes in the records the previous round left).
+std::vector<int> killPoints(int fromOutside, std::minstd_rand& rng) {
+  std::vector<int> points(static_cast<std::size_t>(fromOutside), 0);
+  for (int n : {1, 2, 3, 5, 8, 13, 21}) points.push_back(n);
+  for (int i = 0; i < 8; ++i) points.push_back(std::uniform_int_distribution<int>(22, 400)(rng));
+  std::shuffle(points.begin(), points.end(), rng);
+  return points;
+}
+
+// Every reported value must be read back after each death, the file must pass the integrity check, and
+// nothing may be moved aside. With `second`, two stores on the one profile write turns about (the second
+// commits its own sets, as the first has the record file), each to its own keys.
+void everyReturnedSetSurvivesAKill(eng::ProfileDurability durability, bool second = false) {
   TempDir dir;
   std::string path = dir.file("profile.db");
   constexpr int kKeys = 24;
@@ -178,53 +320,37 @@ void everyReturnedSetSurvivesAKill(eng::ProfileDurability durability) {
   std::map<int, long> lastReported;  // key -> sequence of its last reported write
   std::map<int, bool> reportedThisRound;
   std::minstd_rand rng(20261231);
-
-  for (int round = 0; round < 20; ++round) {
-    const long start = round * 1000008L;  // a multiple of kKeys: round r writes key k at start + k first
+  const std::vector<int> deaths = killPoints(12, rng);
+  for (std::size_t round = 0; round < deaths.size(); ++round) {
+    const long start = static_cast<long>(round) * 1000008L;  // a multiple of kKeys: key k first at start + k
     reportedThisRound.clear();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
+    auto lines = runUntilKilled(path, durability, deaths[round], rng, [&](eng::SettingsStore& store, auto& report) {
+      std::unique_ptr<eng::SettingsStore> other;
       eng::RecordingLog quiet;
-      auto store = eng::openSqliteSettingsStore(path, &quiet, durability);
+      if (second) other = eng::openSqliteSettingsStore(path, &quiet, durability);
       for (long n = start;; ++n) {
-        int k = static_cast<int>(n % kKeys);
-        put(*store, keyOf(k), valueOf(k, n));
-        char line[64];
-        int len = std::snprintf(line, sizeof line, "%d %ld\n", k, n);
-        if (write(fds[1], line, static_cast<std::size_t>(len)) != len) _exit(1);
+        const int k = static_cast<int>(n % kKeys);
+        put(other && k % 2 == 1 ? *other : store, keyOf(k), valueOf(k, n));
+        report(std::to_string(k) + " " + std::to_string(n));
       }
-    }
-    close(fds[1]);
-    FILE* in = fdopen(fds[0], "r");
-    ASSERT_NE(in, nullptr);
-    int k;
-    long n;
-    ASSERT_EQ(std::fscanf(in, "%d %ld", &k, &n), 2) << "the child never wrote";
-    lastReported[k] = n;
-    reportedThisRound[k] = true;
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    while (std::fscanf(in, "%d %ld", &k, &n) == 2) {
+    });
+    for (const std::string& line : lines) {
+      int k = 0;
+      long n = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d %ld", &k, &n), 2) << line;
       lastReported[k] = n;
       reportedThisRound[k] = true;
-    }  // everything sent before the kill
-    fclose(in);
+    }
 
     eng::RecordingLog log;
     auto store = eng::openSqliteSettingsStore(path, &log);
     EXPECT_TRUE(log.take().empty()) << "round " << round;
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+    auto entries = store->entries();
     for (auto& [key, seq] : lastReported) {
-      SCOPED_TRACE("round " + std::to_string(round) + " key " + std::to_string(key));
+      SCOPED_TRACE("round " + std::to_string(round) + " (death " + std::to_string(deaths[round]) + ") key " +
+                   std::to_string(key));
       // The set that was in flight (or had returned but not yet been reported) may have landed too.
-      auto entries = store->entries();
       auto it = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.key == keyOf(key); });
       ASSERT_NE(it, entries.end());
       long following = reportedThisRound[key] ? seq + kKeys : start + key;
@@ -254,9 +380,14 @@ TEST(SettingsStoreDurability, EveryReturnedSetOfAScratchProfileSurvivesAKill) {
   everyReturnedSetSurvivesAKill(eng::ProfileDurability::ProcessOnly);
 }
 
+// A second store on a profile (another copy of the game) never writes into the first one's record file.
+TEST(SettingsStoreDurability, EveryReturnedSetOfTwoStoresOnOneProfileSurvivesAKill) {
+  everyReturnedSetSurvivesAKill(eng::ProfileDurability::PowerLoss, true);
+}
+
 // A child changes a few keys together in groups (each group writes its number to every key, in nested
-// groups) and reports each group after it ended; it is killed at a random moment. Every key must then hold
-// the same group's number: the last reported one or the one in flight, never a mix.
+// groups) and reports each group after it ended. Every key must then hold the same group's number: the
+// last reported one or the one in flight, never a mix.
 TEST(SettingsStoreDurability, AGroupOfSetsSurvivesAKillWholeOrNotAtAll) {
   TempDir dir;
   const std::string path = dir.file("profile.db");
@@ -264,52 +395,169 @@ TEST(SettingsStoreDurability, AGroupOfSetsSurvivesAKillWholeOrNotAtAll) {
   auto keyOf = [](int k) { return "group_key" + std::to_string(k); };
   std::minstd_rand rng(20261224);
   long reported = -1;
-  for (int round = 0; round < 12; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+  const std::vector<int> deaths = killPoints(8, rng);
+  for (std::size_t round = 0; round < deaths.size(); ++round) {
     const long start = reported + 1;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      eng::RecordingLog quiet;
-      auto store = eng::openSqliteSettingsStore(path, &quiet);
-      for (long g = start;; ++g) {
-        {
-          eng::SettingsGroup outer(*store);
-          for (int k = 0; k < kKeys / 2; ++k) store->setInt(keyOf(k), static_cast<int>(g));
-          eng::SettingsGroup inner(*store);
-          for (int k = kKeys / 2; k < kKeys; ++k) store->setInt(keyOf(k), static_cast<int>(g));
-          if (store->getInt(keyOf(kKeys - 1)) != g) _exit(2);  // reads see the group's sets at once
-        }
-        char line[32];
-        const int len = std::snprintf(line, sizeof line, "%ld\n", g);
-        if (write(fds[1], line, static_cast<std::size_t>(len)) != len) _exit(1);
-      }
-    }
-    close(fds[1]);
-    FILE* in = fdopen(fds[0], "r");
-    ASSERT_NE(in, nullptr);
-    long g = 0;
-    ASSERT_EQ(std::fscanf(in, "%ld", &g), 1) << "the child never wrote";
-    reported = g;
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    while (std::fscanf(in, "%ld", &g) == 1) reported = g;
-    fclose(in);
+    auto lines = runUntilKilled(path, eng::ProfileDurability::PowerLoss, deaths[round], rng,
+                                [&](eng::SettingsStore& store, auto& report) {
+                                  for (long g = start;; ++g) {
+                                    {
+                                      eng::SettingsGroup outer(store);
+                                      for (int k = 0; k < kKeys / 2; ++k) store.setInt(keyOf(k), static_cast<int>(g));
+                                      // A long text makes the batches large, so that they are written often.
+                                      store.setText("group_text", std::string(static_cast<std::size_t>(g % 900), 'g'));
+                                      eng::SettingsGroup inner(store);
+                                      for (int k = kKeys / 2; k < kKeys; ++k) store.setInt(keyOf(k), static_cast<int>(g));
+                                      if (store.getInt(keyOf(kKeys - 1)) != g) _exit(2);  // reads see them at once
+                                    }
+                                    report(std::to_string(g));
+                                  }
+                                });
+    if (!lines.empty()) reported = std::stol(lines.back());
 
     eng::RecordingLog log;
     auto store = eng::openSqliteSettingsStore(path, &log);
     EXPECT_TRUE(log.take().empty()) << "round " << round;
+    SCOPED_TRACE("round " + std::to_string(round) + " (death " + std::to_string(deaths[round]) + ")");
     const int first = store->getInt(keyOf(0), -1);
-    EXPECT_TRUE(first == reported || first == reported + 1) << "round " << round << ": " << first << " after "
-                                                            << reported;
-    for (int k = 1; k < kKeys; ++k) EXPECT_EQ(store->getInt(keyOf(k), -1), first) << "round " << round << " key " << k;
+    EXPECT_TRUE(first == reported || first == reported + 1) << first << " after " << reported;
+    for (int k = 1; k < kKeys; ++k) EXPECT_EQ(store->getInt(keyOf(k), -1), first) << "key " << k;
+    if (first >= 0) {
+      EXPECT_EQ(store->getText("group_text"), std::string(static_cast<std::size_t>(first % 900), 'g'));
+    }
     reported = first;
   }
+}
+
+// The records a killed run left are read back in order up to the first one that is cut off or damaged,
+// which is dropped with everything after it (a record further on cannot follow a missing one). What was
+// read reaches the database, and new sets follow it, never a dropped record.
+TEST(SettingsStoreDurability, RecordsAKilledRunLeftAreReadUpToTheFirstCutOffOrDamagedOne) {
+  TempDir dir;
+  const std::string path = dir.file("profile.db"), sets = path + "-sets";
+  auto keyOf = [](int k) { return "k" + std::to_string(k); };
+  {
+    auto store = eng::openSqliteSettingsStore(path, nullptr);
+    for (int k = 0; k < 5; ++k) store->setInt(keyOf(k), -1);
+  }
+  // Three sets of a record each, then a group of two, and the child dies before the checkpointer takes
+  // any of them in; it reports the record file's length after each record.
+  std::minstd_rand rng(5);
+  auto lines = runUntilKilled(path, eng::ProfileDurability::PowerLoss, kDiesByItself, rng,
+                              [&](eng::SettingsStore& store, auto& report) {
+                                auto length = [&] { report(std::to_string(std::filesystem::file_size(sets))); };
+                                for (int k = 0; k < 3; ++k) {
+                                  store.setInt(keyOf(k), 100 + k);
+                                  length();
+                                }
+                                {
+                                  eng::SettingsGroup group(store);
+                                  store.setInt(keyOf(3), 103);
+                                  store.setText(keyOf(4), "104");
+                                }
+                                length();
+                                raise(SIGKILL);
+                              });
+  ASSERT_EQ(lines.size(), 4u);
+  std::vector<std::size_t> ends;
+  for (const auto& l : lines) ends.push_back(std::stoul(l));
+  const std::string bytes = readFile(sets);
+  ASSERT_EQ(bytes.size(), ends[3]);
+  std::map<std::string, std::string> saved;  // the profile's files as the kill left them (the index aside)
+  for (const char* suffix : {"", "-wal"})
+    if (std::filesystem::exists(path + suffix)) saved[path + suffix] = readFile(path + suffix);
+
+  auto flipped = [&](std::size_t at) {
+    std::string b = bytes;
+    b[at] = static_cast<char>(b[at] ^ 0x10);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string records;
+    int kept;  // whole records read back: the three sets, then the group
+  };
+  const Case cases[] = {
+      {"all whole", bytes, 4},
+      {"cut at the end of a record", bytes.substr(0, ends[1]), 2},
+      {"cut a byte into the next record", bytes.substr(0, ends[1] + 1), 2},
+      {"cut a byte short of the group's end", bytes.substr(0, ends[3] - 1), 3},
+      {"cut inside the group", bytes.substr(0, (ends[2] + ends[3]) / 2), 3},
+      {"a byte of the second record changed", flipped(ends[0] + 18), 1},
+      {"the length of the second record changed", flipped(ends[0]), 1},
+      {"the group's checksum changed", flipped(ends[3] - 1), 3},
+      {"zeros after the records", bytes + std::string(4096, '\0'), 4},
+      {"noise after the records", bytes + std::string(300, '\x5a'), 4},
+      {"an empty file", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path + "-shm");
+    std::filesystem::remove(path + "-wal");
+    for (const auto& [file, content] : saved) writeFile(file, content);
+    writeFile(sets, c.records);
+    // Key k's value once the kept records are read, with key 1 as given.
+    auto expected = [&](int k, int key1) {
+      if (k == 1) return key1;
+      if (k < 3) return k < c.kept ? 100 + k : -1;
+      return c.kept == 4 ? 100 + k : -1;
+    };
+    // A run that reads them, sets one value again and is killed too: its record must follow the kept ones,
+    // and none that was dropped may follow it (the new record is as long as the second one).
+    auto reported = runUntilKilled(path, eng::ProfileDurability::PowerLoss, kDiesByItself, rng,
+                                   [&](eng::SettingsStore& store, auto& report) {
+                                     for (int k = 0; k < 5; ++k)
+                                       if (store.getInt(keyOf(k)) != expected(k, c.kept > 1 ? 101 : -1)) _exit(2);
+                                     store.setInt(keyOf(1), 201);
+                                     report("set");
+                                     raise(SIGKILL);
+                                   });
+    EXPECT_EQ(reported.size(), 1u) << "the records were read back otherwise";
+    eng::RecordingLog log;
+    for (int opening = 0; opening < 2; ++opening) {  // then from the database alone
+      SCOPED_TRACE("opening " + std::to_string(opening));
+      auto store = eng::openSqliteSettingsStore(path, &log);
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(store->getInt(keyOf(k)), expected(k, 201)) << "key " << k;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sets));
+    EXPECT_TRUE(log.take().empty());
+  }
+}
+
+// Another store on the profile (the game started twice) reads the first one's sets that are only in its
+// record file yet, commits its own sets itself, and leaves the record file to the first store.
+TEST(SettingsStore, ASecondStoreOnAProfileSeesTheFirstOnesSetsAndLeavesItsRecordFileAlone) {
+  TempDir dir;
+  const std::string path = dir.file("profile.db"), sets = path + "-sets";
+  auto first = eng::openSqliteSettingsStore(path, nullptr);
+  first->setInt("coins", 5);
+  {
+    eng::SettingsGroup group(*first);
+    first->setText("save_cur_stars", "abc");
+    first->setInt("score", 9);
+  }
+  ASSERT_GT(std::filesystem::file_size(sets), 0u);
+  auto second = eng::openSqliteSettingsStore(path, nullptr);
+  EXPECT_EQ(second->getInt("coins"), 5);
+  EXPECT_EQ(second->getText("save_cur_stars"), "abc");
+  EXPECT_EQ(second->getInt("score"), 9);
+  const std::string records = readFile(sets);
+  second->setInt("lives", 3);
+  auto third = eng::openSqliteSettingsStore(path, nullptr);
+  EXPECT_EQ(third->getInt("lives"), 3);
+  EXPECT_EQ(third->getInt("coins"), 5);
+  EXPECT_EQ(readFile(sets), records);  // the others neither wrote into it nor emptied it
+  first->setInt("coins", 6);
+  second.reset();
+  third.reset();
+  EXPECT_TRUE(std::filesystem::exists(sets));
+  first.reset();
+  EXPECT_FALSE(std::filesystem::exists(sets));
+  auto reopened = eng::openSqliteSettingsStore(path, nullptr);
+  EXPECT_EQ(reopened->getInt("coins"), 6);
+  EXPECT_EQ(reopened->getText("save_cur_stars"), "abc");
+  EXPECT_EQ(reopened->getInt("score"), 9);
+  EXPECT_EQ(reopened->getInt("lives"), 3);
 }
 
 // A set survives a kill as soon as it returns (above); it reaches the database file itself, synced, within
@@ -338,95 +586,40 @@ TEST(SettingsStoreDurability, SetsReachTheDatabaseFileWithinASecondAndAtOnceOnSy
   store.reset();  // exit
   EXPECT_TRUE(inFile("third-marker-5555555555"));
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(path + "-sets"));
 }
 
 // The game's connection leaves checkpoints to the checkpointer; a burst of writes that never pauses (one
 // commit after another, no frame in between) must still not grow the log without end.
 TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
-  TempDir dir;
-  std::string path = dir.file("profile.db");
-  auto store = eng::openSqliteSettingsStore(path, nullptr);
-  std::uintmax_t largest = 0;
-  for (int i = 0; i < 30000; ++i) {
-    store->setInt("stats_stars_removed", i);
-    if (i % 500 == 0) {
-      std::error_code ec;
-      const std::uintmax_t size = std::filesystem::file_size(path + "-wal", ec);
-      if (!ec) largest = std::max(largest, size);
+  // Through the record file, and through the store's own commits (another store has the record file).
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "own commits" : "record file");
+    TempDir dir;
+    std::string path = dir.file("profile.db");
+    auto holder = second ? eng::openSqliteSettingsStore(path, nullptr) : nullptr;
+    auto store = eng::openSqliteSettingsStore(path, nullptr);
+    std::uintmax_t largestLog = 0, largestRecords = 0;
+    for (int i = 0; i < 60000; ++i) {
+      store->setInt("stats_stars_removed", i);
+      if (i % 500 == 0) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path + "-wal", ec);
+        if (!ec) largestLog = std::max(largestLog, size);
+        const std::uintmax_t records = std::filesystem::file_size(path + "-sets", ec);
+        if (!ec) largestRecords = std::max(largestRecords, records);
+      }
     }
+    const std::uintmax_t page = 4096;  // the default page size; each commit adds one page and a header
+    EXPECT_LT(largestLog, 8000 * (page + 24));  // without a bound it reaches 60000 pages
+    EXPECT_LT(largestRecords, 1536u * 1024u);   // without a bound it passes 2 MB
+    store.reset();
+    holder.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-sets"));
+    EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("stats_stars_removed"), 59999);
   }
-  const std::uintmax_t page = 4096;  // the default page size; each commit above adds one page and a header
-  EXPECT_LT(largest, 8000 * (page + 24));  // without a bound it reaches 30000 pages
-  store.reset();
-  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
-
-// While it lives, every file SQLite opens goes through a VFS that counts the syncs asked for on each thread
-// (the default one does the work).
-class CountingSyncs {
- public:
-  CountingSyncs() {
-    real_ = sqlite3_vfs_find(nullptr);
-    vfs_ = *real_;
-    vfs_.zName = "lumo-test-counting-syncs";
-    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
-    vfs_.xOpen = &open;
-    sqlite3_vfs_register(&vfs_, 1);
-  }
-  ~CountingSyncs() {
-    sqlite3_vfs_unregister(&vfs_);
-    sqlite3_vfs_register(real_, 1);
-  }
-  static int onThisThread() { return syncs_; }
-
- private:
-  struct File {
-    sqlite3_file base;
-    sqlite3_file* real;
-  };
-  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    auto* mine = reinterpret_cast<File*>(f);
-    mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
-    auto* self = reinterpret_cast<CountingSyncs*>(reinterpret_cast<char*>(vfs) - offsetof(CountingSyncs, vfs_));
-    const int rc = self->real_->xOpen(self->real_, name, mine->real, flags, outFlags);
-    mine->base.pMethods = mine->real->pMethods ? &kMethods : nullptr;
-    return rc;
-  }
-  static inline thread_local int syncs_ = 0;
-  static const sqlite3_io_methods kMethods;
-  sqlite3_vfs* real_ = nullptr;
-  sqlite3_vfs vfs_{};
-};
-
-const sqlite3_io_methods CountingSyncs::kMethods = {
-    3,
-    [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-      return real(f)->pMethods->xWrite(real(f), b, n, o);
-    },
-    [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
-    [](sqlite3_file* f, int flags) {
-      ++syncs_;
-      return real(f)->pMethods->xSync(real(f), flags);
-    },
-    [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
-    [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
-    [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
-    [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
-    [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
-    [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
-    [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
-    [](sqlite3_file* f, int i, int size, int extend, void volatile** p) {
-      return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
-    },
-    [](sqlite3_file* f, int at, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), at, n, flags); },
-    [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
-    [](sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
-};
 
 // Frames in the profile's log (written since it last started over), read through a connection of its own.
 int framesInLog(const std::string& path) {
@@ -445,37 +638,43 @@ int framesInLog(const std::string& path) {
 // over, so it stays short.
 TEST(SettingsStoreDurability, NoSetWaitsForTheDiskWhenTheLogWasFoldedIn) {
   CountingSyncs counting;
-  TempDir dir;
-  std::string path = dir.file("profile.db");
-  auto store = eng::openSqliteSettingsStore(path, nullptr);
-  auto setsSync = [&](int value) {
-    const int before = CountingSyncs::onThisThread();
-    {
-      const eng::SettingsGroup group(*store);
-      store->setInt("stats_stars_removed", value);
-      store->setText("save_cur_stars", "stars " + std::to_string(value));
+  // Through the record file, and through the store's own commits (another store has the record file).
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "own commits" : "record file");
+    TempDir dir;
+    std::string path = dir.file("profile.db");
+    auto holder = second ? eng::openSqliteSettingsStore(path, nullptr) : nullptr;
+    auto store = eng::openSqliteSettingsStore(path, nullptr);
+    auto setsSync = [&](int value) {
+      const int before = CountingSyncs::onThisThread();
+      {
+        const eng::SettingsGroup group(*store);
+        store->setInt("stats_stars_removed", value);
+        store->setText("save_cur_stars", "stars " + std::to_string(value));
+      }
+      store->setInt("score", value);
+      return CountingSyncs::onThisThread() - before;
+    };
+    for (int round = 0; round < 12; ++round) {
+      EXPECT_EQ(setsSync(round), 0) << "round " << round;
+      store->sync();
     }
-    store->setInt("score", value);
-    return CountingSyncs::onThisThread() - before;
-  };
-  for (int round = 0; round < 12; ++round) {
-    EXPECT_EQ(setsSync(round), 0) << "round " << round;
+    // A long run of play without a pause: the log passes the length at which the checkpointer starts it over.
+    for (int i = 0; i < 1500; ++i) store->setInt("stats_taps", i);
     store->sync();
+    EXPECT_LT(framesInLog(path), 100);
+    for (int round = 0; round < 4; ++round) {
+      EXPECT_EQ(setsSync(100 + round), 0) << "after the long run, round " << round;
+      store->sync();
+    }
+    store.reset();  // exit: the log is folded in and goes
+    store = eng::openSqliteSettingsStore(path, nullptr);
+    EXPECT_EQ(store->getInt("score"), 103);
+    EXPECT_EQ(store->getText("save_cur_stars"), "stars 103");
+    EXPECT_EQ(store->getInt("stats_taps"), 1499);
+    EXPECT_EQ(setsSync(200), 0) << "the first sets after a reopening";
+    store.reset();
   }
-  // A long run of play without a pause: the log passes the length at which the checkpointer starts it over.
-  for (int i = 0; i < 1500; ++i) store->setInt("stats_taps", i);
-  store->sync();
-  EXPECT_LT(framesInLog(path), 100);
-  for (int round = 0; round < 4; ++round) {
-    EXPECT_EQ(setsSync(100 + round), 0) << "after the long run, round " << round;
-    store->sync();
-  }
-  store.reset();  // exit: the log is folded in and goes
-  store = eng::openSqliteSettingsStore(path, nullptr);
-  EXPECT_EQ(store->getInt("score"), 103);
-  EXPECT_EQ(store->getText("save_cur_stars"), "stars 103");
-  EXPECT_EQ(store->getInt("stats_taps"), 1499);
-  EXPECT_EQ(setsSync(200), 0) << "the first sets after a reopening";
 }
 
 class DamagedProfile : public ::testing::Test {
@@ -663,6 +862,7 @@ TEST_F(UnwritableProfile, HealthyProfileIsReadAndKeptWhereItIs) {
     const char* name;
     bool wal;
     P file, folder;
+    bool setsLeft = false;  // a killed run left sets in the record file
   };
   const Case cases[] = {
       {"WAL file in a read-only folder", true, rw, roDir},
@@ -670,12 +870,22 @@ TEST_F(UnwritableProfile, HealthyProfileIsReadAndKeptWhereItIs) {
       {"read-only journal file", false, ro, P::all},
       {"read-only WAL file", true, ro, P::all},
       {"read-only file in a read-only folder", true, ro, roDir},
+      {"read-only WAL file and sets a killed run left", true, ro, P::all, true},
+      {"read-only file in a read-only folder and sets a killed run left", true, ro, roDir, true},
   };
+  std::minstd_rand rng(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::permissions(folder, P::all);
     for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
     makeProfile(c.wal);
+    if (c.setsLeft) {
+      runUntilKilled(path, eng::ProfileDurability::PowerLoss, kDiesByItself, rng, [](eng::SettingsStore& s, auto&) {
+        s.setInt("lives", 4);
+        s.setText("save_cur_stars", std::string(100, '4'));
+        raise(SIGKILL);
+      });
+    }
     const std::string before = readFile(path);
     lock(c.file, c.folder);
     eng::RecordingLog log;
@@ -684,7 +894,8 @@ TEST_F(UnwritableProfile, HealthyProfileIsReadAndKeptWhereItIs) {
       auto store = eng::openSqliteSettingsStore(path, &log);
       ASSERT_NE(store, nullptr);
       EXPECT_EQ(store->getInt("coins"), 321);
-      EXPECT_EQ(store->getText("save_cur_stars"), std::string(100, '3'));
+      EXPECT_EQ(store->getText("save_cur_stars"), std::string(100, c.setsLeft ? '4' : '3'));
+      EXPECT_EQ(store->getInt("lives", -1), c.setsLeft ? 4 : -1);
       auto lines = log.take();
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
@@ -698,7 +909,9 @@ TEST_F(UnwritableProfile, HealthyProfileIsReadAndKeptWhereItIs) {
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
     EXPECT_EQ(readFile(path), before);
     lock(P::owner_all, P::owner_all);
-    EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("coins"), 321);
+    auto writable = eng::openSqliteSettingsStore(path, nullptr);
+    EXPECT_EQ(writable->getInt("coins"), 321);
+    EXPECT_EQ(writable->getInt("lives", -1), c.setsLeft ? 4 : -1);
   }
 }
 
