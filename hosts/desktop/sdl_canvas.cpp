@@ -89,6 +89,9 @@ int texelPair(std::int32_t f, int first, int last, int& a) {
   return (f >> 8) & 0xff;
 }
 
+// How many rows on a turned draw asks for the texels it will read.
+constexpr int kAheadRows = 4;
+
 // Draws at least this large (in pixels), scaled or turned, are made from a copy resampled to their size.
 constexpr int kResizeMinArea = 32 * 32;
 constexpr int kResizeMaxSide = 2048;
@@ -186,22 +189,30 @@ void fillRowPortable(std::uint32_t* dst, int n, std::uint32_t colour) {
 #define LUMO_AVX2 __attribute__((target("avx2")))
 
 // Nearest texels along a span, eight gathered at a time; answers how many it did (a multiple of eight).
+// The texels (aheadU, aheadV) on from these (where a row a few rows on reads) are asked for ahead: a large
+// turned picture is read across its rows, which the processor does not foresee.
 LUMO_AVX2 int sampleNearestAvx2(std::uint32_t* out, int n, const std::uint32_t* px, int w, std::int32_t fu,
                                 std::int32_t fv, std::int32_t dfu, std::int32_t dfv, int left, int right, int top,
-                                int bottom) {
+                                int bottom, std::int32_t aheadU, std::int32_t aheadV) {
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(fu), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dfu)));
   __m256i v = _mm256_add_epi32(_mm256_set1_epi32(fv), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dfv)));
   const __m256i du8 = _mm256_set1_epi32(dfu * 8), dv8 = _mm256_set1_epi32(dfv * 8);
   const __m256i lo = _mm256_set1_epi32(left), hi = _mm256_set1_epi32(right);
   const __m256i top8 = _mm256_set1_epi32(top), bottom8 = _mm256_set1_epi32(bottom), width = _mm256_set1_epi32(w);
+  const __m256i au = _mm256_set1_epi32(aheadU), av = _mm256_set1_epi32(aheadV);
+  auto at = [&](__m256i fu8, __m256i fv8) LUMO_AVX2 {
+    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fu8, 16), lo), hi);
+    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fv8, 16), top8), bottom8);
+    return _mm256_add_epi32(_mm256_mullo_epi32(y, width), x);
+  };
+  alignas(32) std::int32_t ahead[8];
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(u, 16), lo), hi);
-    const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), top8), bottom8);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, width), x);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ahead), at(_mm256_add_epi32(u, au), _mm256_add_epi32(v, av)));
+    for (int k = 0; k < 8; k += 2) _mm_prefetch(reinterpret_cast<const char*>(px + ahead[k]), _MM_HINT_T0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(px), index, 4));
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(px), at(u, v), 4));
     u = _mm256_add_epi32(u, du8);
     v = _mm256_add_epi32(v, dv8);
   }
@@ -321,7 +332,7 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
 constexpr bool kAvx2 = false;
 int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
-                      std::int32_t, int, int, int, int) {
+                      std::int32_t, int, int, int, int, std::int32_t, std::int32_t) {
   return 0;
 }
 int mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) { return 0; }
@@ -1114,7 +1125,9 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
 
     if (sampling == Sampling::Nearest) {
       std::int32_t fu = toFixed(u) + dfu * skip, fv = toFixed(v) + dfv * skip;
-      int i = kAvx2 ? sampleNearestAvx2(out, n, px, w, fu, fv, dfu, dfv, texLeft, texRight, texTop, texBottom) : 0;
+      int i = kAvx2 ? sampleNearestAvx2(out, n, px, w, fu, fv, dfu, dfv, texLeft, texRight, texTop, texBottom,
+                                        toFixed(duY * kAheadRows), toFixed(dvY * kAheadRows))
+                    : 0;
       fu += dfu * i;
       fv += dfv * i;
       for (; i < n; ++i, fu += dfu, fv += dfv) {
