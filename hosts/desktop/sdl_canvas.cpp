@@ -621,6 +621,7 @@ void Canvas::setThreads(int threads) {
   for (Lane& lane : lanes_) {
     if (lane.scratch.size() < static_cast<std::size_t>(std::max(width_, 0))) lane.scratch.resize(static_cast<std::size_t>(width_));
     lane.runs.reserve(static_cast<std::size_t>(tilesX_));
+    lane.firsts.reserve(static_cast<std::size_t>(tilesX_));
   }
   if (threads > 1) pool_ = std::make_unique<Pool>(lanes_, threads - 1);
 }
@@ -649,7 +650,10 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   keptHeld_.assign(tiles, 0);
   kept_.clear();
   bands_.reserve(static_cast<std::size_t>(tilesY_));
-  for (Lane& lane : lanes_) lane.runs.reserve(static_cast<std::size_t>(tilesX_));
+  for (Lane& lane : lanes_) {
+    lane.runs.reserve(static_cast<std::size_t>(tilesX_));
+    lane.firsts.reserve(static_cast<std::size_t>(tilesX_));
+  }
   hiders_.reserve(1024);
   draws_.reserve(1024);
 }
@@ -716,6 +720,7 @@ bool Canvas::hides(const Draw& d, const Box& tile) const {
       left < 0 || top < 0 || right >= pic.width || bottom >= pic.height) {
     return false;
   }
+  if (pic.opaque) return true;
   for (int y = top; y <= bottom; ++y) {
     const auto row = static_cast<std::size_t>(y);
     if (pic.solidFirst[row] > left || pic.solidEnd[row] <= right) return false;
@@ -756,16 +761,22 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
   // The row's changed tiles, in runs that start at the same draw: the last one that hides the tile.
   std::vector<Region>& runs = lane.runs;
   runs.clear();
+  // Only a draw over the whole of a tile can hide it: each that reaches across the row is tried on the
+  // changed tiles it covers, in order, so the last that hides a tile is the one kept.
+  std::vector<std::size_t>& firsts = lane.firsts;
+  firsts.assign(static_cast<std::size_t>(tilesX_), 0);
+  auto tileAt = [&](int tx) { return Box{tx * kTile, y0, std::min((tx + 1) * kTile, width_), y1}; };
+  for (const std::size_t h : hiders_) {
+    const Draw& d = draws_[h];
+    if (d.box.y0 > y0 || d.box.y1 < y1) continue;
+    for (int tx = (d.box.x0 + kTile - 1) / kTile; tx < tilesX_ && std::min((tx + 1) * kTile, width_) <= d.box.x1; ++tx) {
+      if (changedTile(tx, ty) && hides(d, tileAt(tx))) firsts[static_cast<std::size_t>(tx)] = h;
+    }
+  }
   for (int tx = 0; tx < tilesX_; ++tx) {
     if (!changedTile(tx, ty)) continue;
-    const Box tile{tx * kTile, y0, std::min((tx + 1) * kTile, width_), y1};
-    std::size_t first = 0;
-    for (auto h = hiders_.rbegin(); h != hiders_.rend(); ++h) {
-      if (hides(draws_[*h], tile)) {
-        first = *h;
-        break;
-      }
-    }
+    const Box tile = tileAt(tx);
+    std::size_t first = firsts[static_cast<std::size_t>(tx)];
     Start start = Start::Draws;
     const auto at = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_) + static_cast<std::size_t>(tx);
     if (layerEnd_ >= 0 && first <= static_cast<std::size_t>(layerEnd_)) {

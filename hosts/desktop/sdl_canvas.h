@@ -155,6 +155,7 @@ class Canvas {
     std::vector<std::uint16_t> columnWeights;
     std::vector<std::uint32_t> mixed;
     std::vector<Region> runs;  // the changed tiles of the row of tiles being drawn
+    std::vector<std::size_t> firsts;  // per tile of that row: the last draw that hides it (0: none)
     long long kept = 0;        // pixels started from the kept layer in this settle
   };
   class Pool;
