@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/assets/file_utils.h"
 #include "engine/assets/layout.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
@@ -177,8 +179,47 @@ void drawScreen(benchmark::State& state, const std::vector<std::string>& lines, 
   state.counters["kept"] = kept / frames;
 }
 
+// Anonymous memory the process holds (RssAnon), in kB.
+long anonKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
+  return 0;
+}
+
+// The logo screen's request: every layout of the game parsed on the worker, with the fonts of its texts
+// prepared. The time is the main thread's (the requests); "worker_ms" the worker's CPU time for them; the
+// first run of the process reports what the prepared fonts and parsed layouts hold ("anon_kB").
+void layoutsAhead(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  eng::FileUtils::instance().setResourceRoot(LUMO_RESOURCE_DIR);
+  DesktopLoading loading;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(LUMO_RESOURCE_DIR) / "res"))
+    if (entry.path().extension() == ".csb") names.push_back("res/" + entry.path().filename().string());
+  loading.cache.waitForWorker();
+  const long anonBefore = anonKb();
+  double workerMs = 0.0;
+  for (auto _ : state) {
+    eng::clearLayoutCache();
+    const eng::TextureCache::WorkerTime w0 = loading.cache.workerTime();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const std::string& name : names) eng::parseLayoutInBackground(name);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(took.count());
+    loading.cache.waitForWorker();
+    workerMs += (loading.cache.workerTime().cpuSeconds - w0.cpuSeconds) * 1e3;
+  }
+  state.counters["worker_ms"] = workerMs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["anon_kB"] = static_cast<double>(anonKb() - anonBefore);
+  state.counters["layouts"] = static_cast<double>(names.size());
+  state.counters["fonts"] = static_cast<double>(lumo::preparedFonts());
+  eng::clearLayoutCache();
+}
+
 // One benchmark per picture the tour takes, with the lines before it (pictures and sheets left out).
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_LayoutsAhead", layoutsAhead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
   std::ifstream tour(LUMO_SOURCE_DIR "/tests/visual/tour.sim");
   std::vector<std::string> lines;
   std::string line;

@@ -443,19 +443,26 @@ std::string missingLine(std::string_view name) {
   return "layout " + std::string(name.substr(0, name.find('\0'))) + ": missing or empty";
 }
 
-// The fonts of the layout's texts, opened ahead by the host.
+// The fonts of the layout's texts, opened ahead by the host with the characters of those texts and the
+// digits (most texts the game sets later are numbers).
 void prepareFonts(const LayoutDoc& doc, FontPreparer prepare) {
-  std::vector<std::pair<std::string_view, int>> done;
-  auto once = [&](std::string_view font, float size) {
+  struct Font {
+    std::string_view name;
+    int size;
+    std::string sample;
+  };
+  std::vector<Font> fonts;
+  auto add = [&](std::string_view font, float size, std::string_view text) {
     const int px = std::max(1, static_cast<int>(std::lround(size)));  // as the renderers size a text
-    if (std::find(done.begin(), done.end(), std::make_pair(font, px)) != done.end()) return;
-    done.emplace_back(font, px);
-    prepare(font, px);
+    auto it = std::find_if(fonts.begin(), fonts.end(), [&](const Font& f) { return f.size == px && f.name == font; });
+    if (it == fonts.end()) it = fonts.insert(fonts.end(), Font{font, px, "0123456789"});
+    it->sample += text;
   };
   for (const NodeSpec& n : doc.nodes) {
-    if (n.kind == Kind::Text) once(n.font, n.size);
-    if (n.kind == Kind::Button && !n.title.empty()) once("", n.titleSize);
+    if (n.kind == Kind::Text) add(n.font, n.size, n.text);
+    if (n.kind == Kind::Button && !n.title.empty()) add("", n.titleSize, n.title);
   }
+  for (const Font& f : fonts) prepare(f.name, f.size, f.sample);
 }
 
 std::shared_ptr<const LayoutDoc> loadDoc(std::string_view name) {

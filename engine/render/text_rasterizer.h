@@ -27,10 +27,11 @@ class TextRasterizer {
   virtual bool rasterize(std::string_view utf8, std::string_view font, int size, TextBitmap& out) = 0;
 };
 
-// Opens a font at a pixel size ahead of its first text, so that text costs no more than any other (a host
-// whose fonts are slow to open and to ready their glyphs installs one). It may run on any thread: the
-// loader's worker calls it for the texts of layouts parsed ahead. None is installed by default.
-using FontPreparer = void (*)(std::string_view font, int size);
+// Opens a font at a pixel size ahead of its first text and readies the glyphs of `sample` (the texts to come
+// in it), so that those texts cost no more than any other (a host whose fonts are slow to open and to ready
+// their glyphs installs one). It may run on any thread: the loader's worker calls it for the texts of
+// layouts parsed ahead. None is installed by default.
+using FontPreparer = void (*)(std::string_view font, int size, std::string_view sample);
 void installFontPreparer(FontPreparer prepare);
 FontPreparer installedFontPreparer();
 

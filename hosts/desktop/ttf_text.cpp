@@ -54,30 +54,57 @@ struct FontStock {
   }
 };
 
+// Each character of `utf8` once, in order of appearance, without control characters: one short line.
+std::string distinctCharacters(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    const std::string_view c = utf8.substr(i, n);
+    i += n;
+    if (static_cast<unsigned char>(c[0]) < 0x20 || c[0] == 0x7f) continue;
+    bool seen = false;
+    for (std::size_t j = 0; j < out.size() && !seen;) {
+      std::size_t m = 1;
+      while (j + m < out.size() && (static_cast<unsigned char>(out[j + m]) & 0xC0) == 0x80) ++m;
+      seen = std::string_view(out).substr(j, m) == c;
+      j += m;
+    }
+    if (!seen) out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
-void prepareFont(std::string_view font, int size) {
+void prepareFont(std::string_view font, int size, std::string_view sample) {
   if (size <= 0) return;
   FontStock& stock = FontStock::instance();
+  TTF_Font* opened = nullptr;
   {
     std::lock_guard lock(stock.mutex);
-    for (const FontStock::Entry& e : stock.fonts)
-      if (e.size == size && e.name == font) return;
-    stock.fonts.push_back(FontStock::Entry{std::string(font), size, nullptr});
+    auto it = std::find_if(stock.fonts.begin(), stock.fonts.end(),
+                           [&](const FontStock::Entry& e) { return e.size == size && e.name == font; });
+    if (it != stock.fonts.end() && it->font == nullptr) return;  // another thread is at it
+    if (it == stock.fonts.end()) {
+      stock.fonts.push_back(FontStock::Entry{std::string(font), size, nullptr});
+    } else {
+      opened = it->font;  // held back from TtfFonts while more glyphs are readied
+      it->font = nullptr;
+    }
   }
-  TTF_Font* opened = nullptr;
-  const std::string file = findFontFile(font);
-  if (!file.empty()) {
-    std::lock_guard lock(libraryLock());
-    if (!stock.started) stock.started = TTF_Init() == 0;
-    if (stock.started) opened = TTF_OpenFont(file.c_str(), size);
+  if (opened == nullptr) {
+    const std::string file = findFontFile(font);
+    if (!file.empty()) {
+      std::lock_guard lock(libraryLock());
+      if (!stock.started) stock.started = TTF_Init() == 0;
+      if (stock.started) opened = TTF_OpenFont(file.c_str(), size);
+    }
   }
-  if (opened != nullptr) {
+  if (opened != nullptr && !sample.empty()) {
     // SDL_ttf keeps each glyph it renders; a text of these characters then only places them.
-    char ascii[96];
-    for (int i = 0; i < 95; ++i) ascii[i] = static_cast<char>(' ' + i);
-    ascii[95] = '\0';
-    if (SDL_Surface* s = TTF_RenderUTF8_Blended(opened, ascii, SDL_Color{255, 255, 255, 255})) SDL_FreeSurface(s);
+    const std::string text = distinctCharacters(sample);
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(opened, text.c_str(), SDL_Color{255, 255, 255, 255})) SDL_FreeSurface(s);
   }
   std::lock_guard lock(stock.mutex);
   auto it = std::find_if(stock.fonts.begin(), stock.fonts.end(),

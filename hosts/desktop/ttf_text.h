@@ -48,11 +48,11 @@ class SdlTextRasterizer : public eng::TextRasterizer {
   TtfFonts fonts_;
 };
 
-// Opens `font` at `size` ahead of its first text and renders the printable ASCII characters once, so that
-// the first text in it costs what any later one does (opening a size and loading its glyphs is most of a
-// new text's cost). Safe on any thread (the loader's worker calls it through eng::installFontPreparer); the
-// next TtfFonts::get of that name and size takes the font. Does nothing for a font already prepared.
-void prepareFont(std::string_view font, int size);
+// Opens `font` at `size` ahead of its first text and renders the characters of `sample` once, so that a
+// text of them costs what any later text does (opening a size and loading its glyphs is most of a new
+// text's cost). Safe on any thread (the loader's worker calls it through eng::installFontPreparer); the next
+// TtfFonts::get of that name and size takes the font. Asked again before then, it readies more glyphs.
+void prepareFont(std::string_view font, int size, std::string_view sample);
 // Fonts prepared and not taken yet.
 std::size_t preparedFonts();
 

@@ -52,13 +52,19 @@ struct Loaded {
 
 // What the fonts of layouts parsed ahead asked to be opened, and on which thread.
 std::mutex gPreparedMutex;
-std::vector<std::pair<std::string, int>> gPrepared;
+struct Prepared {
+  std::string font;
+  int size;
+  std::string sample;
+  bool operator==(const Prepared&) const = default;
+};
+std::vector<Prepared> gPrepared;
 std::atomic<bool> gPreparedOnMain{false};
 std::thread::id gMainThread;
 
-void recordFont(std::string_view font, int size) {
+void recordFont(std::string_view font, int size, std::string_view sample) {
   std::lock_guard lock(gPreparedMutex);
-  gPrepared.emplace_back(std::string(font), size);
+  gPrepared.push_back({std::string(font), size, std::string(sample)});
   if (std::this_thread::get_id() == gMainThread) gPreparedOnMain = true;
 }
 
@@ -222,12 +228,16 @@ TEST_F(LayoutAheadTest, TheFontsOfItsTextsAreOpenedOnTheWorker) {
   eng::parseLayoutInBackground("res/texts.csb");
   eng::parseLayoutInBackground("res/broken.csb");
   textures.waitForWorker();
-  std::vector<std::pair<std::string, int>> asked;
+  std::vector<Prepared> asked;
   {
     std::lock_guard lock(gPreparedMutex);
     asked = gPrepared;
   }
-  const std::vector<std::pair<std::string, int>> expected = {{"", 28}, {"Arial", 30}, {"", 24}, {"", 40}};
+  // Once a font and size, with the digits and the characters of its texts.
+  const std::vector<Prepared> expected = {{"", 28, "0123456789onetwo"},
+                                          {"Arial", 30, "0123456789three"},
+                                          {"", 24, "0123456789"},
+                                          {"", 40, "0123456789OK"}};
   EXPECT_EQ(asked, expected);
   EXPECT_FALSE(gPreparedOnMain);
   EXPECT_NE(eng::loadLayout("res/texts.csb"), nullptr);

@@ -83,8 +83,15 @@ TEST(TtfFontsAhead, FontsPreparedOnAnotherThreadDrawTheGamesTextsAlike) {
       sizes.emplace_back(t.font, t.size);
   const std::size_t before = lumo::preparedFonts();
   std::thread ahead([&] {
-    for (const auto& [font, size] : sizes) lumo::prepareFont(font, size);
-    for (const auto& [font, size] : sizes) lumo::prepareFont(font, size);  // asked again: still one each
+    // Each size with the characters of half of its texts, then (asked again) of the rest: still one
+    // font each, and the texts drawn whether or not their glyphs were readied.
+    for (int half = 0; half < 2; ++half)
+      for (const auto& [font, size] : sizes) {
+        std::string sample;
+        for (std::size_t i = half; i < texts.size(); i += 2)
+          if (texts[i].font == font && texts[i].size == size) sample += texts[i].text + "\n";
+        lumo::prepareFont(font, size, sample);
+      }
   });
   ahead.join();
   EXPECT_EQ(lumo::preparedFonts(), before + sizes.size());
