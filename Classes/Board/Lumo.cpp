@@ -51,11 +51,6 @@ void startLevelMusic() {
 
 }  // namespace
 
-eng::Vec2 Lumo::centre(int row, int col) {
-  const rules::Point p = rules::cellCentre(row, col);
-  return {p.x, p.y};
-}
-
 int Lumo::curStatus() const { return curState ? curState->GetStatus() : -1; }
 
 namespace {

@@ -69,8 +69,11 @@ class Lumo {
   LumoState* GetCurState() const { return curState.get(); }
   // The current state's status number, -1 without a state.
   int curStatus() const;
-  // The centre of a cell on the screen.
-  static eng::Vec2 centre(int row, int col);
+  // The centre of a cell on the screen (asked several times for every star an opening places).
+  static eng::Vec2 centre(int row, int col) {
+    const rules::Point p = rules::cellCentre(row, col);
+    return {p.x, p.y};
+  }
   void onUpdate(float dt);
   void setUpdate(bool on) { starsActive = on; }
   bool isInitFinish() const;

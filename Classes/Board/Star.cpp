@@ -41,7 +41,7 @@ void Star::reuse(int c, int r, int k, const std::shared_ptr<eng::SpriteFrame>& p
   atRest = true;
   destPos = sourPos = {};
   returnFlag = false;
-  initWithSpriteFrame(picture);
+  showSpriteFrame(picture);
   setFlippedX(false);
   setFlippedY(false);
   setPosition(0.f, 0.f);

@@ -114,6 +114,13 @@ bool Sprite::initWithSpriteFrame(std::shared_ptr<SpriteFrame> frame) {
   return true;
 }
 
+void Sprite::showSpriteFrame(const std::shared_ptr<SpriteFrame>& frame) {
+  if (!frame) return;
+  if (resource_ != frame->name) resource_ = frame->name;
+  if (frame_ != frame) frame_ = frame;
+  setContentSize(frame_->originalSize);
+}
+
 void Sprite::setSpriteFrame(std::shared_ptr<SpriteFrame> frame) {
   frame_ = std::move(frame);
   if (frame_) setContentSize(frame_->originalSize);

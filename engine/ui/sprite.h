@@ -25,6 +25,9 @@ class Sprite : public Node {
   bool initWithFile(std::string_view file);
   bool initWithSpriteFrameName(std::string_view frameName);
   bool initWithSpriteFrame(std::shared_ptr<SpriteFrame> frame);
+  // What initWithSpriteFrame(frame) leaves, for a pooled sprite shown again: what it already holds is
+  // not copied again. Does nothing for null.
+  void showSpriteFrame(const std::shared_ptr<SpriteFrame>& frame);
 
   void setSpriteFrame(std::shared_ptr<SpriteFrame> frame);
   const std::shared_ptr<SpriteFrame>& getSpriteFrame() const { return frame_; }

@@ -76,6 +76,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"rotated", {10, 20, 6, 4}, true, {1, 0}, {8, 10}, {3, 2, 4, 6}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A pooled sprite shown again with another picture, or with the one it holds, ends as a sprite made with
+// that picture: its frame, its name (longer, shorter, same length) and its size.
+TEST(SpriteShownAgain, EndsAsASpriteMadeWithThePicture) {
+  auto frameOf = [](const char* name, float w, float h) {
+    auto f = std::make_shared<eng::SpriteFrame>();
+    f->texture = std::make_shared<eng::Texture>("atlas.png", 4, 4, std::vector<std::uint8_t>(4 * 4 * 4));
+    f->rect = {0, 0, 4, 4};
+    f->originalSize = {w, h};
+    f->name = name;
+    return f;
+  };
+  const std::shared_ptr<eng::SpriteFrame> frames[] = {frameOf("stars/red.png", 48, 48),
+                                                     frameOf("stars/yellow.png", 50, 46),
+                                                     frameOf("stars/purple.png", 44, 52),
+                                                     frameOf("stars/blue.png", 40, 40)};
+  auto sprite = eng::Sprite::createWithSpriteFrame(frames[0]);
+  ASSERT_NE(sprite, nullptr);
+  sprite->setContentSize({1, 1});  // whatever happened to it in its last use
+  for (int i : {1, 2, 2, 3, 0, 0, 2}) {
+    const auto& f = frames[static_cast<std::size_t>(i)];
+    sprite->showSpriteFrame(f);
+    const auto made = eng::Sprite::createWithSpriteFrame(f);
+    EXPECT_EQ(sprite->getSpriteFrame(), f) << i;
+    EXPECT_EQ(sprite->getResourceName(), made->getResourceName()) << i;
+    EXPECT_EQ(sprite->getContentSize(), made->getContentSize()) << i;
+    sprite->setContentSize({1, 1});
+  }
+  sprite->showSpriteFrame(nullptr);
+  EXPECT_EQ(sprite->getSpriteFrame(), frames[2]);
+}
+
 // --- progress bar ---------------------------------------------------------------------------------
 
 class ProgressTest : public Fixture {};
