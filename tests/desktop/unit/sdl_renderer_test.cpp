@@ -347,76 +347,75 @@ TEST_F(SdlRendererTest, ClearShowsWhereAFullScreenPictureLetsItThrough) {
   }
 }
 
+// What a window shows: an SDL software renderer drawing into a surface of its own.
+struct SoftwareWindow {
+  SoftwareWindow() {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) sdl = SDL_CreateSoftwareRenderer(surface);
+  }
+  ~SoftwareWindow() {
+    if (sdl != nullptr) SDL_DestroyRenderer(sdl);
+    if (surface != nullptr) SDL_FreeSurface(surface);
+  }
+  // The pixel shown at (x, y), origin top left, as 0xRRGGBBAA.
+  std::uint32_t shown(int x, int y) const {
+    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  }
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+};
+
 // Drawing for a window: the frame is handed to the SDL renderer, which shows it whole.
 TEST_F(SdlRendererTest, FramesReachTheSdlRendererTheyAreShownBy) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(surface, nullptr);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_NE(sdl, nullptr) << SDL_GetError();
-  {
-    lumo::SdlRenderer r(sdl);
-    eng::Texture red = solid(4, 4, 255, 0, 0);
-    r.beginFrame({0, 0, 255});
-    r.drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, 0), {360, 640}, {255, 255, 255}, 1.f);  // lower half
-    r.endFrame();
-    SDL_RenderPresent(sdl);
-    auto at = [&](int x, int y) {
-      const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
-      return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-    };
-    EXPECT_EQ(at(100, 500), kRed);
-    EXPECT_EQ(at(100, 100), kBlue);
-  }
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(surface);
+  SoftwareWindow w;
+  ASSERT_NE(w.sdl, nullptr) << SDL_GetError();
+  lumo::SdlRenderer r(w.sdl);
+  eng::Texture red = solid(4, 4, 255, 0, 0);
+  r.beginFrame({0, 0, 255});
+  r.drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, 0), {360, 640}, {255, 255, 255}, 1.f);  // lower half
+  r.endFrame();
+  SDL_RenderPresent(w.sdl);
+  EXPECT_EQ(w.shown(100, 500), kRed);
+  EXPECT_EQ(w.shown(100, 100), kBlue);
 }
 
 // The window's picture of the frame keeps the frame before, and only the rows a frame wrote are sent to it:
 // after every frame the window must show what an off-screen target shows for the same draws (moves, a
 // frame that changes nothing, a new clear, draws after the frame was read half-way).
 TEST_F(SdlRendererTest, TheWindowShowsEveryFrameThoughOnlyItsChangedRowsAreSent) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 360, 640, 32, SDL_PIXELFORMAT_RGBA32);
-  ASSERT_NE(surface, nullptr);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_NE(sdl, nullptr) << SDL_GetError();
-  {
-    lumo::SdlRenderer window(sdl);
-    SoftwareTarget target(360, 640);
-    ASSERT_TRUE(target.ok());
-    const eng::Texture red = solid(4, 4, 255, 0, 0), grey = solid(4, 4, 90, 90, 90, 160);
-    struct Frame {
-      const char* what;
-      eng::Color3B clear;
-      float redY, greyY;  // design units
-      bool readHalfWay;   // the frame is settled before its last draw
-    };
-    const Frame frames[] = {
-        {"first", {0, 0, 255}, 0, 600, false},      {"the red moves up", {0, 0, 255}, 300, 600, false},
-        {"nothing changes", {0, 0, 255}, 300, 600, false}, {"the grey moves down", {0, 0, 255}, 300, 40, false},
-        {"a new clear", {0, 90, 0}, 300, 40, false}, {"read half-way, then the grey on top", {0, 90, 0}, 300, 1100, true},
-    };
-    for (const Frame& f : frames) {
-      for (lumo::SdlRenderer* r : {&window, &target.renderer()}) {
-        r->beginFrame(f.clear);
-        r->drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, f.redY), {720, 200}, {255, 255, 255}, 1.f);
-        if (f.readHalfWay) r->settle();
-        r->drawImage(grey, eng::Rect(0, 0, 4, 4), translate(100, f.greyY), {300, 120}, {255, 255, 255}, 1.f);
-        r->endFrame();
-      }
-      SDL_RenderPresent(sdl);
-      int differ = 0;
-      for (int y = 0; y < 640; ++y) {
-        for (int x = 0; x < 360; ++x) {
-          const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
-          const std::uint32_t shown = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-          differ += shown != target.pixel(x, y) ? 1 : 0;
-        }
-      }
-      EXPECT_EQ(differ, 0) << f.what;
+  SoftwareWindow w;
+  ASSERT_NE(w.sdl, nullptr) << SDL_GetError();
+  lumo::SdlRenderer window(w.sdl);
+  SoftwareTarget target(360, 640);
+  ASSERT_TRUE(target.ok());
+  const eng::Texture red = solid(4, 4, 255, 0, 0), grey = solid(4, 4, 90, 90, 90, 160);
+  struct Frame {
+    const char* what;
+    eng::Color3B clear;
+    float redY, greyY;  // design units
+    bool readHalfWay;   // the frame is settled before its last draw
+  };
+  const Frame frames[] = {
+      {"first", {0, 0, 255}, 0, 600, false},      {"the red moves up", {0, 0, 255}, 300, 600, false},
+      {"nothing changes", {0, 0, 255}, 300, 600, false}, {"the grey moves down", {0, 0, 255}, 300, 40, false},
+      {"a new clear", {0, 90, 0}, 300, 40, false}, {"read half-way, then the grey on top", {0, 90, 0}, 300, 1100, true},
+  };
+  for (const Frame& f : frames) {
+    for (lumo::SdlRenderer* r : {&window, &target.renderer()}) {
+      r->beginFrame(f.clear);
+      r->drawImage(red, eng::Rect(0, 0, 4, 4), translate(0, f.redY), {720, 200}, {255, 255, 255}, 1.f);
+      if (f.readHalfWay) r->settle();
+      r->drawImage(grey, eng::Rect(0, 0, 4, 4), translate(100, f.greyY), {300, 120}, {255, 255, 255}, 1.f);
+      r->endFrame();
     }
+    SDL_RenderPresent(w.sdl);
+    int differ = 0;
+    for (int y = 0; y < 640; ++y) {
+      for (int x = 0; x < 360; ++x) differ += w.shown(x, y) != target.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0) << f.what;
   }
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(surface);
 }
 
 TEST_F(SdlRendererTest, SourceRectSelectsPartOfThePicture) {
@@ -630,6 +629,28 @@ lumo::CanvasPicture patterned(int w, int h, int seed, Shape shape) {
   return lumo::makeCanvasPicture(px.data(), w, h, w * 4);
 }
 
+// A canvas drawing into a buffer of its own (not a whole number of tiles either way) with a scene's pictures:
+// an opaque background, a small picture with translucent texels, a framed panel large enough for resampled
+// copies, and a large picture that hides nothing.
+struct CanvasSide {
+  static constexpr int kW = 200, kH = 300;
+  explicit CanvasSide(int threads) : canvas(threads) {
+    pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));
+    pictures.push_back(patterned(40, 30, 2, Shape::Holes));
+    pictures.push_back(patterned(90, 70, 3, Shape::Framed));
+    pictures.push_back(patterned(100, 80, 4, Shape::Holes));
+    canvas.attach(buffer.data(), kW, kH, kW);
+  }
+  int differing(const CanvasSide& other) const {
+    int n = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) n += buffer[i] != other.buffer[i] ? 1 : 0;
+    return n;
+  }
+  std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0xdeadbeefu);
+  std::vector<lumo::CanvasPicture> pictures;
+  lumo::Canvas canvas;
+};
+
 // One draw of a scene: which picture (-1: a solid quad), where, how large, turned how far, how faded.
 struct SceneDraw {
   int picture;
@@ -642,20 +663,7 @@ struct SceneDraw {
 // fade, turn, add, drop and reorder draws, change the clear, and read a frame half-way through. A canvas
 // drawing with several threads must leave the very pixels of one thread, frame by frame.
 TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
-  constexpr int kW = 200, kH = 300;  // not a whole number of tiles either way
-  struct Side {
-    explicit Side(int threads) : canvas(threads) {}
-    std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0xdeadbeefu);
-    std::vector<lumo::CanvasPicture> pictures;
-    lumo::Canvas canvas;
-  } kept(1), whole(1), pooled(3);
-  for (Side* s : {&kept, &whole, &pooled}) {
-    s->pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));  // the background
-    s->pictures.push_back(patterned(40, 30, 2, Shape::Holes));
-    s->pictures.push_back(patterned(90, 70, 3, Shape::Framed));  // a panel, large enough for resampled copies
-    s->pictures.push_back(patterned(100, 80, 4, Shape::Holes));  // large, but it hides nothing
-    s->canvas.attach(s->buffer.data(), kW, kH, kW);
-  }
+  CanvasSide kept(1), whole(1), pooled(3);
   std::vector<SceneDraw> scene = {
       {0, 0, 300, 1, 0, 255},     {1, 20, 40, 1, 0, 255},    {1, 120, 200, 1.5, 0, 200}, {1, 80, 180, 1, 0, 255},
       {2, 50, 200, 1.4, 0, 255},  {1, 100, 120, 2, 30, 255}, {-1, 10, 250, 3, 0, 120},   {-1, 150, 290, 2, 0, 255},
@@ -685,7 +693,7 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
   for (const auto& change : changes) {
     change(scene);
     ++frame;
-    for (Side* s : {&kept, &whole, &pooled}) {
+    for (CanvasSide* s : {&kept, &whole, &pooled}) {
       if (s == &whole) s->canvas.invalidate();
       const std::uint8_t clearBlue = frame >= 17 ? 200 : 30;  // the last frame changes the clear
       s->canvas.clear(10, 20, clearBlue);
@@ -706,11 +714,7 @@ TEST(CanvasFramesTest, AFrameDrawnOverTheOneBeforeEqualsTheFrameDrawnWhole) {
       }
       s->canvas.settle();
     }
-    int differ = 0, differPooled = 0;
-    for (std::size_t i = 0; i < kept.buffer.size(); ++i) {
-      differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
-      differPooled += pooled.buffer[i] != kept.buffer[i] ? 1 : 0;
-    }
+    const int differ = kept.differing(whole), differPooled = pooled.differing(kept);
     EXPECT_EQ(differ, 0) << "pixels that differ in frame " << frame;
     EXPECT_EQ(differPooled, 0) << "pixels that three threads draw otherwise than one in frame " << frame;
     if (frame == 1 || frame == 15) {
@@ -786,20 +790,8 @@ TEST(CanvasFramesTest, TransparentRunsPassedOverLeaveThePixelsOfTheWholeDraw) {
 // the dimming fades, goes and comes back, a second one comes over the turning picture, the frame is read
 // half-way, and the clear shows through and changes.
 TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
-  constexpr int kW = 200, kH = 300;
-  struct Side {
-    explicit Side(int threads) : canvas(threads) {}
-    std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0u);
-    std::vector<lumo::CanvasPicture> pictures;
-    lumo::Canvas canvas;
-  } kept(1), whole(1), pooled(3);
-  for (Side* s : {&kept, &whole, &pooled}) {
-    s->pictures.push_back(patterned(kW, kH, 1, Shape::Opaque));
-    s->pictures.push_back(patterned(40, 30, 2, Shape::Holes));
-    s->pictures.push_back(patterned(90, 70, 3, Shape::Framed));
-    s->pictures.push_back(patterned(100, 80, 4, Shape::Holes));
-    s->canvas.attach(s->buffer.data(), kW, kH, kW);
-  }
+  constexpr int kW = CanvasSide::kW, kH = CanvasSide::kH;
+  CanvasSide kept(1), whole(1), pooled(3);
   // A picture (-1: a solid quad) stretched over w x h with its bottom left corner at pixel (x, y).
   struct Draw {
     int picture;
@@ -839,7 +831,7 @@ TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
   for (const Frame& f : frames) {
     f.change(scene);
     ++frame;
-    for (Side* s : {&kept, &whole, &pooled}) {
+    for (CanvasSide* s : {&kept, &whole, &pooled}) {
       if (s == &whole) s->canvas.invalidate();
       s->canvas.clear(10, 20, frame >= 13 ? 200 : 30);  // the clear changes as it starts to show
       if (s == &whole) s->canvas.settle();  // read before the first draw: each draw drawn whole, in order
@@ -856,11 +848,7 @@ TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
       }
       s->canvas.settle();
     }
-    int differ = 0, differPooled = 0;
-    for (std::size_t i = 0; i < kept.buffer.size(); ++i) {
-      differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
-      differPooled += pooled.buffer[i] != kept.buffer[i] ? 1 : 0;
-    }
+    const int differ = kept.differing(whole), differPooled = pooled.differing(kept);
     EXPECT_EQ(differ, 0) << "pixels that differ in frame " << frame << ", " << f.what;
     EXPECT_EQ(differPooled, 0) << "pixels that three threads draw otherwise in frame " << frame << ", " << f.what;
     EXPECT_EQ(kept.canvas.keptShare() > 0, f.startsFromKept) << "frame " << frame << ", " << f.what;
