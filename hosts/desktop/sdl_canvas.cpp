@@ -252,22 +252,54 @@ LUMO_AVX2 __m256i sumPairs(__m256i texels, const std::uint16_t* weightsLow, cons
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_si256(x, 8)), _mm256_set1_epi16(128)), 8);
 }
 
-// Answers how many pixels it mixed (whole groups of four); the caller mixes the rest.
-LUMO_AVX2 int mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
-                             const std::uint16_t* weights) {
+// Eight pixels whose texel pairs start within eight texels of index[0] (a draw at its size or larger):
+// the pairs are picked out of two runs of eight texels instead of gathered; `fractions` holds each pixel's f.
+LUMO_AVX2 void mixEightNear(std::uint32_t* out, const std::uint32_t* mixed, const std::int32_t* index,
+                            const std::uint16_t* fractions, int base) {
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), _mm256_set1_epi32(base));
+  const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base)), at);
+  const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base + 1)), at);
+  // Each pixel's f over its four channel lanes, as unpacking lays them out: pixels 0, 1 | 4, 5 (low), 2, 3 | 6, 7.
+  const __m256i f = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fractions)));
+  const __m256i fLow = _mm256_shuffle_epi8(f, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8,
+                                                                9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11));
+  const __m256i fHigh = _mm256_shuffle_epi8(f, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13,
+                                                                 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i low = mix16(_mm256_unpacklo_epi8(first, zero), _mm256_sub_epi16(full, fLow), _mm256_unpacklo_epi8(second, zero), fLow);
+  const __m256i high = mix16(_mm256_unpackhi_epi8(first, zero), _mm256_sub_epi16(full, fHigh), _mm256_unpackhi_epi8(second, zero), fHigh);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
+}
+
+// Four pixels, their texel pairs gathered.
+LUMO_AVX2 void mixFour(std::uint32_t* out, const std::uint32_t* mixed, const std::int32_t* index, const std::uint16_t* w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index));
+  const __m256i pairs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(mixed), at, 4);
+  // Pixels 0 and 2 in the low halves of the two lanes, 1 and 3 in the high ones.
+  const __m256i even = sumPairs(_mm256_unpacklo_epi8(pairs, zero), w, w + 16);
+  const __m256i odd = sumPairs(_mm256_unpackhi_epi8(pairs, zero), w + 8, w + 24);
+  const __m256i bytes = _mm256_packus_epi16(_mm256_unpacklo_epi64(even, odd), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+// Answers how many pixels it mixed (whole groups of four); the caller mixes the rest. `mixed` has room for
+// eight texels past the last pair.
+LUMO_AVX2 int mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+                             const std::uint16_t* weights, const std::uint16_t* fractions) {
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i));
-    const __m256i pairs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(mixed), at, 4);
-    // Pixels i and i + 2 in the low halves of the two lanes, i + 1 and i + 3 in the high ones.
-    const std::uint16_t* w = weights + 8 * i;
-    const __m256i even = sumPairs(_mm256_unpacklo_epi8(pairs, zero), w, w + 16);
-    const __m256i odd = sumPairs(_mm256_unpackhi_epi8(pairs, zero), w + 8, w + 24);
-    const __m256i bytes = _mm256_packus_epi16(_mm256_unpacklo_epi64(even, odd), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+  for (; i + 8 <= n; i += 8) {
+    // Indices run one way across a span.
+    const int lo = std::min(index[i], index[i + 7]), hi = std::max(index[i], index[i + 7]);
+    if (hi - lo <= 7) {
+      mixEightNear(out + i, mixed, index + i, fractions + i, lo);
+    } else {
+      mixFour(out + i, mixed, index + i, weights + 8 * i);
+      mixFour(out + i + 4, mixed, index + i + 4, weights + 8 * (i + 4));
+    }
   }
+  for (; i + 4 <= n; i += 4) mixFour(out + i, mixed, index + i, weights + 8 * i);
   return i;
 }
 
@@ -340,7 +372,10 @@ int sampleBilinearAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int3
                        std::int32_t, int, int, int, int) {
   return 0;
 }
-int mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*) { return 0; }
+int mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*,
+                   const std::uint16_t*) {
+  return 0;
+}
 
 #endif
 
@@ -350,8 +385,8 @@ void mixRows(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r
 }
 
 void mixColumns(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
-                const std::uint16_t* weights) {
-  int i = kAvx2 ? mixColumnsAvx2(out, n, mixed, index, weights) : 0;
+                const std::uint16_t* weights, const std::uint16_t* fractions) {
+  int i = kAvx2 ? mixColumnsAvx2(out, n, mixed, index, weights, fractions) : 0;
   for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
 }
 
@@ -1158,6 +1193,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
         const auto need = static_cast<std::size_t>(n);
         if (lane.columnIndex.size() < need) lane.columnIndex.resize(need);
         if (lane.columnWeights.size() < 8 * need) lane.columnWeights.resize(8 * need);
+        if (lane.columnFractions.size() < need) lane.columnFractions.resize(need);
         int lo = texRight, hi = texLeft;
         for (int i = 0; i < n; ++i, fu += dfu) {
           int a;
@@ -1165,19 +1201,21 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
           lane.columnIndex[static_cast<std::size_t>(i)] = a;
           std::fill_n(lane.columnWeights.data() + 8 * i, 4, static_cast<std::uint16_t>(256 - f));
           std::fill_n(lane.columnWeights.data() + 8 * i + 4, 4, static_cast<std::uint16_t>(f));
+          lane.columnFractions[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(f);
           lo = std::min(lo, a);
           hi = std::max(hi, a);
         }
         for (int i = 0; i < n; ++i) lane.columnIndex[static_cast<std::size_t>(i)] -= lo;
         columnFirst = lo;
         columns = hi + 2 - lo;
-        if (lane.mixed.size() < static_cast<std::size_t>(columns)) lane.mixed.resize(static_cast<std::size_t>(columns));
+        // (With room for the eight texels past the last that mixColumns may read.)
+        if (lane.mixed.size() < static_cast<std::size_t>(columns) + 8) lane.mixed.resize(static_cast<std::size_t>(columns) + 8);
       }
       int ya;
       const int fy = texelPair(fv, texTop, texBottom, ya);
       const std::uint32_t* r0 = px + static_cast<std::size_t>(ya) * w + columnFirst;
       mixRows(lane.mixed.data(), r0, r0 + w, columns, fy);
-      mixColumns(out, n, lane.mixed.data(), lane.columnIndex.data(), lane.columnWeights.data());
+      mixColumns(out, n, lane.mixed.data(), lane.columnIndex.data(), lane.columnWeights.data(), lane.columnFractions.data());
       blendRow(dst + from, out, n, mod, false);
       continue;
     }

@@ -153,6 +153,7 @@ class Canvas {
     // its weights, and a row of the two texel rows mixed.
     std::vector<std::int32_t> columnIndex;
     std::vector<std::uint16_t> columnWeights;
+    std::vector<std::uint16_t> columnFractions;  // the same weights, one f a pixel
     std::vector<std::uint32_t> mixed;
     std::vector<Region> runs;  // the changed tiles of the row of tiles being drawn
     std::vector<std::size_t> firsts;  // per tile of that row: the last draw that hides it (0: none)
