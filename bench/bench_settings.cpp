@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,10 @@ struct Profile {
   std::string dir, path;
 };
 
+const char* const kScoreKeys[] = {"level_score_1", "level_score_2", "level_score_3", "level_score_4",
+                                  "level_score_5", "level_score_6", "level_score_7", "level_score_8",
+                                  "level_score_9"};
+
 // A profile the size of a real one: about 120 keys, a few long texts (the saved board).
 void fill(eng::SettingsStore& s) {
   for (int i = 0; i < 100; ++i) s.setInt("level_score_" + std::to_string(i), i * 37);
@@ -37,11 +42,17 @@ void fill(eng::SettingsStore& s) {
   for (int i = 0; i < 10; ++i) s.setText("text_" + std::to_string(i), std::string(200, 'a' + i));
 }
 
-void BM_DurableSetInt(benchmark::State& state) {
-  Profile p;
+// A profile file of its own, open, filled as above.
+struct FilledProfile {
+  FilledProfile() { fill(*store); }
+  Profile files;
   eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  std::unique_ptr<eng::SettingsStore> store = eng::openSqliteSettingsStore(files.path, &log);
+};
+
+void BM_DurableSetInt(benchmark::State& state) {
+  FilledProfile p;
+  auto& s = p.store;
   int v = 0;
   for (auto _ : state) s->setInt("cur_money", ++v);
   state.SetItemsProcessed(state.iterations());
@@ -49,10 +60,8 @@ void BM_DurableSetInt(benchmark::State& state) {
 BENCHMARK(BM_DurableSetInt);
 
 void BM_DurableSetSavedBoard(benchmark::State& state) {
-  Profile p;
-  eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  FilledProfile p;
+  auto& s = p.store;
   std::string board(100, '1');
   int i = 0;
   for (auto _ : state) {
@@ -65,22 +74,52 @@ void BM_DurableSetSavedBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableSetSavedBoard);
 
+// Writes in a loop outrun the store's background work (a set costs far less than writing it into the
+// database), so now and then a write waits for it. A player writes a few times a second, and the store
+// catches up between: with the argument 1, every 32 writes the store is synced outside the timing.
+void catchUpNowAndThen(benchmark::State& state, eng::SettingsStore& s, std::int64_t& count) {
+  if (state.range(0) == 0 || ++count % 32 != 0) return;
+  state.PauseTiming();
+  s.sync();
+  state.ResumeTiming();
+}
+
 // What the game does on every change: the player data sets the value and flushes the store.
 void BM_PlayerDataWrite(benchmark::State& state) {
-  Profile p;
-  eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  FilledProfile p;
+  auto& s = p.store;
   eng::installSettings(s.get());
   LumoDataMgr::ResetForTests();
   LumoDataMgr* data = getLumoDataMgr();
   int v = 0;
-  for (auto _ : state) data->setCurMoney(++v);
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    data->setCurMoney(++v);
+    catchUpNowAndThen(state, *s, count);
+  }
   state.SetItemsProcessed(state.iterations());
   eng::installSettings(nullptr);
   LumoDataMgr::ResetForTests();
 }
-BENCHMARK(BM_PlayerDataWrite)->UseRealTime();
+BENCHMARK(BM_PlayerDataWrite)->Arg(0)->Arg(1)->UseRealTime();
+
+// A level's end: about nine values changed together, in one group (a kill keeps all of them or none).
+void BM_DurableGroupOfNine(benchmark::State& state) {
+  FilledProfile p;
+  auto& s = p.store;
+  int v = 0;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    ++v;
+    {
+      const eng::SettingsGroup group(*s);
+      for (int k = 0; k < 9; ++k) s->setInt(kScoreKeys[k], v + k);
+    }
+    catchUpNowAndThen(state, *s, count);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DurableGroupOfNine)->Arg(0)->Arg(1)->UseRealTime();
 
 // The same change kept by rewriting the whole profile as text: a temporary file beside it, fsync, rename
 // over the old one, fsync of the folder.
@@ -118,10 +157,8 @@ BENCHMARK(BM_WholeFileFsyncRename)->UseRealTime();
 
 // The checkpoint the store runs off the frame path (and at background and exit): what a sync costs.
 void BM_SyncAfterWrite(benchmark::State& state) {
-  Profile p;
-  eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  FilledProfile p;
+  auto& s = p.store;
   int v = 0;
   for (auto _ : state) {
     s->setInt("cur_money", ++v);
@@ -132,20 +169,16 @@ void BM_SyncAfterWrite(benchmark::State& state) {
 BENCHMARK(BM_SyncAfterWrite)->UseRealTime();
 
 void BM_ReadInt(benchmark::State& state) {
-  Profile p;
-  eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  FilledProfile p;
+  auto& s = p.store;
   for (auto _ : state) benchmark::DoNotOptimize(s->getInt("level_score_57"));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadInt);
 
 void BM_ReadText(benchmark::State& state) {
-  Profile p;
-  eng::RecordingLog log;
-  auto s = eng::openSqliteSettingsStore(p.path, &log);
-  fill(*s);
+  FilledProfile p;
+  auto& s = p.store;
   for (auto _ : state) benchmark::DoNotOptimize(s->getText("text_3"));
   state.SetItemsProcessed(state.iterations());
 }
