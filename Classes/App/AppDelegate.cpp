@@ -76,3 +76,15 @@ void ClearStartScreens() {
     if (dynamic_cast<StartGame*>(child) || child->getTag() == kMainMenuTag) child->removeFromParent();
   }
 }
+
+LumoLayer* PlayStraightAway(int mode) {
+  eng::Scene* scene = eng::Director::instance().getRunningScene();
+  if (!scene) return nullptr;
+  // One game at a time: a second board under the first would go on playing, and writing its records.
+  if (LumoLayer* old = LumoLayer::inRunningScene(); old && !old->isDoomed()) {
+    old->removeFromParent();
+    if (eng::Node* pause = scene->getChildByTag(lumo_scene::kPauseTag)) pause->removeFromParent();
+  }
+  ClearStartScreens();
+  return ShowGameScreen(mode);
+}

@@ -1,4 +1,6 @@
 #pragma once
+class LumoLayer;
+
 // The application's start-up and its background and foreground handling. Hosts make the window and
 // install the platform services, then call these.
 class AppDelegate {
@@ -20,3 +22,8 @@ void RegisterScreenMakers();
 // Takes the start logo and the main menu out of the running scene, for developer entry points that
 // open a level straight after start-up (the runner's `play`, the desktop's --play).
 void ClearStartScreens();
+
+// The developer entry points' level of `mode` (71 or 72) straight away: the start logo, the main menu and
+// a game already on screen (with its pause dialog) give way to it, as leaving to the menu and starting
+// again would. Null without a running scene.
+LumoLayer* PlayStraightAway(int mode);

@@ -145,9 +145,7 @@ void JNICALL nativeResume(JNIEnv*, jclass) {
 }
 
 void JNICALL nativePlay(JNIEnv*, jclass, jint mode) {
-  if (!g_game) return;
-  ClearStartScreens();
-  ShowGameScreen(mode);
+  if (g_game) PlayStraightAway(mode);
 }
 
 void JNICALL nativeShutdown(JNIEnv*, jclass) {

@@ -174,8 +174,7 @@ AppDelegate g_app;
 void showGame(const std::string& play) {
   g_app.applicationDidFinishLaunching();
   if (play.empty()) return;
-  ClearStartScreens();
-  ShowGameScreen(play == "time" ? LumoDataMgr::kModeTime : LumoDataMgr::kModeClassic);
+  PlayStraightAway(play == "time" ? LumoDataMgr::kModeTime : LumoDataMgr::kModeClassic);
 }
 
 // Whether the board takes taps now.

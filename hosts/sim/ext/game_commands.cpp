@@ -38,15 +38,8 @@ void playCommand(sim::Context& c) {
   // A second `play` replaces the screen, as leaving to the menu and starting again would (the pause dialog
   // over the old game goes with it); after `start` the level takes the place of the start logo or the main
   // menu, as a start from the menu would.
-  if (LumoLayer* old = gameScreen()) {
-    old->removeFromParent();
-    if (eng::Scene* scene = eng::Director::instance().getRunningScene()) {
-      if (eng::Node* pause = scene->getChildByTag(lumo_scene::kPauseTag)) pause->removeFromParent();
-    }
-  }
-  ClearStartScreens();
   sim_ext::loadPlayerDataAtFirstRun();
-  if (!ShowGameScreen(mode)) c.error("play: there is no running scene");
+  if (!PlayStraightAway(mode)) c.error("play: there is no running scene");
 }
 
 void cellCommand(sim::Context& c) {
