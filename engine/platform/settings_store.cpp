@@ -774,6 +774,7 @@ bool sameFile(int fd, const std::string& path) {
          mine.st_ino == named.st_ino;
 }
 
+#if !LUMO_NO_THREADS
 int lockRecordFile(const std::string& profile, bool create, RecordFileState& state) {
   const std::string file = profile + kSetsSuffix;
   // Made with the database's own permissions, as SQLite makes its log.
@@ -801,6 +802,7 @@ int lockRecordFile(const std::string& profile, bool create, RecordFileState& sta
   state = RecordFileState::Unusable;
   return -1;
 }
+#endif
 
 void applyToValues(std::string_view records, ValueMap& values) {
   forEachSet(records, [&](std::string_view key, const SettingValue& value) {
@@ -1244,6 +1246,9 @@ OpenResult tryOpen(const std::string& path, Log* log, ProfileDurability durabili
   if (!exec(db, processOnly ? sync : journal) || !exec(db, processOnly ? journal : sync) ||
       !exec(db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
                 "value); CREATE TABLE IF NOT EXISTS applied_sets(id INTEGER PRIMARY KEY, seq INTEGER NOT NULL)") ||
+      // A profile's records are numbered on from a random start of its own, so that records left beside a
+      // profile that was since deleted or replaced never follow the new one's.
+      !exec(db, "INSERT OR IGNORE INTO applied_sets(id, seq) VALUES(0, random() & 281474976710655)") ||
       !store->prepare() || !store->load()) {
     why = sqlite3_errmsg(db);
     OpenResult r = classify(sqlite3_extended_errcode(db));

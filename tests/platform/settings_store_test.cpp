@@ -524,6 +524,22 @@ TEST(SettingsStoreDurability, RecordsAKilledRunLeftAreReadUpToTheFirstCutOffOrDa
   }
 }
 
+// A profile deleted by hand (its log with it) while a killed run's record file stayed: the new profile
+// takes none of those records.
+TEST(SettingsStoreDurability, RecordsLeftBesideADeletedProfileAreNotTakenIntoANewOne) {
+  TempDir dir;
+  const std::string path = dir.file("profile.db");
+  std::minstd_rand rng(9);
+  runUntilKilled(path, eng::ProfileDurability::PowerLoss, kDiesByItself, rng, [](eng::SettingsStore& store, auto&) {
+    store.setInt("coins", 5);
+    raise(SIGKILL);
+  });
+  ASSERT_GT(std::filesystem::file_size(path + "-sets"), 0u);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  EXPECT_FALSE(eng::openSqliteSettingsStore(path, nullptr)->has("coins"));
+  EXPECT_FALSE(eng::openSqliteSettingsStore(path, nullptr)->has("coins"));
+}
+
 // Another store on the profile (the game started twice) reads the first one's sets that are only in its
 // record file yet, commits its own sets itself, and leaves the record file to the first store.
 TEST(SettingsStore, ASecondStoreOnAProfileSeesTheFirstOnesSetsAndLeavesItsRecordFileAlone) {
