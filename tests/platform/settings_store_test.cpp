@@ -605,16 +605,25 @@ TEST(SettingsStoreDurability, SetsReachTheDatabaseFileWithinASecondAndAtOnceOnSy
   EXPECT_FALSE(std::filesystem::exists(path + "-sets"));
 }
 
-// The game's connection leaves checkpoints to the checkpointer; a burst of writes that never pauses (one
-// commit after another, no frame in between) must still not grow the log without end.
-TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
-  // Through the record file, and through the store's own commits (another store has the record file).
+// Runs `check` on a fresh profile twice: once writing through the record file, once through the store's
+// own commits (another store, `holder`, has the record file then; null the first time).
+template <class Check>
+void forBothWaysOfWriting(Check check) {
   for (const bool second : {false, true}) {
     SCOPED_TRACE(second ? "own commits" : "record file");
     TempDir dir;
-    std::string path = dir.file("profile.db");
+    const std::string path = dir.file("profile.db");
     auto holder = second ? eng::openSqliteSettingsStore(path, nullptr) : nullptr;
     auto store = eng::openSqliteSettingsStore(path, nullptr);
+    check(path, store, holder);
+  }
+}
+
+// The game's connection leaves checkpoints to the checkpointer; a burst of writes that never pauses (one
+// commit after another, no frame in between) must still not grow the log without end.
+TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
+  forBothWaysOfWriting([](const std::string& path, std::unique_ptr<eng::SettingsStore>& store,
+                          std::unique_ptr<eng::SettingsStore>& holder) {
     std::uintmax_t largestLog = 0, largestRecords = 0;
     for (int i = 0; i < 60000; ++i) {
       store->setInt("stats_stars_removed", i);
@@ -634,7 +643,7 @@ TEST(SettingsStoreDurability, LogStaysBoundedThroughALongBurstOfWrites) {
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path + "-sets"));
     EXPECT_EQ(eng::openSqliteSettingsStore(path, nullptr)->getInt("stats_stars_removed"), 59999);
-  }
+  });
 }
 
 // Frames in the profile's log (written since it last started over), read through a connection of its own.
@@ -654,13 +663,8 @@ int framesInLog(const std::string& path) {
 // over, so it stays short.
 TEST(SettingsStoreDurability, NoSetWaitsForTheDiskWhenTheLogWasFoldedIn) {
   CountingSyncs counting;
-  // Through the record file, and through the store's own commits (another store has the record file).
-  for (const bool second : {false, true}) {
-    SCOPED_TRACE(second ? "own commits" : "record file");
-    TempDir dir;
-    std::string path = dir.file("profile.db");
-    auto holder = second ? eng::openSqliteSettingsStore(path, nullptr) : nullptr;
-    auto store = eng::openSqliteSettingsStore(path, nullptr);
+  forBothWaysOfWriting([](const std::string& path, std::unique_ptr<eng::SettingsStore>& store,
+                          std::unique_ptr<eng::SettingsStore>&) {
     auto setsSync = [&](int value) {
       const int before = CountingSyncs::onThisThread();
       {
@@ -690,7 +694,7 @@ TEST(SettingsStoreDurability, NoSetWaitsForTheDiskWhenTheLogWasFoldedIn) {
     EXPECT_EQ(store->getInt("stats_taps"), 1499);
     EXPECT_EQ(setsSync(200), 0) << "the first sets after a reopening";
     store.reset();
-  }
+  });
 }
 
 class DamagedProfile : public ::testing::Test {
