@@ -11,6 +11,7 @@
 #include "Classes/Interface/Base/LoadConf.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
+#include "engine/assets/layout.h"
 #include "engine/assets/sprite_frame_cache.h"
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
@@ -74,6 +75,9 @@ void GameLoading::onEnter() {
   eng::Layer::onEnter();
   eng::SpriteFrameCache::instance().removeAll();
   eng::TextureCache::instance().removeAll();
+  // The game screen's pictures are found on the loader's worker while the atlases load, not in the frame
+  // that builds it.
+  eng::lookUpLayoutPictures();
   pendingAtlases.clear();
   if (LoadConf* conf = LoadConf::Instance()) pendingAtlases = conf->getUIFileNameDeq();
   atlasTotal = pendingAtlases.size();

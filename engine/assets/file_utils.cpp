@@ -40,9 +40,11 @@ void FileUtils::setResourceRoot(std::string root) {
   root_ = std::move(root);
 }
 
-std::string FileUtils::fullPath(std::string_view name) const {
+std::string FileUtils::fullPath(std::string_view name) const { return fullPathUnder(root_, name); }
+
+std::string FileUtils::fullPathUnder(const std::string& root, std::string_view name) {
   if (!staysInside(name)) return {};
-  std::string path = root_.empty() ? std::string(name) : root_ + "/" + std::string(name);
+  std::string path = root.empty() ? std::string(name) : root + "/" + std::string(name);
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return path;

@@ -31,6 +31,8 @@ class FileUtils {
   // Full path of an existing resource in the folder, or empty when it is missing or outside the root
   // (the reader's resources have no path: read them with getContents).
   std::string fullPath(std::string_view name) const;
+  // The same under a root given by the caller (a lookup on another thread, with the root it was asked with).
+  static std::string fullPathUnder(const std::string& root, std::string_view name);
   bool exists(std::string_view name) const;
   // Whole-file read. Mode "r" (text) or "rb" (binary); the bytes are the same on this platform.
   std::string getContents(std::string_view name, std::string_view mode = "rb") const;

@@ -516,7 +516,7 @@ std::unique_ptr<Timeline> makeTimeline(const std::shared_ptr<const LayoutDoc>& d
 
 std::unique_ptr<Timeline> loadTimeline(std::string_view name) { return makeTimeline(loadDoc(name)); }
 
-void parseLayoutInBackground(std::string_view name) {
+void parseLayoutInBackground(std::string_view name, bool fonts) {
   TextureCache& textures = TextureCache::instance();
   if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
   {
@@ -533,7 +533,7 @@ void parseLayoutInBackground(std::string_view name) {
   }
   auto parse = std::make_shared<BackgroundParse>();
   auto task = [parse, name = std::string(name), path = std::move(path), text = std::move(text),
-               prepare = installedFontPreparer()]() mutable {
+               prepare = fonts ? installedFontPreparer() : nullptr]() mutable {
     if (!path.empty()) {
       const std::vector<std::uint8_t> bytes = readFileBytes(path);
       text.assign(bytes.begin(), bytes.end());
@@ -552,6 +552,25 @@ void parseLayoutInBackground(std::string_view name) {
   if (!textures.runOnWorker(std::move(task))) return;
   std::lock_guard lock(gCacheMutex);
   gBackground[std::string(name)] = std::move(parse);
+}
+
+void lookUpLayoutPictures() {
+  std::vector<std::string> names;
+  auto add = [&](const LayoutDoc& doc) {
+    for (const NodeSpec& n : doc.nodes)
+      for (const std::string* picture : {&n.file, &n.normal, &n.pressed, &n.disabled})
+        if (!picture->empty()) names.push_back(*picture);
+  };
+  {
+    std::lock_guard lock(gCacheMutex);
+    for (const auto& [name, doc] : gCache)
+      if (doc) add(*doc);
+    for (const auto& [name, parse] : gBackground)
+      if (parse->done.load(std::memory_order_acquire) && parse->doc) add(*parse->doc);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (!names.empty()) TextureCache::instance().lookUpInBackground(std::move(names));
 }
 
 void clearLayoutCache() {

@@ -18,9 +18,14 @@ NodePtr loadLayout(std::string_view name);
 
 // Reads and parses the layout file on the texture cache's worker, ahead of its first loadLayout or
 // loadTimeline, which then only builds (the same nodes, and a damaged file's same failure and log line, at
-// that call); the fonts of its texts are opened there too when the host installed a FontPreparer. Without a
-// worker (the deterministic mode), or for a file loaded already, it does nothing. clearLayoutCache forgets it.
-void parseLayoutInBackground(std::string_view name);
+// that call); with `fonts`, the fonts of its texts are opened there too when the host installed a
+// FontPreparer (they are held until a text takes them). Without a worker (the deterministic mode), or for a
+// file loaded already, it does nothing. clearLayoutCache forgets it.
+void parseLayoutInBackground(std::string_view name, bool fonts = true);
+
+// Has the texture cache look up on its worker the picture files that the layouts parsed so far name
+// (TextureCache::lookUpInBackground), for a screen that is about to build them after a removeAll.
+void lookUpLayoutPictures();
 
 // A parsed layout file: the node descriptions and the timeline, if any.
 struct LayoutDoc;

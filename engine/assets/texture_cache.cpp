@@ -161,6 +161,16 @@ void workerLoop(std::shared_ptr<Shared> shared) {
 
 }  // namespace
 
+// Pictures looked up on the worker (lookUpInBackground): where each is and its size, once `done`.
+struct LookUps {
+  struct Found {
+    std::string path;  // empty: not found, or no PNG header
+    int width = 0, height = 0;
+  };
+  std::atomic<bool> done{false};
+  std::map<std::string, Found, std::less<>> pictures;
+};
+
 // Main-thread state. The frame hook holds only a weak reference, so a hook that outlives the cache (at
 // exit) does nothing.
 struct TextureCache::Impl {
@@ -175,6 +185,7 @@ struct TextureCache::Impl {
   };
   std::vector<Ready> ready;
   std::vector<Job> deterministicJobs;
+  std::vector<std::shared_ptr<LookUps>> lookUps;
   std::uint64_t generation = 1;
   AsyncMode mode = AsyncMode::Worker;
   bool hookAlive = false;
@@ -282,6 +293,19 @@ TextureCache& TextureCache::instance() {
 std::shared_ptr<Texture> TextureCache::addImage(std::string_view name) {
   auto it = impl_->textures.find(name);
   if (it != impl_->textures.end()) return it->second;
+  if (gOnDemand && FileUtils::instance().getReader() == nullptr) {
+    // A picture the worker has found makes its texture without touching the folder; one it did not find
+    // (or has not got to) is looked up here, as ever, and fails here with its line.
+    for (const std::shared_ptr<LookUps>& l : impl_->lookUps) {
+      if (!l->done.load(std::memory_order_acquire)) continue;
+      auto found = l->pictures.find(name);
+      if (found == l->pictures.end() || found->second.path.empty()) continue;
+      auto texture = Texture::decodedOnDemandFromFile(std::string(name), found->second.width, found->second.height,
+                                                      found->second.path);
+      impl_->textures.emplace(std::string(name), texture);
+      return texture;
+    }
+  }
   Job job{0, std::string(name), {}, {}};
   std::shared_ptr<Texture> texture = locate(name, job.path, job.bytes) ? decodeJob(job, true) : nullptr;
   if (!texture) {
@@ -329,6 +353,24 @@ void TextureCache::addImageAsync(std::string_view name, Done done) {
   m.queue(std::move(job));
 }
 
+void TextureCache::lookUpInBackground(std::vector<std::string> names) {
+  if (impl_->mode != AsyncMode::Worker || !gOnDemand || FileUtils::instance().getReader() != nullptr) return;
+  auto lookUps = std::make_shared<LookUps>();
+  for (std::string& name : names) lookUps->pictures.emplace(std::move(name), LookUps::Found{});
+  runOnWorker([lookUps, root = FileUtils::instance().getResourceRoot()] {
+    for (auto& [name, found] : lookUps->pictures) {
+      // As decodeFile reads a picture decoded on demand: its path, then its header for the size.
+      std::string path = FileUtils::fullPathUnder(root, name);
+      if (path.empty()) continue;
+      const std::vector<std::uint8_t> header = readFileBytes(path, kPngHeaderBytes);
+      if (!readPngSize(header.data(), header.size(), found.width, found.height)) continue;
+      found.path = std::move(path);
+    }
+    lookUps->done.store(true, std::memory_order_release);
+  });
+  impl_->lookUps.push_back(std::move(lookUps));
+}
+
 bool TextureCache::runOnWorker(std::function<void()> task) {
   if (impl_->mode != AsyncMode::Worker || !task) return false;
   Job job{impl_->generation, {}, {}, {}};
@@ -356,6 +398,7 @@ void TextureCache::removeAll() {
   m.waiting.clear();
   m.ready.clear();
   m.deterministicJobs.clear();
+  m.lookUps.clear();
   std::lock_guard lock(m.shared->mutex);
   // Loads are abandoned; pictures that draws handed over are still decoded and tasks still run (they
   // wait for nothing else, and their owners may be waiting for them).

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/assets/texture.h"
@@ -63,6 +64,12 @@ class TextureCache {
   // For a picture of the whole frame (a screenshot): waits for the pictures the draws left out since the
   // last call and answers whether there were any, in which case the frame is to be drawn again.
   bool waitForDeferredPictures();
+  // Finds the pictures in the folder and reads their sizes from their headers on the worker, ahead of an
+  // addImage of each that would do so on the main thread: that addImage then only makes the texture (the
+  // same texture, and for a missing or damaged picture the same failure and line, as without). It applies
+  // to pictures decoded on demand from the folder (no host reader); otherwise, and without a worker, it
+  // does nothing. removeAll forgets the lookups.
+  void lookUpInBackground(std::vector<std::string> names);
   // Runs `task` on the worker, after what it was given before (so work queued ahead of an asynchronous
   // load is done before that load's completion runs). False, and `task` is not run, when asynchronous
   // loads do not use the worker (the deterministic mode). The task must touch nothing of the main

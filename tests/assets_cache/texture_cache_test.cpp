@@ -556,3 +556,115 @@ TEST_F(TextureCacheTest, AHostReaderServesPicturesOnTheMainThreadWithTheFolderAs
   EXPECT_EQ(reader.threads, std::set<std::thread::id>{std::this_thread::get_id()});
   EXPECT_EQ(eng::FileUtils::instance().getContents("from/folder.png").empty(), false);
 }
+
+namespace {
+
+// What an addImage answers: the texture's name, size, whether it is decoded and its pixels, or "null",
+// with the lines.
+struct Answer {
+  std::string texture;
+  std::vector<std::string> lines;
+  bool operator==(const Answer&) const = default;
+};
+
+class LookUpTest : public TextureCacheTest {
+ protected:
+  void SetUp() override {
+    TextureCacheTest::SetUp();
+    eng::TextureCache::instance().setDecodeOnDemand(true);
+  }
+  void TearDown() override {
+    eng::TextureCache::instance().setDecodeOnDemand(false);
+    TextureCacheTest::TearDown();
+  }
+
+  enum class Path { Inline, Ahead, AheadNotWaitedFor };
+
+  // addImage after a lookup on the worker, or none. A picture the worker found is then moved away, so
+  // only the lookup can serve it.
+  Answer load(const std::string& name, Path path) {
+    auto& cache = eng::TextureCache::instance();
+    cache.clear();
+    log.take();
+    const std::string file = dir.file(name);
+    const std::string away = file + ".away";
+    bool moved = false;
+    if (path != Path::Inline) {
+      cache.lookUpInBackground({name, "other.png"});
+      if (path == Path::Ahead) {
+        cache.waitForWorker();
+        moved = std::filesystem::is_regular_file(file) && picture_(file);
+        if (moved) std::filesystem::rename(file, away);
+      }
+    }
+    Answer out;
+    std::shared_ptr<eng::Texture> t = cache.addImage(name);
+    out.texture = t ? t->getPath() + " " + std::to_string(t->getWidth()) + "x" + std::to_string(t->getHeight()) +
+                          (t->isDecoded() ? " decoded" : " on demand")
+                    : "null";
+    if (moved) std::filesystem::rename(away, file);
+    // Decoded from the file as it is now: the whole picture, or nothing from a damaged body.
+    if (t) out.texture += " pixels " + std::to_string(t->pixels().size());
+    out.lines = log.take();
+    cache.waitForWorker();
+    return out;
+  }
+  // Whether the file starts as a PNG whose size reads (what the worker finds).
+  static bool picture_(const std::string& file) {
+    const std::vector<std::uint8_t> header = eng::readFileBytes(file, eng::kPngHeaderBytes);
+    int w = 0, h = 0;
+    return eng::readPngSize(header.data(), header.size(), w, h);
+  }
+};
+
+TEST_F(LookUpTest, PicturesLookedUpOnTheWorkerLoadAsTheyDoWithout) {
+  writePicture("ui/a.png", 12, 7, 3);
+  writeCutPicture("ui/cut.png");  // its size reads; its body fails at the draw, on either path alike
+  lumo_test::writeFile(dir.file("ui/text.png"), "not a picture at all, but long enough for a header");
+  lumo_test::writeFile(dir.file("ui/empty.png"), "");
+  std::filesystem::create_directories(dir.file("ui/folder.png"));
+  for (const char* name : {"ui/a.png", "ui/cut.png", "ui/text.png", "ui/empty.png", "ui/folder.png", "ui/none.png",
+                           "../ui/a.png", "/ui/a.png"}) {
+    const Answer inlined = load(name, Path::Inline);
+    EXPECT_EQ(load(name, Path::Ahead), inlined) << name;
+    EXPECT_EQ(load(name, Path::AheadNotWaitedFor), inlined) << name;
+  }
+  EXPECT_EQ(load("ui/a.png", Path::Ahead).texture, "ui/a.png 12x7 on demand pixels 336");
+  EXPECT_EQ(load("ui/cut.png", Path::Ahead).texture, "ui/cut.png 30x30 on demand pixels 0");
+  const Answer missing = load("ui/none.png", Path::Ahead);
+  EXPECT_EQ(missing.texture, "null");
+  EXPECT_EQ(missing.lines.size(), 1u);
+}
+
+TEST_F(LookUpTest, ALookUpIsForgottenByRemoveAllAndMadeOnlyWhereItApplies) {
+  auto& cache = eng::TextureCache::instance();
+  writePicture("a.png", 5, 5, 1);
+  const std::string file = dir.file("a.png");
+  auto moveAwayAndLoad = [&] {
+    cache.waitForWorker();
+    std::filesystem::rename(file, file + ".away");
+    std::shared_ptr<eng::Texture> t = cache.addImage("a.png");
+    std::filesystem::rename(file + ".away", file);
+    cache.removeAll();
+    return t != nullptr;
+  };
+  cache.lookUpInBackground({"a.png"});
+  EXPECT_TRUE(moveAwayAndLoad());  // served by the lookup
+
+  cache.lookUpInBackground({"a.png"});
+  cache.waitForWorker();
+  cache.removeAll();
+  EXPECT_FALSE(moveAwayAndLoad());
+
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  cache.lookUpInBackground({"a.png"});
+  EXPECT_FALSE(moveAwayAndLoad());
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+
+  cache.setDecodeOnDemand(false);  // a load decodes the whole file then: nothing to look up ahead
+  cache.lookUpInBackground({"a.png"});
+  EXPECT_FALSE(moveAwayAndLoad());
+  log.take();
+}
+
+}  // namespace
