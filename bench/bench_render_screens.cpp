@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -217,6 +218,35 @@ void layoutsAhead(benchmark::State& state) {
   eng::clearLayoutCache();
 }
 
+// What a session holds at a level reached through the logo and the menu, drawn frame by frame as on the
+// desktop, with the fonts of the layouts prepared ahead (1) or each opened at its first text (0): the
+// growth of the process's anonymous memory ("anon_kB"; run each in a process of its own to compare).
+// The session takes the gift and the sign-in of a first visit and then taps the classic mode.
+void sessionMemory(benchmark::State& state, const std::vector<std::string>& lines) {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // as the desktop game sets it
+  freshRunner();
+  DesktopLoading loading;
+  if (state.range(0) == 0) eng::installFontPreparer(nullptr);
+  lumo::SoftwareTarget target(720, 1280);
+  eng::Director& d = eng::Director::instance();
+  const int inStep = d.addFrameHook([] { eng::TextureCache::instance().waitForWorker(); });  // as drawScreen
+  d.setRenderer(&target.renderer());
+  const long before = anonKb();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (sim::runLine(lines[i], static_cast<int>(i + 1)) != 0) {
+        state.SkipWithError(("the session fails at: " + lines[i]).c_str());
+        break;
+      }
+    }
+  }
+  state.counters["anon_kB"] = static_cast<double>(anonKb() - before);
+  state.counters["fonts_left"] = static_cast<double>(lumo::preparedFonts());
+  d.removeFrameHook(inStep);
+  d.setRenderer(nullptr);
+  loading.cache.waitForWorker();
+}
+
 // One benchmark per picture the tour takes, with the lines before it (pictures and sheets left out).
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("BM_LayoutsAhead", layoutsAhead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -246,6 +276,12 @@ const bool kRegistered = [] {
     }
     if (!shot && line.rfind("sheet ", 0) != 0) lines.push_back(line);
   }
+  const std::vector<std::string> straight = {
+      "clock 2026-12-22 10:00:00", "store int cur_money 40", "bridge ylf true", "start", "advance 7.5",
+      "press center_bear", "bridge userid 48151623", "advance 1.2", "press get", "advance 0.85",
+      "press ui_cat/sd.png", "advance 1.8", "press jingdianmoshi", "advance 8", "cell 0 0", "advance 3"};
+  benchmark::RegisterBenchmark("BM_SessionMemory", [straight](benchmark::State& s) { sessionMemory(s, straight); })
+      ->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
   if (lines.empty()) {
     benchmark::RegisterBenchmark("BM_DrawScreen/no_tour", [](benchmark::State& s) {
       s.SkipWithError("tests/visual/tour.sim cannot be read");

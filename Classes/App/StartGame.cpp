@@ -8,13 +8,20 @@
 
 namespace {
 
-// Every layout the menus, their dialogs and the game screen build.
-const char* const kLayouts[] = {
-    "res/ttxzm.csb",     "res/DailyAward.csb", "res/Help.csb",       "res/About.csb",      "res/Exit.csb",
-    "res/Stats.csb",     "res/NewOrCon.csb",   "res/diaopai.csb",    "res/bearhappy.csb",  "res/GameLayer.csb",
-    "res/moon.csb",      "res/huxi.csb",       "res/xiaoxiong2.csb", "res/huxi2.csb",      "res/baozha.csb",
-    "res/change.csb",    "res/GameWin.csb",    "res/LoseLayer.csb",  "res/bearcry.csb",    "res/AwardScoreLayer.csb",
-    "res/happy11.csb",   "res/Pause.csb"};
+// Every layout the menus, their dialogs and the game screen build, and whether the fonts of its texts are
+// opened ahead too: not for the dialogs only a tap opens (a font held for them costs memory all session).
+const struct {
+  const char* name;
+  bool fonts;
+} kLayouts[] = {
+    {"res/ttxzm.csb", true},      {"res/DailyAward.csb", true}, {"res/diaopai.csb", true},
+    {"res/bearhappy.csb", true},  {"res/GameLayer.csb", true},  {"res/moon.csb", true},
+    {"res/huxi.csb", true},       {"res/xiaoxiong2.csb", true}, {"res/huxi2.csb", true},
+    {"res/baozha.csb", true},     {"res/change.csb", true},     {"res/GameWin.csb", true},
+    {"res/LoseLayer.csb", true},  {"res/bearcry.csb", true},    {"res/AwardScoreLayer.csb", true},
+    {"res/happy11.csb", true},    {"res/Help.csb", false},      {"res/About.csb", false},
+    {"res/Exit.csb", false},      {"res/Stats.csb", false},     {"res/NewOrCon.csb", false},
+    {"res/Pause.csb", false}};
 
 }  // namespace
 
@@ -22,7 +29,7 @@ void StartGame::onEnter() {
   eng::Layer::onEnter();
   // While the logo shows, the loader's worker reads and parses the layouts and opens the fonts of their
   // texts, so that a frame building a screen or a dialog only makes its nodes.
-  for (const char* name : kLayouts) eng::parseLayoutInBackground(name);
+  for (const auto& layout : kLayouts) eng::parseLayoutInBackground(layout.name, layout.fonts);
   // Without the picture a bare node keeps the timing, so the menu still comes.
   std::unique_ptr<eng::Node> logo = eng::Sprite::create(kLogoPicture);
   if (!logo) logo = std::make_unique<eng::Node>();

@@ -217,6 +217,7 @@ TEST_F(LayoutAheadTest, TheFontsOfItsTextsAreOpenedOnTheWorker) {
         "  Button name=f\n"  // no title: no text
         "  TextBMFont name=g text=12 fnt=fonts/none.fnt\n");
   write("res/broken.csb", "Node name=Root\n  Text name=a size=50 nokey\n");
+  write("res/quiet.csb", "Node name=Root\n  Text name=a text=\"parsed only\" size=60\n");
   {
     std::lock_guard lock(gPreparedMutex);
     gPrepared.clear();
@@ -227,6 +228,7 @@ TEST_F(LayoutAheadTest, TheFontsOfItsTextsAreOpenedOnTheWorker) {
   textures.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
   eng::parseLayoutInBackground("res/texts.csb");
   eng::parseLayoutInBackground("res/broken.csb");
+  eng::parseLayoutInBackground("res/quiet.csb", false);
   textures.waitForWorker();
   std::vector<Prepared> asked;
   {
@@ -242,6 +244,7 @@ TEST_F(LayoutAheadTest, TheFontsOfItsTextsAreOpenedOnTheWorker) {
   EXPECT_FALSE(gPreparedOnMain);
   EXPECT_NE(eng::loadLayout("res/texts.csb"), nullptr);
   EXPECT_EQ(eng::loadLayout("res/broken.csb"), nullptr);
+  EXPECT_NE(eng::loadLayout("res/quiet.csb"), nullptr);
 }
 
 }  // namespace
