@@ -215,6 +215,7 @@ std::uint64_t getLe(const char* p, int bytes) {
 // Builds one record in a buffer that is kept from record to record (no allocation once it is large enough).
 class RecordBuilder {
  public:
+  RecordBuilder() { buf_.reserve(8192); }  // a level's end with a saved board fits: no set grows it in play
   void begin() {
     buf_.assign(kRecordHeader, '\0');
     count_ = 0;
@@ -554,8 +555,15 @@ class Checkpointer {
   explicit Checkpointer(std::string path) : path_(std::move(path)) {}
   ~Checkpointer() { stop(); }
 
-  // The database has taken in the records up to `applied` (before any is handed over).
-  void startFrom(std::uint64_t applied) { durable_ = applied; }
+  // The database has taken in the records up to `applied` (before any is handed over). The thread and
+  // room for a burst's records are made now, so that no set in play allocates for them.
+  void startFrom(std::uint64_t applied) {
+    durable_ = applied;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.reserve(2 * kUrgentBytes);  // pages are touched only as records fill them
+    batch_.reserve(2 * kUrgentBytes);
+    startLocked();
+  }
   // Hands over whole records, numbered up to `last`, to be written into the database. The buffers are
   // swapped with the thread's, so that once both are large enough this allocates nothing.
   void append(std::string_view records, std::uint64_t last) {

@@ -9,7 +9,11 @@
 // bonus and its flight and the win dialog sliding in.
 //
 // The profile has played a level before: a settings store's first write of a key makes its entry, once in
-// a profile's life, and that is not what this checks.
+// a profile's life, and that is not what this checks. The profile is kept in memory, or on disk as the
+// player's is (whose sets are written out in the frame that makes them).
+#include <stdlib.h>
+
+#include <filesystem>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "Classes/Menus/GameWin.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/game_fixture.h"
+#include "engine/platform/settings_store.h"
 #include "tests/support/level_player.h"
 
 namespace {
@@ -30,10 +35,26 @@ GameFixtureOptions quietOptions() {
   return o;
 }
 
-class LevelAllocTest : public GameFixture {
+enum class Profile { InMemory, OnDisk };
+
+class LevelAllocTest : public GameFixture, public ::testing::WithParamInterface<Profile> {
  protected:
   LevelAllocTest() : GameFixture(quietOptions()) {}
-  void beforeScene() override { eng::installAudio(&quiet); }
+  void beforeScene() override {
+    eng::installAudio(&quiet);
+    if (GetParam() != Profile::OnDisk) return;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumo-alloc-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    store = eng::openSqliteSettingsStore(dir + "/profile.db", nullptr);
+    ASSERT_NE(store, nullptr);
+    eng::installSettings(store.get());
+  }
+  void beforeServicesReset() override {
+    store.reset();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
 
   struct Played {
     bool won = false;
@@ -72,9 +93,10 @@ class LevelAllocTest : public GameFixture {
   }
 
   eng::NullAudio quiet;
+  std::string dir;
 };
 
-TEST_F(LevelAllocTest, NoFrameOfAClassicLevelAllocates) {
+TEST_P(LevelAllocTest, NoFrameOfAClassicLevelAllocates) {
   ASSERT_TRUE(playLevel(false).won);  // the profile's first level
 
   clock.advance(3600.0);  // another board
@@ -90,5 +112,10 @@ TEST_F(LevelAllocTest, NoFrameOfAClassicLevelAllocates) {
   for (const auto& [f, n] : level.allocatingFrames) frames << " frame " << f << ": " << n << ";";
   EXPECT_TRUE(level.allocatingFrames.empty()) << "allocating frames:" << frames.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, LevelAllocTest, ::testing::Values(Profile::InMemory, Profile::OnDisk),
+                         [](const ::testing::TestParamInfo<Profile>& info) {
+                           return info.param == Profile::OnDisk ? "OnDisk" : "InMemory";
+                         });
 
 }  // namespace
