@@ -389,6 +389,11 @@ std::string TextureCache::getFilePath(const Texture& texture) const { return tex
 void TextureCache::removeTexture(std::string_view name) {
   auto it = impl_->textures.find(name);
   if (it != impl_->textures.end()) impl_->textures.erase(it);
+  // Its next load looks for the file again (a lookup still running is left alone: it is the worker's).
+  for (const std::shared_ptr<LookUps>& l : impl_->lookUps) {
+    if (!l->done.load(std::memory_order_acquire)) continue;
+    if (auto found = l->pictures.find(name); found != l->pictures.end()) l->pictures.erase(found);
+  }
 }
 
 void TextureCache::removeAll() {

@@ -651,6 +651,16 @@ TEST_F(LookUpTest, ALookUpIsForgottenByRemoveAllAndMadeOnlyWhereItApplies) {
   cache.lookUpInBackground({"a.png"});
   EXPECT_TRUE(moveAwayAndLoad());  // served by the lookup
 
+  // A texture removed is looked for again at its next load.
+  cache.lookUpInBackground({"a.png"});
+  cache.waitForWorker();
+  EXPECT_NE(cache.addImage("a.png"), nullptr);
+  cache.removeTexture("a.png");
+  std::filesystem::rename(file, file + ".away");
+  EXPECT_EQ(cache.addImage("a.png"), nullptr);
+  std::filesystem::rename(file + ".away", file);
+  cache.removeAll();
+
   cache.lookUpInBackground({"a.png"});
   cache.waitForWorker();
   cache.removeAll();
