@@ -188,8 +188,8 @@ long anonKb() {
   return 0;
 }
 
-// The logo screen's request: every layout of the game parsed on the worker, with the fonts of its texts
-// prepared. The time is the main thread's (the requests); "worker_ms" the worker's CPU time for them; the
+// Every layout of the game parsed on the worker with the fonts of its texts prepared (the most the logo
+// screen's request can cost: it leaves out the fonts of the dialogs only a tap opens). The time is the main thread's (the requests); "worker_ms" the worker's CPU time for them; the
 // first run of the process reports what the prepared fonts and parsed layouts hold ("anon_kB").
 void layoutsAhead(benchmark::State& state) {
   namespace fs = std::filesystem;
