@@ -683,7 +683,11 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   layerBefore_ = false;
   keptTiles_.assign(tiles, 0);
   keptHeld_.assign(tiles, 0);
-  kept_.clear();
+  const std::size_t area = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  if (keptSize_ != area) {
+    kept_.reset(area > 0 ? new std::uint32_t[area] : nullptr);
+    keptSize_ = area;
+  }
   bands_.reserve(static_cast<std::size_t>(tilesY_));
   for (Lane& lane : lanes_) {
     lane.runs.reserve(static_cast<std::size_t>(tilesX_));
@@ -771,9 +775,6 @@ void Canvas::settle() {
     return;
   }
   collectDirty();
-  if (layerEnd_ >= 0 && kept_.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
-    kept_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);  // once, at its first use
-  }
   redrawnShare_ = width_ > 0 && height_ > 0 ? static_cast<double>(redrawn_) / (static_cast<double>(width_) * height_) : 0.0;
   for (Lane& lane : lanes_) lane.kept = 0;
   if (pool_ != nullptr && redrawn_ >= kPoolFrom && bands_.size() <= Pool::kMaxPieces) {
@@ -830,7 +831,7 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
   }
   for (const Region& r : runs) {
     if (r.start != Start::Kept) continue;
-    copyRows(pixels_, pitch_, kept_.data(), width_, r.box);
+    copyRows(pixels_, pitch_, kept_.get(), width_, r.box);
     lane.kept += static_cast<long long>(r.box.x1 - r.box.x0) * (r.box.y1 - r.box.y0);
   }
   if (!firstCovers_) {  // the clear of this frame is still to be put where no draw hides it
@@ -854,7 +855,7 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
     if (static_cast<std::ptrdiff_t>(i) != layerEnd_) continue;
     for (const Region& r : runs) {  // the layer's draws are in: keep them
       if (r.start != Start::Keep) continue;
-      copyRows(kept_.data(), width_, pixels_, pitch_, r.box);
+      copyRows(kept_.get(), width_, pixels_, pitch_, r.box);
       const auto row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX_);
       for (int tx = r.box.x0 / kTile; tx * kTile < r.box.x1; ++tx) {
         keptTiles_[row + static_cast<std::size_t>(tx)] = layerTiles_[row + static_cast<std::size_t>(tx)];

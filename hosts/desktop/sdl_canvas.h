@@ -203,7 +203,10 @@ class Canvas {
   std::vector<std::uint64_t> layerTiles_, layerTilesBefore_;
   bool layerBefore_ = false;
   // (Written while the changed tiles are drawn, by the thread drawing each tile.)
-  mutable std::vector<std::uint32_t> kept_;
+  // Made with the buffer's size and left unfilled: a tile's pixels are read only after they were kept, and
+  // the pages are touched only as tiles are kept (no frame makes or clears 3.7 MB at once).
+  mutable std::unique_ptr<std::uint32_t[]> kept_;
+  std::size_t keptSize_ = 0;
   mutable std::vector<std::uint64_t> keptTiles_;
   mutable std::vector<std::uint8_t> keptHeld_;
   static void copyRows(std::uint32_t* to, int toPitch, const std::uint32_t* from, int fromPitch, const Box& box);
