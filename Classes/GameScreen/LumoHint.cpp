@@ -10,6 +10,8 @@
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/core/background.h"
+#include "engine/core/director.h"
+#include "engine/input/input.h"
 #include "engine/platform/services.h"
 #include "engine/ui/button.h"
 
@@ -71,9 +73,22 @@ void LumoHint::request() {
     const solver::Result best = solver::Solver(1).solve(ask->grid, {nodes, 0.0});
     const rules::Cell tap = best.taps.empty() ? rules::Cell{-1, -1} : best.taps.front();
     return [ask, tap, self] {
-      if (auto owner = self.lock(); owner && *owner) (*owner)->deliver(*ask, tap);
+      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, false);
     };
   });
+}
+
+void LumoHint::answered(const std::shared_ptr<const Ask>& ask, rules::Cell tap, bool waited) {
+  // Answers are taken before the frame's input, but a tap queued for this frame was given before the hint
+  // could be seen: the input goes first, and the answer is taken at the start of the next frame (once).
+  if (!waited && eng::Director::instance().input().hasPending()) {
+    std::weak_ptr<LumoHint*> self = self_;
+    eng::Director::instance().postToMainThread([ask, tap, self] {
+      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, true);
+    });
+    return;
+  }
+  deliver(*ask, tap);
 }
 
 bool LumoHint::boardUnchanged(const Ask& ask) const {

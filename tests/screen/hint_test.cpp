@@ -139,6 +139,37 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedIsDroppedUnpaid) {
   EXPECT_EQ(data()->getCurMoney(), 12);
 }
 
+// A tap given in the frame the answer comes back was made before the hint could be seen: it goes first,
+// so a hint is never paid and wiped before it is drawn.
+struct TapAsTheAnswerArrives {
+  const char* name;
+  eng::Vec2 tap;
+  LumoHint::State after;  // one frame after the tap
+  int coinsAfter;
+};
+void PrintTo(const TapAsTheAnswerArrives& t, std::ostream* os) { *os << t.name; }
+
+class HintTapAsTheAnswerArrivesTest : public HintTest, public ::testing::WithParamInterface<TapAsTheAnswerArrives> {};
+
+TEST_P(HintTapAsTheAnswerArrivesTest, TheTapGoesFirst) {
+  data()->setCurMoney(12);
+  LumoLayer* screen = playingScreen();
+  LumoHint* hint = askHint(screen);
+  tapAt(GetParam().tap);  // the answer's completion and the tap reach the game in the same frame
+  frame();
+  EXPECT_EQ(hint->state(), GetParam().after);
+  EXPECT_EQ(data()->getCurMoney(), GetParam().coinsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, HintTapAsTheAnswerArrivesTest,
+    ::testing::Values(
+        // A lone star changes nothing: the hint then shows, paid, and lasts until the next tap.
+        TapAsTheAnswerArrives{"lone_star", {324.f, 216.f}, LumoHint::State::Shown, 7},
+        // The red block goes: the answer is for a board that is going, dropped unpaid.
+        TapAsTheAnswerArrives{"group", {36.f, 216.f}, LumoHint::State::Idle, 12}),
+    [](const ::testing::TestParamInfo<TapAsTheAnswerArrives>& info) { return std::string(info.param.name); });
+
 TEST_F(HintTest, AnAnswerAfterTheScreenWentAwayFindsNobody) {
   eng::BackgroundWork::instance().setMode(eng::BackgroundWork::Mode::Worker);
   data()->setCurMoney(12);
