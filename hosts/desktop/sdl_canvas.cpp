@@ -468,10 +468,14 @@ void measureRow(CanvasPicture& pic, std::size_t y) {
   int first = pic.width, end = 0, solidFirst = 0, solidEnd = 0;
   constexpr int kHoles = CanvasPicture::kHoles;
   std::int32_t holes[2 * kHoles] = {};  // the longest so far, longest first
+  // The row's blocks with a texel that shows are marked (summed up in sumUpRows).
+  const auto stride = static_cast<std::size_t>((pic.width + CanvasPicture::kBlock - 1) / CanvasPicture::kBlock + 1);
+  std::int32_t* shows = pic.showing.data() + (y / CanvasPicture::kBlock + 1) * stride + 1;
   for (int x = 0, n = 0; x < pic.width; x += n) {
     n = runOfKind(row + x, pic.width - x);
     const std::uint32_t a = alphaOf(row[x]);
     if (a == 0) continue;
+    for (int b = x / CanvasPicture::kBlock; b <= (x + n - 1) / CanvasPicture::kBlock; ++b) shows[b] = 1;
     if (end > 0 && x - end >= CanvasPicture::kHoleMin && x - end > holes[2 * kHoles - 1] - holes[2 * kHoles - 2]) {
       int k = kHoles - 1;  // a hole between texels that show, among the longest
       for (; k > 0 && x - end > holes[2 * k - 1] - holes[2 * k - 2]; --k) {
@@ -510,6 +514,8 @@ void sizeRowMeasures(CanvasPicture& pic) {
   pic.solidFirst.assign(rows, 0);
   pic.solidEnd.assign(rows, 0);
   pic.holes.assign(rows * 2 * CanvasPicture::kHoles, 0);
+  constexpr int kB = CanvasPicture::kBlock;
+  pic.showing.assign(static_cast<std::size_t>((pic.width + kB - 1) / kB + 1) * static_cast<std::size_t>((pic.height + kB - 1) / kB + 1), 0);
 }
 
 // From the rows' measures: whether every texel is opaque, the longest opaque run, the reach.
@@ -529,6 +535,14 @@ void sumUpRows(CanvasPicture& pic) {
     }
   }
   pic.reach = std::sqrt(reach);
+  // The marked blocks summed up from the top left.
+  const auto stride = static_cast<std::size_t>((pic.width + CanvasPicture::kBlock - 1) / CanvasPicture::kBlock + 1);
+  const std::size_t blockRows = pic.showing.size() / stride;
+  for (std::size_t r = 1; r < blockRows; ++r) {
+    std::int32_t* row = pic.showing.data() + r * stride;
+    const std::int32_t* above = row - stride;
+    for (std::size_t b = 1; b < stride; ++b) row[b] += row[b - 1] + above[b] - above[b - 1];
+  }
 }
 
 // Each row's extent of texels that show and its longest opaque run; whether every texel is opaque.
@@ -689,6 +703,7 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
     keptSize_ = area;
   }
   bands_.reserve(static_cast<std::size_t>(tilesY_));
+  clearColumns_.assign(2 * static_cast<std::size_t>(tilesX_), 0);
   for (Lane& lane : lanes_) {
     lane.runs.reserve(static_cast<std::size_t>(tilesX_));
     lane.firsts.reserve(static_cast<std::size_t>(tilesX_));
@@ -940,9 +955,43 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
   for (const float f : {source.x0, source.y0, source.x1, source.y1}) h = mix(h, bitsOf(f));
   for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, qw, qh}) h = mix(h, bitsOf(v));
   h = mix(h, pack(mod.r, mod.g, mod.b, mod.a));
-  for (int ty = d.box.y0 / kTile; ty <= (d.box.y1 - 1) / kTile; ++ty) {
-    std::uint64_t* row = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
-    for (int tx = d.box.x0 / kTile; tx <= (d.box.x1 - 1) / kTile; ++tx) row[tx] = mix(row[tx], h);
+  const int tx0 = d.box.x0 / kTile, tx1 = (d.box.x1 - 1) / kTile, ty0 = d.box.y0 / kTile, ty1 = (d.box.y1 - 1) / kTile;
+  if (d.pic != nullptr && t.b == 0 && t.c == 0 && !d.pic->showing.empty() && (tx1 - tx0 + 1) * (ty1 - ty0 + 1) >= kClearFrom) {
+    // A tile where the picture shows nothing keeps its pixels and its hash: a large picture mostly
+    // transparent (a frame round the screen) changes only the tiles it shows in.
+    const CanvasPicture& pic = *d.pic;
+    const int columns = tx1 - tx0 + 1;
+    auto texels = [](double p0, double p1, double shift, double scale, double origin, int first, int last, int& a, int& b) {
+      // The texels the pixels centred at p0 and p1 and between may read, a texel and more to spare each side.
+      const double u0 = origin + (p0 - shift) * scale, u1 = origin + (p1 - shift) * scale;
+      a = std::clamp(floorInt(std::min(u0, u1)) - 2, first, last);
+      b = std::clamp(floorInt(std::max(u0, u1)) + 2, first, last);
+    };
+    const int texLeft = std::clamp(floorInt(std::min(d.source.x0, d.source.x1)), 0, pic.width - 1);
+    const int texRight = std::clamp(static_cast<int>(std::ceil(std::max(d.source.x0, d.source.x1))) - 1, texLeft, pic.width - 1);
+    const int texTop = std::clamp(floorInt(std::min(d.source.y0, d.source.y1)), 0, pic.height - 1);
+    const int texBottom = std::clamp(static_cast<int>(std::ceil(std::max(d.source.y0, d.source.y1))) - 1, texTop, pic.height - 1);
+    const double uScale = (d.source.x1 - d.source.x0) / (t.a * qw), vScale = (d.source.y0 - d.source.y1) / (t.d * qh);
+    std::int32_t* u = clearColumns_.data();
+    for (int tx = tx0; tx <= tx1; ++tx, u += 2) {
+      const int p0 = std::max(tx * kTile, d.box.x0), p1 = std::min((tx + 1) * kTile, d.box.x1) - 1;
+      texels(p0 + 0.5, p1 + 0.5, t.tx, uScale, d.source.x0, texLeft, texRight, u[0], u[1]);
+    }
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      int v0, v1;
+      texels(std::max(ty * kTile, d.box.y0) + 0.5, std::min((ty + 1) * kTile, d.box.y1) - 0.5, t.ty, vScale, d.source.y1,
+             texTop, texBottom, v0, v1);
+      std::uint64_t* row = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
+      u = clearColumns_.data();
+      for (int k = 0; k < columns; ++k, u += 2) {
+        if (!pic.clearIn(u[0], v0, u[1], v1)) row[tx0 + k] = mix(row[tx0 + k], h);
+      }
+    }
+  } else {
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      std::uint64_t* row = tiles_.data() + static_cast<std::size_t>(ty) * tilesX_;
+      for (int tx = tx0; tx <= tx1; ++tx) row[tx] = mix(row[tx], h);
+    }
   }
   if (settled_) {
     run(d, lanes_[0]);  // the frame was read mid-way: the rest is drawn as it comes

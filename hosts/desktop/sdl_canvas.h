@@ -48,6 +48,19 @@ struct CanvasPicture {
   std::vector<std::int32_t> holes;  // first and one past the last, kHoles pairs a row
   // How far from the middle the farthest texel that shows reaches (texels).
   double reach = 0;
+  // Over blocks of kBlock x kBlock texels, for each block corner: how many blocks above and left of it have
+  // a texel that shows ((width / kBlock + 1) x (height / kBlock + 1), rounded up), so that a frame's tiles
+  // where a draw shows nothing need not change with it. Empty: not known, shows everywhere.
+  static constexpr int kBlock = 8;
+  std::vector<std::int32_t> showing;
+  // Whether nothing of texels [u0, u1] x [v0, v1] (inside the picture) shows.
+  bool clearIn(int u0, int v0, int u1, int v1) const {
+    if (showing.empty()) return false;
+    const int stride = (width + kBlock - 1) / kBlock + 1;
+    const int b0 = u0 / kBlock, b1 = u1 / kBlock + 1, r0 = v0 / kBlock, r1 = v1 / kBlock + 1;
+    const auto at = [&](int r, int b) { return showing[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(b)]; };
+    return at(r1, b1) - at(r0, b1) - at(r1, b0) + at(r0, b0) == 0;
+  }
 
   // A picture drawn scaled or turned is resampled once to its size on the screen and drawn from that copy
   // while the size holds; a size that changes every frame is drawn directly instead.
@@ -163,6 +176,8 @@ class Canvas {
   static constexpr int kTile = 32;
   // Fewer pixels than this to draw are not worth waking the other threads for.
   static constexpr int kPoolFrom = 16 * kTile * kTile;
+  // Draws reaching fewer tiles than this are not worth looking for tiles they leave unchanged.
+  static constexpr int kClearFrom = 4;
 
   void run(const Draw& d, Lane& lane) const;
   static void drawSampled(const Surface& to, Lane& lane, const CanvasPicture& pic, TexelRect source,
@@ -194,6 +209,7 @@ class Canvas {
   std::vector<std::uint64_t> tiles_, previous_;  // per tile: hash of the draws reaching it, this frame / the last
   std::vector<Draw> draws_;                      // this frame's, until settled
   std::vector<int> bands_;  // the rows of tiles with changed tiles
+  std::vector<std::int32_t> clearColumns_;  // per column of tiles a draw reaches: the texel columns it may read
   long long redrawn_ = 0;    // the pixels of their changed tiles
   std::vector<std::size_t> hiders_;  // draws that may hide what is beneath them
   double redrawnShare_ = 0.0, keptShare_ = 0.0;

@@ -855,3 +855,64 @@ TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
     EXPECT_EQ(pooled.canvas.keptShare(), kept.canvas.keptShare()) << "frame " << frame;
   }
 }
+
+// A large picture that shows only along its edges (a frame round the screen, as the time mode's warning)
+// changes only the tiles it shows in as it comes and goes, and each frame must still come out as every draw
+// made whole, on one thread and on three. It is placed texel for texel, moved by fractions and scaled up and
+// down, so that its edges and the texels a sample mixes in fall anywhere in a tile.
+TEST(CanvasFramesTest, ALargelyTransparentPictureChangesOnlyTheTilesItShowsIn) {
+  constexpr int kW = 320, kH = 352, kBorder = 16;
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const int edge = std::min({x, y, kW - 1 - x, kH - 1 - y});
+      const auto a = static_cast<std::uint8_t>(edge < kBorder ? 255 - edge * 12 : 0);
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 3), 90, a});
+    }
+  }
+  // (Each canvas with pictures of its own: a picture's resampled copies follow the frames of one canvas.)
+  struct Side {
+    Side(int threads, const std::vector<std::uint8_t>& rgba)
+        : frame(lumo::makeCanvasPicture(rgba.data(), kW, kH, kW * 4)), canvas(threads) {
+      canvas.attach(buffer.data(), kW, kH, kW);
+    }
+    const lumo::CanvasPicture frame, background = patterned(kW, kH, 7, Shape::Opaque), small = patterned(40, 30, 8, Shape::Holes);
+    std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(kW * kH, 0);
+    lumo::Canvas canvas;
+  };
+  struct Case {
+    double x, y, scale;
+    std::uint8_t opacity;
+  };
+  for (const Case c : {Case{0, 0, 1, 255}, Case{0.5, -0.25, 1, 255}, Case{-3.4, 5.7, 1.37, 200}, Case{11.2, -6.1, 0.83, 255}, Case{0.25, 0.25, 2, 255}}) {
+    Side kept(1, rgba), whole(1, rgba), pooled(3, rgba);
+    for (int n = 0; n < 8; ++n) {
+      const bool shown = n % 3 != 0;  // off, on, on, off, on, on, off, on
+      for (Side* s : {&kept, &whole, &pooled}) {
+        lumo::Canvas& canvas = s->canvas;
+        if (s == &whole) canvas.invalidate();
+        canvas.clear(0, 0, 0);
+        auto draw = [&](const lumo::CanvasPicture& pic, double x, double y, double scale, std::uint8_t opacity) {
+          canvas.drawQuad(&pic, lumo::TexelRect{0.f, 0.f, static_cast<float>(pic.width), static_cast<float>(pic.height)},
+                          lumo::PixelTransform{scale, 0, 0, -scale, x, y + pic.height * scale}, pic.width, pic.height,
+                          lumo::Modulation{opacity, opacity, opacity, opacity});
+        };
+        draw(s->background, 0, 0, 1, 255);
+        draw(s->small, 100 + 3 * n, 140, 1, 255);  // moves a little every frame
+        if (shown) draw(s->frame, c.x, c.y, c.scale, c.opacity);
+        draw(s->small, 150, 200 - 5 * n, 1.5, 255);  // over it
+        canvas.settle();
+      }
+      int differ = 0, differPooled = 0;
+      for (std::size_t i = 0; i < kept.buffer.size(); ++i) {
+        differ += kept.buffer[i] != whole.buffer[i] ? 1 : 0;
+        differPooled += pooled.buffer[i] != kept.buffer[i] ? 1 : 0;
+      }
+      EXPECT_EQ(differ, 0) << "at x " << c.x << " scale " << c.scale << ", frame " << n;
+      EXPECT_EQ(differPooled, 0) << "at x " << c.x << " scale " << c.scale << ", frame " << n;
+      if (n == 1 || n == 3) {  // it comes, it goes
+        EXPECT_LT(kept.canvas.redrawnShare(), 0.5) << "at x " << c.x << " scale " << c.scale << ", frame " << n;
+      }
+    }
+  }
+}
