@@ -694,6 +694,7 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   previous_.assign(tiles, 0);
   layerTiles_.assign(tiles, 0);
   layerTilesBefore_.assign(tiles, 0);
+  underTiles_.assign(tiles, 0);
   layerBefore_ = false;
   keptTiles_.assign(tiles, 0);
   keptHeld_.assign(tiles, 0);
@@ -834,6 +835,9 @@ void Canvas::drawBand(std::size_t band, Lane& lane) const {
       if (keptHeld_[at] != 0 && keptTiles_[at] == layerTiles_[at]) {
         start = Start::Kept;
         first = static_cast<std::size_t>(layerEnd_) + 1;
+      } else if (valid_ && previous_[at] == underTiles_[at]) {
+        start = Start::Buffer;  // what the buffer holds there is what lies under the layer's last draw
+        first = static_cast<std::size_t>(layerEnd_);
       } else if (layerBefore_ && layerTilesBefore_[at] == layerTiles_[at]) {
         start = Start::Keep;
       }
@@ -955,6 +959,9 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
   for (const float f : {source.x0, source.y0, source.x1, source.y1}) h = mix(h, bitsOf(f));
   for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, qw, qh}) h = mix(h, bitsOf(v));
   h = mix(h, pack(mod.r, mod.g, mod.b, mod.a));
+  // Over the whole buffer after the first draw: the kept layer ends here.
+  const bool endsLayer = !settled_ && !draws_.empty() && d.box.x0 == 0 && d.box.y0 == 0 && d.box.x1 == width_ && d.box.y1 == height_;
+  if (endsLayer) std::copy(tiles_.begin(), tiles_.end(), underTiles_.begin());
   const int tx0 = d.box.x0 / kTile, tx1 = (d.box.x1 - 1) / kTile, ty0 = d.box.y0 / kTile, ty1 = (d.box.y1 - 1) / kTile;
   if (d.pic != nullptr && t.b == 0 && t.c == 0 && !d.pic->showing.empty() && (tx1 - tx0 + 1) * (ty1 - ty0 + 1) >= kClearFrom) {
     // A tile where the picture shows nothing keeps its pixels and its hash: a large picture mostly
@@ -998,8 +1005,8 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
     rowsChanged(d.box.y0, d.box.y1);
     return;
   }
-  if (!draws_.empty() && d.box.x0 == 0 && d.box.y0 == 0 && d.box.x1 == width_ && d.box.y1 == height_) {
-    layerEnd_ = static_cast<std::ptrdiff_t>(draws_.size());  // over the whole buffer: the kept layer ends here
+  if (endsLayer) {
+    layerEnd_ = static_cast<std::ptrdiff_t>(draws_.size());
     std::copy(tiles_.begin(), tiles_.end(), layerTiles_.begin());
   }
   draws_.push_back(d);

@@ -145,9 +145,10 @@ class Canvas {
     Sampling sampling;
     Box box;  // the pixels it may touch
   };
-  // Where a changed tile starts from: the draws from its first, the kept pixels, or the draws from its first
-  // with the pixels kept once the layer's draws are in.
-  enum class Start : std::uint8_t { Draws, Kept, Keep };
+  // Where a changed tile starts from: the draws from its first, the kept pixels, the draws from its first
+  // with the pixels kept once the layer's draws are in, or the buffer as it is (the frame before ended where
+  // this one's layer is still to come: a dimming or a warning frame that appears).
+  enum class Start : std::uint8_t { Draws, Kept, Keep, Buffer };
   struct Region {
     Box box;
     std::size_t first;  // the first draw that shows there (an opaque one hides those before it)
@@ -217,6 +218,7 @@ class Canvas {
   // the last (when that frame had a layer), the kept pixels (pitch width_) and per tile the hash they hold.
   std::ptrdiff_t layerEnd_ = -1;
   std::vector<std::uint64_t> layerTiles_, layerTilesBefore_;
+  std::vector<std::uint64_t> underTiles_;  // the tile hashes before the draw the layer ends with
   bool layerBefore_ = false;
   // (Written while the changed tiles are drawn, by the thread drawing each tile.)
   // Made with the buffer's size and left unfilled: a tile's pixels are read only after they were kept, and

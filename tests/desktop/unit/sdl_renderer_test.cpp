@@ -857,8 +857,9 @@ TEST(CanvasFramesTest, TilesStartedFromTheKeptLayerEqualTheFrameDrawnWhole) {
 }
 
 // A large picture that shows only along its edges (a frame round the screen, as the time mode's warning)
-// changes only the tiles it shows in as it comes and goes, and each frame must still come out as every draw
-// made whole, on one thread and on three. It is placed texel for texel, moved by fractions and scaled up and
+// changes only the tiles it shows in as it comes and goes (where it comes over what the frame before left,
+// only it and what lies above it are drawn), and each frame must still come out as every draw made whole, on
+// one thread and on three. It is placed texel for texel, moved by fractions and scaled up and
 // down, so that its edges and the texels a sample mixes in fall anywhere in a tile.
 TEST(CanvasFramesTest, ALargelyTransparentPictureChangesOnlyTheTilesItShowsIn) {
   constexpr int kW = 320, kH = 352, kBorder = 16;
