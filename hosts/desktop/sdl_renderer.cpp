@@ -4,12 +4,15 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/assets/file_utils.h"
 #include "engine/assets/texture.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/platform/log.h"
 
 namespace lumo {
@@ -56,7 +59,52 @@ std::unique_ptr<eng::PreparedPicture> prepareForCanvas(const std::uint8_t* strai
   return form;
 }
 
+// `utf8` in white as the canvas draws it (empty for a text that renders to nothing) and its box.
+void renderText(TtfFonts& fonts, TTF_Font* font, std::string_view utf8, CanvasPicture& picture, int& width,
+                int& height) {
+  SDL_Surface* s = fonts.render(font, utf8);
+  if (s == nullptr) {
+    width = 0;
+    height = TTF_FontHeight(font);  // empty text: no width, one line high
+    return;
+  }
+  width = s->w;
+  height = s->h;
+  if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
+    picture = makeCanvasPicture(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
+    SDL_FreeSurface(rgba);
+  }
+  SDL_FreeSurface(s);
+}
+
 }  // namespace
+
+// A measured text's picture, made on the loader's worker. The renderer writes the text before handing it
+// over and reads the picture only once `done`; the worker skips a text the renderer has `dropped`.
+struct SdlRenderer::TextAhead {
+  TextAhead(std::string_view utf8, std::string_view fontName, int px) : text(utf8), font(fontName), size(px) {}
+  const std::string text, font;
+  const int size;
+  std::atomic<bool> done{false}, dropped{false};
+  bool made = false;  // false: the worker had no font
+  CanvasPicture picture;
+  int width = 0, height = 0;
+
+  void makeOnWorker() {
+    if (dropped.load(std::memory_order_relaxed)) return;
+    {
+      // The worker's own faces (a face is used by one thread at a time), kept for the next texts.
+      static std::mutex lock;
+      static TtfFonts* const fonts = new TtfFonts(true);
+      std::lock_guard hold(lock);
+      if (TTF_Font* f = fonts->get(font, size)) {
+        renderText(*fonts, f, text, picture, width, height);
+        made = true;
+      }
+    }
+    done.store(true, std::memory_order_release);
+  }
+};
 
 eng::PicturePreparer SdlRenderer::picturePreparer() { return &prepareForCanvas; }
 
@@ -98,6 +146,9 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::clearCaches() {
   canvas_.settle();  // draws of this frame read the pictures
+  for (CachedText& t : texts_)
+    if (t.ahead) t.ahead->dropped.store(true, std::memory_order_relaxed);
+  textsAhead_.clear();
   textures_.clear();
   textIndex_.clear();
   texts_.clear();
@@ -136,6 +187,7 @@ void SdlRenderer::beginFrame(eng::Color3B clear) {
 
 void SdlRenderer::endFrame() {
   canvas_.settle();
+  sendTextsAhead();
   if (frames_ % kSweepEvery == 0) sweepTextures();
   if (renderer_ == nullptr || frameBuffer_.empty()) return;
   // The frame goes to the window as one picture; the host presents it.
@@ -233,42 +285,68 @@ void SdlRenderer::makeTextKey(std::string_view utf8, std::string_view font, int 
 }
 
 SdlRenderer::CachedText* SdlRenderer::findText(std::string_view utf8, std::string_view font, int size,
-                                               bool render) {
+                                               bool draw) {
   makeTextKey(utf8, font, size);
   auto it = textIndex_.find(std::string_view(textKey_));
   if (it != textIndex_.end()) {
     texts_.splice(texts_.begin(), texts_, it->second);
-    return &*it->second;
+    CachedText& t = *it->second;
+    if (draw && !t.made) makePicture(t, utf8, font, size);
+    return &t;
   }
-  if (!render) return nullptr;
   TTF_Font* f = fonts_.get(font, size);
   if (f == nullptr) return nullptr;
 
   CachedText entry;
   entry.key = textKey_;
-  SDL_Surface* s = fonts_.render(f, utf8);
-  if (s != nullptr) {
-    entry.width = s->w;
-    entry.height = s->h;
-    if (SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
-      entry.picture = makeCanvasPicture(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
-      SDL_FreeSurface(rgba);
+  int w = 0, h = 0;
+  if (!draw && fonts_.measure(f, utf8, w, h)) {
+    // Laid out now, drawn maybe much later (or never: a dialog's labels are laid out when it is built).
+    entry.width = w;
+    entry.height = w > 0 ? h : TTF_FontHeight(f);
+    entry.made = w == 0;
+    if (!entry.made && eng::TextureCache::instance().getAsyncMode() == eng::TextureCache::AsyncMode::Worker) {
+      entry.ahead = std::make_shared<TextAhead>(utf8, font, size);
+      textsAhead_.push_back(entry.ahead);
     }
-    SDL_FreeSurface(s);
   } else {
-    entry.height = TTF_FontHeight(f);  // empty text: no width, one line high
+    renderText(fonts_, f, utf8, entry.picture, entry.width, entry.height);
+    entry.made = true;
   }
 
   if (texts_.size() >= kTextCacheSize) {
     // The least recently used goes; when this frame drew it, what the frame asked for is drawn first.
     if (texts_.back().drawnIn == frames_) canvas_.settle();
     CachedText& last = texts_.back();
+    if (last.ahead) last.ahead->dropped.store(true, std::memory_order_relaxed);
     textIndex_.erase(std::string_view(last.key));
     texts_.pop_back();
   }
   texts_.push_front(std::move(entry));
   textIndex_.emplace(std::string_view(texts_.front().key), texts_.begin());
   return &texts_.front();
+}
+
+void SdlRenderer::makePicture(CachedText& text, std::string_view utf8, std::string_view font, int size) {
+  std::shared_ptr<TextAhead> ahead = std::move(text.ahead);
+  text.made = true;
+  if (ahead && ahead->done.load(std::memory_order_acquire) && ahead->made && ahead->width == text.width &&
+      ahead->height == text.height) {
+    text.picture = std::move(ahead->picture);
+    return;
+  }
+  if (ahead) ahead->dropped.store(true, std::memory_order_relaxed);  // the draw cannot wait for it
+  int w = 0, h = 0;  // the box stays the one measured: the label was laid out with it
+  if (TTF_Font* f = fonts_.get(font, size)) renderText(fonts_, f, utf8, text.picture, w, h);
+}
+
+void SdlRenderer::sendTextsAhead() {
+  if (textsAhead_.empty()) return;
+  std::vector<std::shared_ptr<TextAhead>> batch;
+  batch.swap(textsAhead_);
+  eng::TextureCache::instance().runOnWorker([batch = std::move(batch)] {
+    for (const std::shared_ptr<TextAhead>& text : batch) text->makeOnWorker();
+  });
 }
 
 void SdlRenderer::drawText(std::string_view utf8, std::string_view font, float size, const eng::Affine& world,
@@ -284,7 +362,7 @@ void SdlRenderer::drawText(std::string_view utf8, std::string_view font, float s
 
 eng::Size SdlRenderer::measureText(std::string_view utf8, std::string_view font, float size) {
   int px = std::max(1, static_cast<int>(std::lround(size)));
-  CachedText* t = findText(utf8, font, px, true);
+  CachedText* t = findText(utf8, font, px, false);
   if (t == nullptr) return eng::estimateTextSize(utf8, size);
   return eng::Size(static_cast<float>(t->width), static_cast<float>(t->height));
 }

@@ -6,7 +6,9 @@
 // Design space (720 x 1280 by default, origin bottom left, y up) is stretched to the output, x and y
 // independently. Pictures are converted once per eng::Texture id (where they are decoded: on the loader's
 // worker when the host decodes off the main thread); system-font text is rendered once per
-// (text, font, size) in white and tinted per draw.
+// (text, font, size) in white and tinted per draw. A text only measured (a label laid out in a dialog not
+// shown yet) is rendered on the loader's worker after the frame, and by its first draw if the worker has
+// not got to it.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -71,18 +73,25 @@ class SdlRenderer : public eng::Renderer {
     CanvasPicture picture;
     std::uint64_t lastUsed = 0;  // frame number
   };
+  struct TextAhead;
   struct CachedText {
     std::string key;
     CanvasPicture picture;      // empty for text that renders to nothing
     int width = 0, height = 0;  // box in design units
     std::uint64_t drawnIn = 0;  // the frame that last drew it (the canvas reads it until the frame is settled)
+    bool made = false;          // `picture` is made (else the text was only measured)
+    std::shared_ptr<TextAhead> ahead;  // its picture, made on the worker
   };
   using TextList = std::list<CachedText>;
 
   CachedTexture* textureFor(const eng::Texture& texture);
   // Builds textKey_ for a lookup without allocating once its capacity has grown.
   void makeTextKey(std::string_view utf8, std::string_view font, int size);
-  CachedText* findText(std::string_view utf8, std::string_view font, int size, bool render);
+  // The text's entry, made if it is new; `draw`: with its picture (else it may be measured only).
+  CachedText* findText(std::string_view utf8, std::string_view font, int size, bool draw);
+  void makePicture(CachedText& text, std::string_view utf8, std::string_view font, int size);
+  // Hands the pictures of texts measured since the last call to the worker.
+  void sendTextsAhead();
   void drawQuad(const CanvasPicture* picture, TexelRect source, const eng::Affine& world, eng::Size quad,
                 eng::Color3B color, float opacity);
   void updateScale();
@@ -102,6 +111,7 @@ class SdlRenderer : public eng::Renderer {
   TextList texts_;  // most recently used first
   std::unordered_map<std::string_view, TextList::iterator> textIndex_;  // views into texts_ keys
   std::string textKey_;
+  std::vector<std::shared_ptr<TextAhead>> textsAhead_;  // measured, not sent to the worker yet
   TtfFonts fonts_;
 };
 

@@ -123,10 +123,10 @@ std::size_t preparedFonts() {
                                                 [](const FontStock::Entry& e) { return e.font != nullptr; }));
 }
 
-TtfFonts::TtfFonts() {
+TtfFonts::TtfFonts(bool helper) : helper_(helper), missingLogged_(helper) {
   std::lock_guard lock(libraryLock());
   ready_ = TTF_Init() == 0;
-  if (!ready_) eng::logf(eng::LogLevel::Error, "text disabled: TTF_Init failed: %s", TTF_GetError());
+  if (!ready_ && !helper_) eng::logf(eng::LogLevel::Error, "text disabled: TTF_Init failed: %s", TTF_GetError());
   buffer_.reserve(128);
 }
 
@@ -144,7 +144,7 @@ TTF_Font* TtfFonts::get(std::string_view font, int size) {
   for (Entry& f : fonts_) {
     if (f.size == size && f.name == font) return f.font;
   }
-  TTF_Font* opened = FontStock::instance().take(font, size);
+  TTF_Font* opened = !helper_ ? FontStock::instance().take(font, size) : nullptr;
   if (opened == nullptr) {
     const std::string file = findFontFile(font);
     if (!file.empty()) opened = openFont(file, size);
@@ -164,6 +164,13 @@ SDL_Surface* TtfFonts::render(TTF_Font* font, std::string_view utf8) {
   const SDL_Color white{255, 255, 255, 255};
   return buffer_.find('\n') == std::string::npos ? TTF_RenderUTF8_Blended(font, buffer_.c_str(), white)
                                                  : TTF_RenderUTF8_Blended_Wrapped(font, buffer_.c_str(), white, 0);
+}
+
+bool TtfFonts::measure(TTF_Font* font, std::string_view utf8, int& width, int& height) {
+  if (utf8.find('\n') != std::string_view::npos) return false;
+  buffer_.assign(utf8);
+  // The single-line render sizes its surface with this same measurement.
+  return TTF_SizeUTF8(font, buffer_.c_str(), &width, &height) == 0;
 }
 
 bool SdlTextRasterizer::rasterize(std::string_view utf8, std::string_view font, int size, eng::TextBitmap& out) {

@@ -14,10 +14,12 @@ typedef struct _TTF_Font TTF_Font;
 namespace lumo {
 
 // The fonts opened so far, by (name, size). SDL_ttf is initialised here if it is not yet. A font that
-// prepareFont opened ahead is taken from there instead of being opened at its first text.
+// prepareFont opened ahead is taken from there instead of being opened at its first text. A second set, for
+// another thread (`helper`), leaves prepared fonts to the first and logs nothing: the first says what is
+// missing.
 class TtfFonts {
  public:
-  TtfFonts();
+  explicit TtfFonts(bool helper = false);
   ~TtfFonts();
   TtfFonts(const TtfFonts&) = delete;
   TtfFonts& operator=(const TtfFonts&) = delete;
@@ -26,6 +28,9 @@ class TtfFonts {
   TTF_Font* get(std::string_view font, int size);
   // `utf8` in white, straight alpha (lines split at '\n'); null for a text that renders to nothing.
   SDL_Surface* render(TTF_Font* font, std::string_view utf8);
+  // The box render would give `utf8` (its surface's size; width 0 for a text that renders to nothing),
+  // without drawing it. False for a text of several lines, whose box only rendering it tells.
+  bool measure(TTF_Font* font, std::string_view utf8, int& width, int& height);
 
  private:
   struct Entry {
@@ -36,6 +41,7 @@ class TtfFonts {
   std::vector<Entry> fonts_;
   std::string buffer_;  // NUL-terminated copy of a text for SDL_ttf
   bool ready_ = false;
+  bool helper_ = false;
   bool missingLogged_ = false;
 };
 

@@ -6,6 +6,8 @@
 
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -470,6 +472,82 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsMeasuredBox) {
   }
   EXPECT_GT(lit, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// A text measured in one frame (a label laid out in a dialog not shown yet) and drawn in a later one draws
+// as a text drawn at once: whether its picture was made on the loader's worker, is still waiting there
+// behind other work when it is drawn, or there is no worker. (At the design size, so that every draw of a
+// picture is texel for texel: a picture's first draw at another scale is not its resampled copy's.)
+TEST_F(SdlRendererTest, TextsMeasuredAheadDrawAsTextsDrawnAtOnce) {
+  struct Text {
+    const char* utf8;
+    const char* font;
+    float size;
+  };
+  const Text texts[] = {{"Lumo 123", "", 48.f},     {"Level 7", "Helvetica-Bold", 30.f}, {"two\nlines", "", 24.f},
+                        {"", "", 24.f},             {" ", "Arial", 24.f},                {"x", "", 90.f},
+                        {"1234567890", "", 24.f}};
+  auto drawAll = [&](lumo::SdlRenderer& r) {
+    r.beginFrame({0, 0, 0});
+    float y = 40.f;
+    for (const Text& t : texts) {
+      r.drawText(t.utf8, t.font, t.size, translate(20.f, y), {255, 200, 100}, 1.f);
+      y += 170.f;
+    }
+    r.endFrame();
+  };
+  auto pixels = [](const SoftwareTarget& target) {
+    const SDL_Surface* s = target.surface();
+    std::string out;
+    for (int y = 0; y < s->h; ++y)
+      out.append(static_cast<const char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                 static_cast<std::size_t>(s->w) * 4);
+    return out;
+  };
+  SoftwareTarget reference(720, 1280);
+  if (!reference.renderer().hasFont()) GTEST_SKIP() << "no TrueType font installed";
+  drawAll(reference.renderer());
+  const std::string expected = pixels(reference);
+
+  eng::TextureCache& cache = eng::TextureCache::instance();
+  enum class Way { NoWorker, MadeOnTheWorker, WorkerStillBusy };
+  for (const Way way : {Way::NoWorker, Way::MadeOnTheWorker, Way::WorkerStillBusy}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    cache.setAsyncMode(way == Way::NoWorker ? eng::TextureCache::AsyncMode::Deterministic
+                                            : eng::TextureCache::AsyncMode::Worker);
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    if (way == Way::WorkerStillBusy) {
+      ASSERT_TRUE(cache.runOnWorker([&] {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return go; });
+      }));
+    }
+    SoftwareTarget target(720, 1280);
+    lumo::SdlRenderer& r = target.renderer();
+    r.beginFrame({0, 0, 0});
+    for (const Text& t : texts) {
+      const eng::Size box = r.measureText(t.utf8, t.font, t.size);
+      const eng::Size drawn = reference.renderer().measureText(t.utf8, t.font, t.size);
+      EXPECT_EQ(box.width, drawn.width) << t.utf8;
+      EXPECT_EQ(box.height, drawn.height) << t.utf8;
+    }
+    r.endFrame();
+    if (way == Way::MadeOnTheWorker) cache.waitForWorker();
+    drawAll(r);
+    EXPECT_TRUE(pixels(target) == expected);
+    {
+      std::lock_guard lock(m);
+      go = true;
+    }
+    cv.notify_all();
+    cache.waitForWorker();
+    drawAll(r);  // the worker's late pictures change nothing
+    EXPECT_TRUE(pixels(target) == expected);
+  }
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+  cache.clear();
 }
 
 TEST_F(SdlRendererTest, UnchangedLabelsAndPicturesAreNotRebuiltEachFrame) {

@@ -1,4 +1,5 @@
-// Fonts opened ahead on another thread draw every text of the game exactly as fonts opened at the text.
+// Fonts opened ahead on another thread draw every text of the game exactly as fonts opened at the text, and
+// a text measured without drawing it gets the box its drawing has.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,37 @@ TEST(TtfFontsAhead, FontsPreparedOnAnotherThreadDrawTheGamesTextsAlike) {
       EXPECT_EQ(pixels(fonts, texts[i]), atTheText[i]) << texts[i].size << " '" << texts[i].text << "'";
     EXPECT_EQ(lumo::preparedFonts(), before);  // each taken by its first text
   }
+}
+
+// The box measure gives is the one render's surface has, for every text of the game and for the texts
+// that render to nothing or have no glyphs in the face; several lines are left to render.
+TEST(TtfFontsMeasure, ATextsBoxIsTheOneItsRenderHas) {
+  std::vector<GameText> texts = gameTexts();
+  for (const GameText& t : std::vector<GameText>{{"", "", 24},
+                                                 {" ", "", 24},
+                                                 {"\xe6\x98\x9f\xe6\x98\x9f", "Arial", 30},
+                                                 {"x", "", 1},
+                                                 {"Lumo Lumo", "Helvetica-Bold", 120},
+                                                 {"two\nlines", "", 24}})
+    texts.push_back(t);
+  lumo::TtfFonts fonts;
+  int measured = 0;
+  for (const GameText& t : texts) {
+    TTF_Font* f = fonts.get(t.font, t.size);
+    if (f == nullptr) GTEST_SKIP() << "no TrueType font on this machine";
+    int w = -1, h = -1;
+    const bool single = fonts.measure(f, t.text, w, h);
+    EXPECT_EQ(single, t.text.find('\n') == std::string::npos) << "'" << t.text << "'";
+    if (!single) continue;
+    ++measured;
+    SDL_Surface* s = fonts.render(f, t.text);
+    EXPECT_EQ(w, s != nullptr ? s->w : 0) << t.size << " '" << t.text << "'";
+    if (s != nullptr) {
+      EXPECT_EQ(h, s->h) << t.size << " '" << t.text << "'";
+    }
+    SDL_FreeSurface(s);
+  }
+  EXPECT_GT(measured, 40);
 }
 
 }  // namespace
