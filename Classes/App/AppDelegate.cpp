@@ -22,7 +22,8 @@ constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 
 void RegisterScreenMakers() {
   lumo_screens::setMakers([]() -> std::unique_ptr<LumoGameScreen> { return eng::make<LumoLayer>(); },
-                          []() -> std::unique_ptr<eng::Node> { return eng::make<GameLoading>(); });
+                          []() -> std::unique_ptr<eng::Node> { return eng::make<GameLoading>(); },
+                          &LumoLayer::ReadAhead);
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

@@ -78,6 +78,7 @@ void GameLoading::onEnter() {
   // The game screen's pictures are found on the loader's worker while the atlases load, not in the frame
   // that builds it.
   eng::lookUpLayoutPictures();
+  lumo_screens::readGameScreenAhead();
   pendingAtlases.clear();
   if (LoadConf* conf = LoadConf::Instance()) pendingAtlases = conf->getUIFileNameDeq();
   atlasTotal = pendingAtlases.size();

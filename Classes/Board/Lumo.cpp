@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Classes/Board/BoardHost.h"
 #include "Classes/Board/BoardRules.h"
@@ -17,6 +19,7 @@
 #include "Classes/User/LumoDataMgr.h"
 #include "Classes/User/LumoStats.h"
 #include "engine/actions/actions.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/platform/services.h"
 #include "engine/platform/settings_store.h"
@@ -72,6 +75,14 @@ constexpr std::size_t kSparksAtOnce = rules::kRows * rules::kCols + 12;
 }  // namespace
 
 Lumo::Lumo(BoardHost* owner) : screen(owner) { prepareForPlay(); }
+
+void Lumo::ReadAhead() {
+  eng::ParticleCache::instance().parseInBackground(kSparkFile);
+  std::vector<std::string> pictures;
+  for (int colour = 1; colour <= 5; ++colour) pictures.emplace_back(Star::getPath(colour));
+  for (int level = 1; level <= 4; ++level) pictures.emplace_back(kPraises[level].picture);
+  eng::TextureCache::instance().lookUpInBackground(std::move(pictures));
+}
 
 void Lumo::prepareForPlay() {
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.

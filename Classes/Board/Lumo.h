@@ -35,6 +35,8 @@ class Lumo {
   ~Lumo();
   Lumo(const Lumo&) = delete;
   Lumo& operator=(const Lumo&) = delete;
+  // Asks for the files a board reads when it is made to be read on the loader's worker.
+  static void ReadAhead();
   // The board start: plays the start sound, begins an opening pattern, has the screen start the level
   // timers (the board is no node of the tree: its steps run on the screen's timers).
   bool init();

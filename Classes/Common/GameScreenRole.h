@@ -33,11 +33,14 @@ namespace lumo_screens {
 
 using GameScreenMaker = std::unique_ptr<LumoGameScreen> (*)();
 using LoadingScreenMaker = std::unique_ptr<eng::Node> (*)();
+using ReadAhead = void (*)();
 
 // Registered once at start-up; without a maker nothing is made and the caller goes on as when a screen
-// fails to build.
-void setMakers(GameScreenMaker game, LoadingScreenMaker loading);
+// fails to build. `gameAhead` asks for what building the game screen reads to be read on the loader's
+// worker (the loading screen calls it while it shows).
+void setMakers(GameScreenMaker game, LoadingScreenMaker loading, ReadAhead gameAhead = nullptr);
 std::unique_ptr<LumoGameScreen> makeGameScreen();
 std::unique_ptr<eng::Node> makeLoadingScreen();
+void readGameScreenAhead();
 
 }  // namespace lumo_screens

@@ -22,6 +22,7 @@
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
 #include "engine/assets/layout.h"
+#include "engine/assets/plist.h"
 #include "engine/assets/sprite_frame_cache.h"
 #include "engine/core/director.h"
 #include "engine/input/input.h"
@@ -49,8 +50,15 @@ eng::Node* addAnimation(eng::Node* parent, const char* file, eng::Vec2 pos, int 
   return parent->addChild(std::move(node), z);
 }
 
+// The atlas of the screen's effects, added when the screen enters.
+constexpr const char* kEffectsAtlas = "Action2.plist";
+
 }  // namespace
 
+void LumoLayer::ReadAhead() {
+  if (!eng::SpriteFrameCache::instance().isPlistLoaded(kEffectsAtlas)) eng::plist::parseFileInBackground(kEffectsAtlas);
+  Lumo::ReadAhead();
+}
 
 bool LumoLayer::boardInState(int status) const {
   if (!board) return false;
@@ -293,7 +301,7 @@ void LumoLayer::onEnter() {
 
   if (stageClear) stageClear->setVisible(false);
   eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
-  if (!frames.isPlistLoaded("Action2.plist")) frames.addSpriteFramesWithFile("Action2.plist");
+  if (!frames.isPlistLoaded(kEffectsAtlas)) frames.addSpriteFramesWithFile(kEffectsAtlas);
 
   data->setTimeIsOver(false);
   if (LumoDataMgr::nowMode() == LumoDataMgr::kModeTime) {

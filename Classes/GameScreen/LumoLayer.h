@@ -36,6 +36,8 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   LumoLayer();
   ~LumoLayer() override;
   bool init() override;
+  // Asks for what building a screen reads besides its layouts to be read on the loader's worker.
+  static void ReadAhead();
   void onEnter() override;
   void onExit() override;
   void update(float dt) override;  // the frame driver

@@ -2,14 +2,19 @@
 
 #include <tinyxml.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "engine/assets/file_utils.h"
+#include "engine/assets/texture_cache.h"
 #include "engine/platform/log.h"
 
 namespace eng::plist {
@@ -421,7 +426,73 @@ std::string missingResourceLine(std::string_view resourceName) {
                     FileUtils::instance().getResourceRoot().c_str());
 }
 
+namespace {
+
+// A parse made on the worker: `doc` and `failure` are written before `done` is set.
+struct Ahead {
+  std::string root;  // the resource root it was asked under
+  std::atomic<bool> done{false};
+  Value doc;
+  std::string failure;  // the line to write at the parseFile that takes it
+};
+
+std::mutex gAheadMutex;
+std::map<std::string, std::shared_ptr<Ahead>, std::less<>> gAhead;
+
+std::shared_ptr<Ahead> takeAhead(std::string_view resourceName) {
+  std::lock_guard lock(gAheadMutex);
+  auto it = gAhead.find(resourceName);
+  if (it == gAhead.end()) return nullptr;
+  std::shared_ptr<Ahead> ahead = std::move(it->second);
+  gAhead.erase(it);
+  return ahead->root == FileUtils::instance().getResourceRoot() ? ahead : nullptr;
+}
+
+}  // namespace
+
+void parseFileInBackground(std::string_view resourceName) {
+  TextureCache& textures = TextureCache::instance();
+  if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
+  FileUtils& files = FileUtils::instance();
+  std::string name(resourceName), path, text;
+  if (files.getReader() != nullptr) {
+    text = files.getContents(name, "rb");
+  } else {
+    path = files.fullPath(name);
+  }
+  auto ahead = std::make_shared<Ahead>();
+  ahead->root = files.getResourceRoot();
+  auto task = [ahead, name, path = std::move(path), text = std::move(text),
+               missing = missingResourceLine(name)]() mutable {
+    if (!path.empty()) {
+      const std::vector<std::uint8_t> bytes = readFileBytes(path);
+      text.assign(bytes.begin(), bytes.end());
+    }
+    if (text.empty()) {
+      ahead->failure = std::move(missing);
+    } else {
+      ahead->doc = parse(text, name, ahead->failure);
+    }
+    ahead->done.store(true, std::memory_order_release);
+  };
+  if (!textures.runOnWorker(std::move(task))) return;
+  std::lock_guard lock(gAheadMutex);
+  gAhead[name] = std::move(ahead);
+}
+
+void forgetBackgroundParses() {
+  std::lock_guard lock(gAheadMutex);
+  gAhead.clear();
+}
+
 Value parseFile(std::string_view resourceName) {
+  if (std::shared_ptr<Ahead> ahead = takeAhead(resourceName)) {
+    if (!ahead->done.load(std::memory_order_acquire)) TextureCache::instance().waitForWorker();
+    if (ahead->done.load(std::memory_order_acquire)) {
+      if (!ahead->failure.empty()) logf(LogLevel::Warning, "%s", ahead->failure.c_str());
+      return std::move(ahead->doc);
+    }
+  }
   std::string text = FileUtils::instance().getContents(resourceName, "rb");
   if (text.empty()) {
     logf(LogLevel::Warning, "%s", missingResourceLine(resourceName).c_str());

@@ -86,7 +86,16 @@ Value parse(std::string_view text, std::string_view sourceName, std::string& fai
 std::string missingResourceLine(std::string_view resourceName);
 
 // Reads a resource through FileUtils and parses it; a missing file is an empty result with one log line.
+// Main thread.
 Value parseFile(std::string_view resourceName);
+// Reads and parses the resource on the texture cache's worker (a host's reader is called here, on the main
+// thread), ahead of its parseFile: the next parseFile of that name under the same resource root takes the
+// result (the same value, and for a missing or damaged file the same line, written at that parseFile),
+// waiting for the worker only if it has not got to it. Without a worker (the deterministic mode) it does
+// nothing. Main thread.
+void parseFileInBackground(std::string_view resourceName);
+// Drops the parses made ahead that no parseFile has taken.
+void forgetBackgroundParses();
 
 // Decodes base64 text (whitespace ignored). Answers false on a character outside the alphabet.
 bool decodeBase64(std::string_view text, std::vector<std::uint8_t>& out);

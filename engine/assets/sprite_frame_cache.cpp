@@ -172,6 +172,10 @@ bool insideTexture(const SpriteFrame& f, const Texture& t) {
 
 }  // namespace
 
+namespace {
+ParsedAtlas readAtlas(const plist::Value& doc);
+}  // namespace
+
 bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistName) {
   plist::Value doc = plist::parseFile(plistName);
   if (!doc) return false;  // the parser has logged
@@ -181,7 +185,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistName) {
   picture = picture.empty() ? withPngExtension(plistName) : directoryOf(plistName) + picture;
   std::shared_ptr<Texture> texture = TextureCache::instance().addImage(picture);
   if (!texture) return false;  // the texture cache has logged
-  return addSpriteFrames(plistName, std::move(texture));
+  if (impl_->background.find(plistName) != impl_->background.end()) return addSpriteFrames(plistName, std::move(texture));
+  return impl_->install(plistName, readAtlas(doc), texture);  // the document read above, not read again
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(std::string_view plistName, std::string_view textureName) {

@@ -373,6 +373,10 @@ void ParticleCache::reserve(std::string_view plist, std::size_t count) {
   while (e->idle.size() < count) e->idle.push_back(systemWith(e->config, e->texture));
 }
 
+void ParticleCache::parseInBackground(std::string_view plist) {
+  if (find(plist) == nullptr) plist::parseFileInBackground(plist);
+}
+
 std::size_t ParticleCache::idleCount(std::string_view plist) const {
   const Entry* e = find(plist);
   return e ? e->idle.size() : 0;

@@ -91,6 +91,9 @@ class ParticleCache {
   ParticleSystem* burst(Node& parent, std::string_view plist, Vec2 at, float duration, int z);
   // Makes idle systems of `plist` until at least `count` wait (before play, so that play allocates nothing).
   void reserve(std::string_view plist, std::size_t count);
+  // Reads and parses a description not read yet on the loader's worker, for its first use (see
+  // plist::parseFileInBackground); nothing without a worker.
+  void parseInBackground(std::string_view plist);
   std::size_t idleCount(std::string_view plist) const;
   // Forgets descriptions and idle systems (tests; a change of resource root also keeps them apart).
   void clear();

@@ -405,6 +405,92 @@ TEST_F(BackgroundParseTest, WithoutAWorkerTheInstallParsesTheFileAsItIsThen) {
   EXPECT_FALSE(frames.addSpriteFrames("ui/stars.plist", texture));
 }
 
+// The value a document parsed to, as text (kinds, keys and values in order).
+std::string dump(const eng::plist::Value& v) {
+  using eng::plist::Type;
+  switch (v.type()) {
+    case Type::None: return "none";
+    case Type::Dict: {
+      std::string out = "{";
+      for (const auto& [key, value] : v.dict()) out += key + "=" + dump(value) + ";";
+      return out + "}";
+    }
+    case Type::Array: {
+      std::string out = "[";
+      for (const auto& value : v.array()) out += dump(value) + ",";
+      return out + "]";
+    }
+    default: return std::to_string(static_cast<int>(v.type())) + ":" + v.asString();
+  }
+}
+
+// A property list read ahead on the worker is what its next parseFile answers, with the same line for a
+// damaged or missing file written at that parseFile; that parseFile takes it, so the one after reads the
+// file as it is then. (After the worker's read the file is moved away, so only that read can serve.)
+TEST_F(BackgroundParseTest, APlistReadAheadIsWhatItsNextParseFileAnswers) {
+  struct Case {
+    std::string name, text;
+  };
+  const std::vector<Case> cases = {
+      {"ui/stars.plist", header() + kFormat2},
+      {"ui/cut.plist", (header() + kFormat2).substr(0, 300)},
+      {"ui/empty.plist", ""},
+      {"ui/text.plist", "frames: none\n"},
+      {"ui/missing.plist", ""},
+  };
+  auto& textures = eng::TextureCache::instance();
+  for (const Case& c : cases) {
+    if (c.name != "ui/missing.plist") lumo_test::writeFile(dir.file(c.name), c.text);
+    SCOPED_TRACE(c.name);
+    textures.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+    eng::plist::parseFileInBackground(c.name);  // nothing without a worker
+    const std::string now = dump(eng::plist::parseFile(c.name));
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), c.name == "ui/stars.plist" ? 0u : 1u);
+    for (const bool waited : {true, false}) {
+      textures.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+      eng::plist::parseFileInBackground(c.name);
+      const std::string file = dir.file(c.name), moved = file + ".away";
+      const bool away = waited && std::filesystem::exists(file);
+      if (waited) textures.waitForWorker();
+      if (away) std::filesystem::rename(file, moved);
+      EXPECT_TRUE(log.take().empty()) << "the line waits for the parseFile";
+      EXPECT_EQ(dump(eng::plist::parseFile(c.name)), now);
+      EXPECT_EQ(log.take(), lines);
+      if (away) {
+        EXPECT_EQ(dump(eng::plist::parseFile(c.name)), "none");  // taken: the file is read again
+        EXPECT_EQ(log.take().size(), 1u);
+        std::filesystem::rename(moved, file);
+      }
+    }
+  }
+  // A read ahead under another resource root, or forgotten, serves nothing.
+  textures.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+  lumo_test::TempDir other;
+  for (const bool forget : {false, true}) {
+    eng::plist::parseFileInBackground("ui/stars.plist");
+    textures.waitForWorker();
+    if (forget) {
+      eng::plist::forgetBackgroundParses();
+      std::filesystem::rename(dir.file("ui/stars.plist"), dir.file("ui/stars.plist.away"));
+    } else {
+      eng::FileUtils::instance().setResourceRoot(other.path());
+    }
+    EXPECT_EQ(dump(eng::plist::parseFile("ui/stars.plist")), "none");
+    EXPECT_EQ(log.take().size(), 1u);
+    if (forget) std::filesystem::rename(dir.file("ui/stars.plist.away"), dir.file("ui/stars.plist"));
+    eng::FileUtils::instance().setResourceRoot(dir.path());
+  }
+  // An atlas added by its plist's name reads the plist once: from the worker's read here.
+  eng::plist::parseFileInBackground("ui/stars.plist");
+  textures.waitForWorker();
+  std::filesystem::rename(dir.file("ui/stars.plist"), dir.file("ui/stars.plist.away"));
+  auto& frames = eng::SpriteFrameCache::instance();
+  EXPECT_TRUE(frames.addSpriteFramesWithFile("ui/stars.plist"));
+  EXPECT_EQ(frames.frameCount(), 2u);
+  EXPECT_TRUE(log.take().empty());
+}
+
 TEST(PlistGeometry, ParsesTheBracedShapesOnly) {
   eng::Rect r;
   EXPECT_TRUE(eng::parsePlistRect("{{1,2},{3,4}}", r));
