@@ -30,6 +30,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/services.h"
 #include "engine/ui/button.h"
+#include "hosts/sim/ext/widget_commands.h"
 #include "hosts/sim/sim.h"
 
 namespace flow {
@@ -160,7 +161,7 @@ namespace {
 // Lines that only queue input for the next frame.
 bool queuesInput(const std::string& line) {
   return startsWith(line, "press ") || startsWith(line, "cell ") || startsWith(line, "tap ") ||
-         startsWith(line, "touch ") || line == "key back" || line == "bridge pause";
+         startsWith(line, "touch ") || startsWith(line, "key ") || line == "bridge pause";
 }
 
 // Lines that run frames, so that queued input takes effect.
@@ -483,13 +484,25 @@ class Generator {
   // effect (a tap waits for the next frame), sometimes by more input in the same frame.
   std::string next() {
     std::string line = choose();
-    const bool input = startsWith(line, "cell ") || startsWith(line, "press ") || startsWith(line, "tap ");
+    const bool input = startsWith(line, "cell ") || startsWith(line, "press ") || startsWith(line, "tap ") ||
+                       startsWith(line, "key ");
     if (input) pendingInput_ = true;
+    if (line == "restart") held_ = false;  // the finger goes with the app
     return line;
   }
 
  private:
   std::string choose() {
+    // A finger held on a button (a long press) is lifted, moved off first or taken away by the system some
+    // lines later.
+    if (held_ && --heldFor_ <= 0) {
+      held_ = false;
+      if (chance(0.1)) return touchLine("cancel", heldAt_);
+      if (chance(0.25)) {
+        heldAt_ = {heldAt_.x + static_cast<float>(pick(121)) - 60.f, heldAt_.y + static_cast<float>(pick(121)) - 60.f};
+      }
+      return touchLine("up", heldAt_);
+    }
     if (pendingInput_ && chance(0.8)) {
       pendingInput_ = false;
       return advance(chance(0.7) ? 0.2 + uniform() * 1.3 : pickDuration());
@@ -530,10 +543,29 @@ class Generator {
       if (!buttons.empty()) return "press " + buttons[pick(buttons.size())];
       return advance(0.5);
     }
-    if (r < 0.85) return "tap " + std::to_string(pick(721)) + " " + std::to_string(pick(1281));
+    if (r < 0.83) return "tap " + std::to_string(pick(721)) + " " + std::to_string(pick(1281));
+    // Keyboard play: the cursor over the board, Tab and Enter over buttons, the hint, undo, pause and music keys.
+    static const char* const kKeys[] = {"tab", "tab", "enter", "enter", "space", "left", "right", "up", "down",
+                                        "w", "a", "s", "d", "h", "u", "p", "m", "escape"};
+    if (r < 0.845) return std::string("key ") + kKeys[pick(std::size(kKeys))];
+    if (r < 0.85 && !held_) {
+      const std::vector<std::string> buttons = offeredButtons();
+      eng::Button* b = buttons.empty() ? nullptr : simext::findPressTarget(scene(), buttons[pick(buttons.size())]);
+      if (b) {
+        held_ = true;
+        heldAt_ = simext::pressPoint(*b);
+        heldFor_ = 1 + static_cast<int>(pick(8));
+        return touchLine("down", heldAt_);
+      }
+    }
     if (r < 0.875) return "key back";
     if (r < 0.90) return "bridge pause";
     if (r < 0.925) {
+      // The system takes a held finger away as the app goes to the background.
+      if (held_) {
+        held_ = false;
+        return touchLine("cancel", heldAt_);
+      }
       background_ = true;
       return "background";
     }
@@ -601,9 +633,17 @@ class Generator {
     return "cell " + std::to_string(at.first) + " " + std::to_string(at.second);
   }
 
+  static std::string touchLine(const char* phase, eng::Vec2 p) {
+    return std::string("touch ") + phase + " " + std::to_string(std::lround(p.x)) + " " +
+           std::to_string(std::lround(p.y));
+  }
+
   std::mt19937_64 rng_;
   bool background_ = false;
   bool pendingInput_ = false;
+  bool held_ = false;  // a touch is down (a long press) and not yet lifted
+  eng::Vec2 heldAt_;
+  int heldFor_ = 0;
 };
 
 }  // namespace
