@@ -40,6 +40,7 @@
 #include "engine/assets/texture.h"
 #include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
+#include "engine/core/worker_cores.h"
 #include "engine/render/text_rasterizer.h"
 #include "hosts/desktop/sdl_renderer.h"
 #include "hosts/desktop/ttf_text.h"
@@ -80,14 +81,17 @@ struct DesktopLoading {
     cache.setDecodeOffMainThread(true);
     eng::installPicturePreparer(lumo::SdlRenderer::picturePreparer());
     eng::installFontPreparer(&lumo::prepareFont);
+    eng::setWorkersOnCoreOfTheirOwn(true);
   }
   ~DesktopLoading() {
+    eng::setWorkersOnCoreOfTheirOwn(false);
     eng::installPicturePreparer(nullptr);
     eng::installFontPreparer(nullptr);
     cache.setDecodeOffMainThread(false);
     cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
   }
   eng::TextureCache& cache = eng::TextureCache::instance();
+  const eng::FrameThread frameThread;  // the frames are drawn on this thread (and the canvas's)
 };
 
 // An SDL renderer drawing into a surface of its own, as a window's would.

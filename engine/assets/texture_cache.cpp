@@ -14,6 +14,7 @@
 #include "engine/assets/file_utils.h"
 #include "engine/assets/texture.h"
 #include "engine/core/director.h"
+#include "engine/core/worker_cores.h"
 #include "engine/platform/log.h"
 
 namespace eng {
@@ -129,6 +130,7 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->jobs.pop_front();
     shared->busy = true;
     lock.unlock();
+    workerHasWork(true);
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = threadCpuSeconds();
     std::shared_ptr<Texture> texture;
@@ -155,7 +157,10 @@ void workerLoop(std::shared_ptr<Shared> shared) {
     shared->spent.wallSeconds += wall.count();
     if (!forDraw && !isTask) shared->results.push_back(Result{job.generation, std::move(job.name), std::move(texture)});
     shared->busy = false;
-    if (shared->jobs.empty()) shared->idle.notify_all();
+    if (shared->jobs.empty()) {
+      workerHasWork(false);
+      shared->idle.notify_all();
+    }
   }
 }
 

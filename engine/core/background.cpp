@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/director.h"
+#include "engine/core/worker_cores.h"
 
 namespace eng {
 
@@ -32,10 +33,14 @@ struct BackgroundWork::Impl {
       queue.pop_front();
       busy = true;
       lock.unlock();
+      workerHasWork(true);
       post(work());
       lock.lock();
       busy = false;
-      if (queue.empty()) idle.notify_all();
+      if (queue.empty()) {
+        workerHasWork(false);
+        idle.notify_all();
+      }
     }
   }
 };

@@ -35,6 +35,7 @@
 #include "engine/assets/texture_cache.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
+#include "engine/core/worker_cores.h"
 #include "engine/input/input.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/log.h"
@@ -501,6 +502,10 @@ int main(int argc, char** argv) {
   // thread: a picture is left out of the frames drawn while it decodes, so no frame waits for one.
   eng::TextureCache::instance().setDecodeOnDemand(true);
   eng::TextureCache::instance().setDecodeOffMainThread(true);
+  // While that thread (or the hint's search) has work it keeps to a core of its own, away from the frame's
+  // threads.
+  eng::setWorkersOnCoreOfTheirOwn(true);
+  const eng::FrameThread frameThread;
   // The logo is the first picture shown and the slowest to decode: it decodes (and for the software
   // renderer, is converted to its form) while the video system starts and the window opens, instead of
   // from its first draw.
