@@ -93,6 +93,9 @@ int texelPair(std::int32_t f, int first, int last, int& a) {
   return (f >> 8) & 0xff;
 }
 
+// A lane's row of sampled texels for a buffer this wide: with room for a last part-group of eight.
+std::size_t scratchFor(int width) { return static_cast<std::size_t>(std::max(width, 0)) + 8; }
+
 // How many rows on a turned draw asks for the texels it will read.
 constexpr int kAheadRows = 4;
 
@@ -156,11 +159,11 @@ int sampleBilinearSse2(std::uint32_t* out, int n, const std::uint32_t* px, int w
 }
 #endif
 
-// dst[i] = src[i] x mod over dst[i], four pixels at a time where SSE2 is there.
-void blendRowPortable(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod) {
+// dst[i] = src[i] x mod over dst[i], four pixels at a time where SSE2 is there (see wide::blendRow for `room`).
+void blendRowPortable(std::uint32_t* dst, const std::uint32_t* src, int n, int room, Modulation mod) {
   const bool identity = isIdentity(mod);
 #if defined(__SSE2__)
-  int i = wide::blendRow<wide::Sse2>(dst, src, n, mod.r, mod.g, mod.b, mod.a);
+  int i = wide::blendRow<wide::Sse2>(dst, src, n, room, mod.r, mod.g, mod.b, mod.a);
 #else
   int i = 0;
 #endif
@@ -231,17 +234,20 @@ LUMO_AVX2 __m256i mix16(__m256i x, __m256i w0, __m256i y, __m256i w1) {
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, w0), _mm256_mullo_epi16(y, w1)), _mm256_set1_epi16(128)), 8);
 }
 
-// Answers how many pixels it mixed (whole groups of eight); the caller mixes the rest.
-LUMO_AVX2 int mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
+// Answers how many pixels it mixed: whole groups of eight, the last past n where `room` (the texels that r0,
+// r1 and out have room for from there) lets it; the caller mixes the rest.
+LUMO_AVX2 int mixRowsAvx2(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int room, int fy) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm256_set1_epi16(static_cast<short>(fy));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i));
+  const auto mix = [&](__m256i t, __m256i b) LUMO_AVX2 {
     const __m256i lo = mix16(_mm256_unpacklo_epi8(t, zero), w0, _mm256_unpacklo_epi8(b, zero), w1);
     const __m256i hi = mix16(_mm256_unpackhi_epi8(t, zero), w0, _mm256_unpackhi_epi8(b, zero), w1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    return _mm256_packus_epi16(lo, hi);
+  };
+  int i = 0;
+  for (; i < n && i + 8 <= room; i += 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mix(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i)),
+                                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i))));
   }
   return i;
 }
@@ -256,14 +262,9 @@ LUMO_AVX2 __m256i sumPairs(__m256i texels, const std::uint16_t* weightsLow, cons
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_si256(x, 8)), _mm256_set1_epi16(128)), 8);
 }
 
-// Eight pixels whose texel pairs start within eight texels of index[0] (a draw at its size or larger):
-// the pairs are picked out of two runs of eight texels instead of gathered; `fractions` holds each pixel's f.
-LUMO_AVX2 void mixEightNear(std::uint32_t* out, const std::uint32_t* mixed, const std::int32_t* index,
-                            const std::uint16_t* fractions, int base) {
+// Eight pixels from their texel pairs' first and second texels, `fractions` holding each pixel's f.
+LUMO_AVX2 void mixPicked(std::uint32_t* out, __m256i first, __m256i second, const std::uint16_t* fractions) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), _mm256_set1_epi32(base));
-  const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base)), at);
-  const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base + 1)), at);
   // Each pixel's f over its four channel lanes, as unpacking lays them out: pixels 0, 1 | 4, 5 (low), 2, 3 | 6, 7.
   const __m256i f = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fractions)));
   const __m256i fLow = _mm256_shuffle_epi8(f, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8,
@@ -274,6 +275,30 @@ LUMO_AVX2 void mixEightNear(std::uint32_t* out, const std::uint32_t* mixed, cons
   const __m256i low = mix16(_mm256_unpacklo_epi8(first, zero), _mm256_sub_epi16(full, fLow), _mm256_unpacklo_epi8(second, zero), fLow);
   const __m256i high = mix16(_mm256_unpackhi_epi8(first, zero), _mm256_sub_epi16(full, fHigh), _mm256_unpackhi_epi8(second, zero), fHigh);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
+}
+
+// Eight pixels whose texel pairs start within eight texels of index[0] (a draw at its size or larger):
+// the pairs are picked out of two runs of eight texels instead of gathered.
+LUMO_AVX2 void mixEightNear(std::uint32_t* out, const std::uint32_t* mixed, const std::int32_t* index,
+                            const std::uint16_t* fractions, int base) {
+  const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), _mm256_set1_epi32(base));
+  const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base)), at);
+  const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + base + 1)), at);
+  mixPicked(out, first, second, fractions);
+}
+
+// Eight pixels whose texel pairs start within fifteen texels of index[0] (a draw down to half its size):
+// each pair's texels picked out of two runs of eight, the run each lies in chosen per pixel.
+LUMO_AVX2 void mixEightSpread(std::uint32_t* out, const std::uint32_t* mixed, const std::int32_t* index,
+                              const std::uint16_t* fractions, int base) {
+  const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index)), _mm256_set1_epi32(base));
+  const __m256i later = _mm256_cmpgt_epi32(at, _mm256_set1_epi32(7));
+  auto pick = [&](const std::uint32_t* from) LUMO_AVX2 {
+    const __m256i near = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), at);
+    const __m256i far = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8)), at);
+    return _mm256_blendv_epi8(near, far, later);
+  };
+  mixPicked(out, pick(mixed + base), pick(mixed + base + 1), fractions);
 }
 
 // Four pixels, their texel pairs gathered.
@@ -288,22 +313,25 @@ LUMO_AVX2 void mixFour(std::uint32_t* out, const std::uint32_t* mixed, const std
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
 }
 
-// Answers how many pixels it mixed (whole groups of four); the caller mixes the rest. `mixed` has room for
-// eight texels past the last pair.
-LUMO_AVX2 int mixColumnsAvx2(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+// Answers how many pixels it mixed (whole groups of four, past n where `room`, the pixels that out, index
+// and the weights have room for, lets it); the caller mixes the rest. `mixed` has room for sixteen texels
+// past the last pair.
+LUMO_AVX2 int mixColumnsAvx2(std::uint32_t* out, int n, int room, const std::uint32_t* mixed, const std::int32_t* index,
                              const std::uint16_t* weights, const std::uint16_t* fractions) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; i < n && i + 8 <= room; i += 8) {
     // Indices run one way across a span.
     const int lo = std::min(index[i], index[i + 7]), hi = std::max(index[i], index[i + 7]);
     if (hi - lo <= 7) {
       mixEightNear(out + i, mixed, index + i, fractions + i, lo);
+    } else if (hi - lo <= 15) {
+      mixEightSpread(out + i, mixed, index + i, fractions + i, lo);
     } else {
       mixFour(out + i, mixed, index + i, weights + 8 * i);
       mixFour(out + i + 4, mixed, index + i + 4, weights + 8 * (i + 4));
     }
   }
-  for (; i + 4 <= n; i += 4) mixFour(out + i, mixed, index + i, weights + 8 * i);
+  for (; i < n && i + 4 <= room; i += 4) mixFour(out + i, mixed, index + i, weights + 8 * i);
   return i;
 }
 
@@ -371,37 +399,39 @@ int sampleNearestAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32
                       std::int32_t, int, int, int, int, std::int32_t, std::int32_t) {
   return 0;
 }
-int mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int) { return 0; }
+int mixRowsAvx2(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int, int, int) { return 0; }
 int sampleBilinearAvx2(std::uint32_t*, int, const std::uint32_t*, int, std::int32_t, std::int32_t, std::int32_t,
                        std::int32_t, int, int, int, int) {
   return 0;
 }
-int mixColumnsAvx2(std::uint32_t*, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*,
+int mixColumnsAvx2(std::uint32_t*, int, int, const std::uint32_t*, const std::int32_t*, const std::uint16_t*,
                    const std::uint16_t*) {
   return 0;
 }
 
 #endif
 
-void mixRows(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int fy) {
-  int i = kAvx2 ? mixRowsAvx2(out, r0, r1, n, fy) : 0;
+void mixRows(std::uint32_t* out, const std::uint32_t* r0, const std::uint32_t* r1, int n, int room, int fy) {
+  int i = kAvx2 ? mixRowsAvx2(out, r0, r1, n, room, fy) : 0;
   for (; i < n; ++i) out[i] = lerp(r0[i], r1[i], static_cast<std::uint32_t>(fy));
 }
 
-void mixColumns(std::uint32_t* out, int n, const std::uint32_t* mixed, const std::int32_t* index,
+void mixColumns(std::uint32_t* out, int n, int room, const std::uint32_t* mixed, const std::int32_t* index,
                 const std::uint16_t* weights, const std::uint16_t* fractions) {
-  int i = kAvx2 ? mixColumnsAvx2(out, n, mixed, index, weights, fractions) : 0;
+  int i = kAvx2 ? mixColumnsAvx2(out, n, room, mixed, index, weights, fractions) : 0;
   for (; i < n; ++i) out[i] = lerp(mixed[index[i]], mixed[index[i] + 1], weights[8 * i + 4]);
 }
 
-void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, Modulation mod, bool srcOpaque) {
+// `room`: the pixels that dst and src may be read from and dst written from there (at least n): what is left
+// of a row that one thread draws, where pixels past n are written back unchanged.
+void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, int room, Modulation mod, bool srcOpaque) {
   if (srcOpaque && isIdentity(mod)) {
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
   } else if (kAvx2) {
-    const int done = wide::blendRowAvx2(dst, src, n, mod.r, mod.g, mod.b, mod.a);
-    blendRowPortable(dst + done, src + done, n - done, mod);
+    const int done = wide::blendRowAvx2(dst, src, n, room, mod.r, mod.g, mod.b, mod.a);
+    blendRowPortable(dst + done, src + done, n - done, room - done, mod);
   } else {
-    blendRowPortable(dst, src, n, mod);
+    blendRowPortable(dst, src, n, room, mod);
   }
 }
 
@@ -693,7 +723,7 @@ void Canvas::setThreads(int threads) {
   pool_.reset();  // its threads hold their lanes
   lanes_.resize(static_cast<std::size_t>(threads));
   for (Lane& lane : lanes_) {
-    if (lane.scratch.size() < static_cast<std::size_t>(std::max(width_, 0))) lane.scratch.resize(static_cast<std::size_t>(width_));
+    if (lane.scratch.size() < scratchFor(width_)) lane.scratch.resize(scratchFor(width_));
     lane.runs.reserve(static_cast<std::size_t>(tilesX_));
     lane.firsts.reserve(static_cast<std::size_t>(tilesX_));
   }
@@ -708,7 +738,7 @@ void Canvas::attach(std::uint32_t* pixels, int width, int height, int pitch) {
   height_ = height;
   pitch_ = pitch;
   for (Lane& lane : lanes_) {
-    if (lane.scratch.size() < static_cast<std::size_t>(std::max(width, 0))) lane.scratch.resize(static_cast<std::size_t>(width));
+    if (lane.scratch.size() < scratchFor(width)) lane.scratch.resize(scratchFor(width));
   }
   lanes_[0].clip = Box{0, 0, std::max(width, 0), std::max(height, 0)};
   valid_ = false;
@@ -1185,6 +1215,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
   const int w = pic.width;
   const std::int32_t dfu = toFixed(duX), dfv = toFixed(dvX);
   int columnFirst = 0, columns = 0;  // the texel columns a screen-aligned bilinear span reads, once known
+  int room = 0;                      // the pixels its column tables have room for
   // A whole picture drawn turned whose showing texels lie within its reach of its middle.
   const double stepSquared = duX * duX + dvX * dvX;
   const bool round = !separable && sampling != Sampling::Straight && stepSquared > 1e-12 &&
@@ -1192,6 +1223,12 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
                      std::min(source.y0, source.y1) == 0 && std::max(source.y0, source.y1) == pic.height &&
                      pic.reach < 0.5 * std::hypot(pic.width, pic.height) - 1.0;
 
+  // What a blend from pixel x of a row on may touch (see blendRow): the rest of the row, and of the texels
+  // from `texel` on, or of the row of sampled texels.
+  auto roomAt = [&](int x, std::size_t texel) {
+    return static_cast<int>(std::min(static_cast<std::size_t>(target.width - x), pic.px.size() - texel));
+  };
+  auto scratchRoom = [&](int x) { return static_cast<int>(std::min(static_cast<std::size_t>(target.width - x), lane.scratch.size())); };
   for (int y = rowFrom; y < rowTo; ++y) {
     double nxRow, nyRow;
     int from, to;
@@ -1238,15 +1275,15 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
         for (int k = 0; k < CanvasPicture::kHoles; ++k, hole += 2) {
           if (hole[1] <= tx) continue;
           if (hole[0] >= last) break;
-          if (hole[0] > tx) blendRow(dst + from, px + rowIndex * w + tx, hole[0] - tx, mod, pic.opaque);
+          if (hole[0] > tx) blendRow(dst + from, px + rowIndex * w + tx, hole[0] - tx, roomAt(from, rowIndex * w + tx), mod, pic.opaque);
           from += std::min(hole[1], last) - tx;
           tx = std::min(hole[1], last);
         }
-        if (tx < last) blendRow(dst + from, px + rowIndex * w + tx, last - tx, mod, pic.opaque);
+        if (tx < last) blendRow(dst + from, px + rowIndex * w + tx, last - tx, roomAt(from, rowIndex * w + tx), mod, pic.opaque);
       } else {
         const std::uint32_t* row = px + rowIndex * w;
         for (int i = 0; i < n; ++i) out[i] = row[std::clamp(tx - i, texLeft, texRight)];
-        blendRow(dst + from, out, n, mod, pic.opaque);
+        blendRow(dst + from, out, n, scratchRoom(from), mod, pic.opaque);
       }
       continue;
     }
@@ -1262,7 +1299,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
         out[i] = px[static_cast<std::size_t>(std::clamp(fv >> 16, texTop, texBottom)) * w +
                     static_cast<std::size_t>(std::clamp(fu >> 16, texLeft, texRight))];
       }
-      blendRow(dst + from, out, n, mod, false);
+      blendRow(dst + from, out, n, scratchRoom(from), mod, false);
       continue;
     }
 
@@ -1272,7 +1309,10 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
       // Every row samples the same columns (the same run, the same steps): their texel pairs and weights are
       // worked out once; each row mixes its two texel rows over those columns, then each pixel its two.
       if (columns == 0) {
-        const auto need = static_cast<std::size_t>(n);
+        // Room for a last part-group of eight, if the row of sampled texels has it: its pixels past n repeat
+        // the last one.
+        const auto need = std::min(static_cast<std::size_t>(n + 7) & ~std::size_t{7}, std::max(lane.scratch.size(), static_cast<std::size_t>(n)));
+        room = static_cast<int>(need);
         if (lane.columnIndex.size() < need) lane.columnIndex.resize(need);
         if (lane.columnWeights.size() < 8 * need) lane.columnWeights.resize(8 * need);
         if (lane.columnFractions.size() < need) lane.columnFractions.resize(need);
@@ -1287,18 +1327,25 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
           lo = std::min(lo, a);
           hi = std::max(hi, a);
         }
-        for (int i = 0; i < n; ++i) lane.columnIndex[static_cast<std::size_t>(i)] -= lo;
+        for (std::size_t i = static_cast<std::size_t>(n); i < need; ++i) {
+          lane.columnIndex[i] = lane.columnIndex[i - 1];
+          std::copy_n(lane.columnWeights.data() + 8 * (i - 1), 8, lane.columnWeights.data() + 8 * i);
+          lane.columnFractions[i] = lane.columnFractions[i - 1];
+        }
+        for (std::size_t i = 0; i < need; ++i) lane.columnIndex[i] -= lo;
         columnFirst = lo;
         columns = hi + 2 - lo;
-        // (With room for the eight texels past the last that mixColumns may read.)
-        if (lane.mixed.size() < static_cast<std::size_t>(columns) + 8) lane.mixed.resize(static_cast<std::size_t>(columns) + 8);
+        // (With room for the sixteen texels past the last that mixColumns may read.)
+        if (lane.mixed.size() < static_cast<std::size_t>(columns) + 16) lane.mixed.resize(static_cast<std::size_t>(columns) + 16);
       }
       int ya;
       const int fy = texelPair(fv, texTop, texBottom, ya);
       const std::uint32_t* r0 = px + static_cast<std::size_t>(ya) * w + columnFirst;
-      mixRows(lane.mixed.data(), r0, r0 + w, columns, fy);
-      mixColumns(out, n, lane.mixed.data(), lane.columnIndex.data(), lane.columnWeights.data(), lane.columnFractions.data());
-      blendRow(dst + from, out, n, mod, false);
+      // (The texels from r0 + w on to the picture's end, at most the room of the mixed row past its texels.)
+      const auto pastRows = static_cast<std::ptrdiff_t>(pic.px.size()) - (r0 + w - px);
+      mixRows(lane.mixed.data(), r0, r0 + w, columns, static_cast<int>(std::min<std::ptrdiff_t>(pastRows, columns + 8)), fy);
+      mixColumns(out, n, room, lane.mixed.data(), lane.columnIndex.data(), lane.columnWeights.data(), lane.columnFractions.data());
+      blendRow(dst + from, out, n, scratchRoom(from), mod, false);
       continue;
     }
     const std::int32_t stepV = aligned ? 0 : dfv;
@@ -1334,7 +1381,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
         out[i] = lerp(lerp(r0[a], r1[a], fy), lerp(r0[b], r1[b], fy), fx);
       }
     }
-    blendRow(dst + from, out, n, mod, false);
+    blendRow(dst + from, out, n, scratchRoom(from), mod, false);
   }
 }
 
@@ -1342,7 +1389,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
 
 #if !defined(LUMO_CANVAS_AVX2)
 // Built without the AVX2 file: the four-pixel loops do all of it.
-int lumo::wide::blendRowAvx2(std::uint32_t*, const std::uint32_t*, int, std::uint8_t, std::uint8_t, std::uint8_t,
+int lumo::wide::blendRowAvx2(std::uint32_t*, const std::uint32_t*, int, int, std::uint8_t, std::uint8_t, std::uint8_t,
                              std::uint8_t) {
   return 0;
 }

@@ -28,6 +28,7 @@ struct Avx2 {
   static V both(V a, V b) { return _mm256_and_si256(a, b); }
   static bool none(V a) { return _mm256_testz_si256(a, a) != 0; }
   static bool same(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+  static V firstLanes(int k) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
   static V alphas(V px) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   }
@@ -35,9 +36,9 @@ struct Avx2 {
 
 }  // namespace
 
-int blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                 std::uint8_t a) {
-  return blendRow<Avx2>(dst, src, n, r, g, b, a);
+int blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, int room, std::uint8_t r, std::uint8_t g,
+                 std::uint8_t b, std::uint8_t a) {
+  return blendRow<Avx2>(dst, src, n, room, r, g, b, a);
 }
 
 int fillRowAvx2(std::uint32_t* dst, int n, std::uint32_t colour) { return fillRow<Avx2>(dst, n, colour); }

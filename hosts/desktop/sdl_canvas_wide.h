@@ -41,6 +41,7 @@ struct Sse2 {
   static V both(V a, V b) { return _mm_and_si128(a, b); }
   static bool none(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero())) == 0xffff; }
   static bool same(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff; }
+  static V firstLanes(int k) { return _mm_cmpgt_epi32(_mm_set1_epi32(k), _mm_setr_epi32(0, 1, 2, 3)); }
   // Each pixel's alpha lane copied over its four lanes.
   static V alphas(V px) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)); }
 };
@@ -59,13 +60,23 @@ typename S::V over(typename S::V dst, typename S::V src) {
 }
 
 // dst[i] = src[i] x (r, g, b, a) / 255 over dst[i], a vector of pixels at a time; answers how many it did.
+// Where `room` (the pixels dst and src may be read from, and dst written, from there: the rest of a row that
+// one thread draws) lets it, the last part-vector too: its pixels past n blend nothing and keep their bits.
 template <class S>
-int blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-             std::uint8_t a) {
+int blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, int room, std::uint8_t r, std::uint8_t g,
+             std::uint8_t b, std::uint8_t a) {
   using V = typename S::V;
   const bool identity = r == 255 && g == 255 && b == 255 && a == 255;
   const V zero = S::zero(), alpha = S::all32(0xffu << kAlphaShift);
   const V m = S::all64(std::uint64_t{r} | std::uint64_t{g} << 16 | std::uint64_t{b} << 32 | std::uint64_t{a} << 48);
+  const auto blend = [&](V s, V d) {
+    V low = S::low8(s, zero), high = S::high8(s, zero);
+    if (!identity) {
+      low = div255<S>(S::mul16(low, m));
+      high = div255<S>(S::mul16(high, m));
+    }
+    return S::pack16(over<S>(S::low8(d, zero), low), over<S>(S::high8(d, zero), high));
+  };
   int i = 0;
   for (; i + S::kPixels <= n; i += S::kPixels) {
     const V s = S::load(src + i);
@@ -74,13 +85,12 @@ int blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t r
       S::store(dst + i, s);  // nothing shows through
       continue;
     }
-    V low = S::low8(s, zero), high = S::high8(s, zero);
-    if (!identity) {
-      low = div255<S>(S::mul16(low, m));
-      high = div255<S>(S::mul16(high, m));
-    }
-    const V d = S::load(dst + i);
-    S::store(dst + i, S::pack16(over<S>(S::low8(d, zero), low), over<S>(S::high8(d, zero), high)));
+    S::store(dst + i, blend(s, S::load(dst + i)));
+  }
+  if (i < n && i + S::kPixels <= room) {
+    const V s = S::both(S::load(src + i), S::firstLanes(n - i));
+    if (!S::none(s)) S::store(dst + i, blend(s, S::load(dst + i)));
+    i = n;
   }
   return i;
 }
@@ -106,8 +116,8 @@ int fillRow(std::uint32_t* dst, int n, std::uint32_t colour) {
 
 // The loops eight pixels at a time, for processors with AVX2 (sdl_canvas_avx2.cpp); each answers how many
 // pixels it did, the caller does the rest.
-int blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                 std::uint8_t a);
+int blendRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int n, int room, std::uint8_t r, std::uint8_t g,
+                 std::uint8_t b, std::uint8_t a);
 int fillRowAvx2(std::uint32_t* dst, int n, std::uint32_t colour);
 
 }  // namespace lumo::wide
