@@ -21,6 +21,7 @@
 #include "Classes/Common/Twinkles.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
+#include "engine/assets/bitmap_font.h"
 #include "engine/assets/layout.h"
 #include "engine/assets/plist.h"
 #include "engine/assets/sprite_frame_cache.h"
@@ -52,11 +53,15 @@ eng::Node* addAnimation(eng::Node* parent, const char* file, eng::Vec2 pos, int 
 
 // The atlas of the screen's effects, added when the screen enters.
 constexpr const char* kEffectsAtlas = "Action2.plist";
+// The fonts of the level's passed texts.
+constexpr const char* kPassFonts[2] = {"fonts/lumo_w.fnt", "fonts/dorvifont_18.fnt"};
 
 }  // namespace
 
 void LumoLayer::ReadAhead() {
   if (!eng::SpriteFrameCache::instance().isPlistLoaded(kEffectsAtlas)) eng::plist::parseFileInBackground(kEffectsAtlas);
+  for (const char* font : kPassFonts) eng::loadBitmapFontInBackground(font);
+  ReadScoreAhead();
   Lumo::ReadAhead();
 }
 
@@ -240,9 +245,8 @@ void LumoLayer::makePassTexts() {
   const eng::Size vis = d.getVisibleSize();
   const eng::Vec2 org = d.getVisibleOrigin();
   const eng::Vec2 first{org.x + vis.width / 2.f, org.y + vis.height / 3.f};
-  static const char* const kFonts[2] = {"fonts/lumo_w.fnt", "fonts/dorvifont_18.fnt"};
   for (int i = 0; i < 2; ++i) {
-    auto label = eng::Label::createWithBMFont(kFonts[i], "");
+    auto label = eng::Label::createWithBMFont(kPassFonts[i], "");
     if (!label) label = eng::Label::createWithSystemFont("", "", 24);
     label->setPosition(first.x, first.y - 80.f * i);
     label->setVisible(false);

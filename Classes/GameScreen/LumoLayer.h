@@ -233,6 +233,7 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   NodePool<eng::Label> flightLabels{kFlightRoom};
   std::unique_ptr<eng::Label> bonusLabel;
   void makeFlightLabels();
+  static void ReadScoreAhead();  // the fonts of the score's labels
   std::unique_ptr<eng::Label> takeFlightLabel(int score);
   int chosenColour = -1;
   int passBonus = 0;

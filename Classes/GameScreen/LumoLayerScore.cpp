@@ -10,7 +10,9 @@
 #include "Classes/Common/HudText.h"
 #include "Classes/User/LumoDataMgr.h"
 #include "engine/actions/actions.h"
+#include "engine/assets/bitmap_font.h"
 #include "engine/core/director.h"
+#include "engine/render/text_rasterizer.h"
 #include "engine/ui/label.h"
 
 namespace {
@@ -22,6 +24,7 @@ constexpr double kCountUpInterval = 0.0005;  // in effect once per frame
 
 constexpr const char* kFlightFont = "fonts/lumo_w.fnt";
 constexpr const char* kBonusFont = "fonts/dorvimissionfont.fnt";
+constexpr const char* kFlightContainerFont = "DPCarved";
 constexpr std::size_t kFlightLabelsMade = 24;  // far more than fly at once (one every 0.12 s for 1 s)
 
 std::unique_ptr<eng::Label> numberLabel(const char* fnt, int value) {
@@ -35,11 +38,20 @@ std::unique_ptr<eng::Label> numberLabel(const char* fnt, int value) {
 
 // A flying label: a container in the font "DPCarved" holding the number as its child.
 std::unique_ptr<eng::Label> flightLabel(int score) {
-  auto container = eng::Label::createWithSystemFont("", "DPCarved", 24);
+  auto container = eng::Label::createWithSystemFont("", kFlightContainerFont, 24);
   container->setAlignment(eng::TextAlign::Center);
   container->add(numberLabel(kFlightFont, score), 1);
   return container;
 }
+
+}  // namespace
+
+void LumoLayer::ReadScoreAhead() {
+  for (const char* font : {kFlightFont, kBonusFont}) eng::loadBitmapFontInBackground(font);
+  eng::prepareFontInBackground(kFlightContainerFont, 24, "");
+}
+
+namespace {
 
 float widthFactor() { return eng::Director::instance().getVisibleSize().width / 320.f; }
 

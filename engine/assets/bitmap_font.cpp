@@ -1,6 +1,8 @@
 #include "engine/assets/bitmap_font.h"
 
+#include <atomic>
 #include <map>
+#include <string>
 #include <mutex>
 
 #include "engine/assets/file_utils.h"
@@ -27,6 +29,15 @@ const kv::Field* findField(const std::vector<kv::Field>& fields, std::string_vie
 }  // namespace
 
 std::shared_ptr<BitmapFont> BitmapFont::parse(std::string_view text, std::string_view sourceName) {
+  std::string failure;
+  std::shared_ptr<BitmapFont> font = parse(text, sourceName, failure);
+  if (!failure.empty()) logf(LogLevel::Error, "%s", failure.c_str());
+  return font;
+}
+
+std::shared_ptr<BitmapFont> BitmapFont::parse(std::string_view text, std::string_view sourceName,
+                                              std::string& failure) {
+  failure.clear();
   auto font = std::make_shared<BitmapFont>();
   std::vector<kv::Field> fields;
   std::string error;
@@ -36,8 +47,7 @@ std::shared_ptr<BitmapFont> BitmapFont::parse(std::string_view text, std::string
   std::vector<bool> pageSeen;
 
   auto fail = [&](const std::string& why) {
-    logf(LogLevel::Error, "bitmap font %.*s:%d: %s", static_cast<int>(sourceName.size()), sourceName.data(),
-         lineNo, why.c_str());
+    failure = "bitmap font " + std::string(sourceName) + ":" + std::to_string(lineNo) + ": " + why;
     return nullptr;
   };
   auto getInt = [&](std::string_view key, long long& v, bool required, long long lo, long long hi) {
@@ -168,31 +178,90 @@ bool BitmapFont::loadPages(std::string_view fntName) {
 namespace {
 std::mutex gFontMutex;
 std::map<std::string, std::shared_ptr<BitmapFont>, std::less<>> gFonts;
+
+// A font read and parsed on the worker: the rest is written before `done` is set.
+struct AheadFont {
+  std::string root;  // the resource root it was asked under
+  std::atomic<bool> done{false};
+  bool missing = false;
+  std::shared_ptr<BitmapFont> font;
+  std::string failure;
+};
+std::map<std::string, std::shared_ptr<AheadFont>, std::less<>> gAhead;  // under gFontMutex
+
+std::string missingLine(std::string_view name) {
+  return "bitmap font " + std::string(name) + ": missing or empty";
+}
 }  // namespace
 
 std::shared_ptr<BitmapFont> loadBitmapFont(std::string_view name) {
+  std::shared_ptr<AheadFont> ahead;
   {
     std::lock_guard lock(gFontMutex);
     if (auto it = gFonts.find(name); it != gFonts.end()) return it->second;
+    if (auto it = gAhead.find(name); it != gAhead.end()) {
+      ahead = std::move(it->second);
+      gAhead.erase(it);
+      if (ahead->root != FileUtils::instance().getResourceRoot()) ahead = nullptr;
+    }
   }
-  std::string text = FileUtils::instance().getContents(name, "r");
+  if (ahead && !ahead->done.load(std::memory_order_acquire)) TextureCache::instance().waitForWorker();
+  if (ahead && !ahead->done.load(std::memory_order_acquire)) ahead = nullptr;
   std::shared_ptr<BitmapFont> font;
-  if (text.empty()) {
-    logf(LogLevel::Error, "bitmap font %.*s: missing or empty", static_cast<int>(name.size()), name.data());
+  std::string failure;
+  if (ahead) {
+    failure = ahead->missing ? missingLine(name) : std::move(ahead->failure);
+    font = std::move(ahead->font);
   } else {
-    font = BitmapFont::parse(text, name);
-    if (font && !font->loadPages(name))
-      logf(LogLevel::Warning, "bitmap font %.*s: a page picture is missing", static_cast<int>(name.size()),
-           name.data());
+    const std::string text = FileUtils::instance().getContents(name, "r");
+    if (text.empty()) {
+      failure = missingLine(name);
+    } else {
+      font = BitmapFont::parse(text, name, failure);
+    }
   }
+  if (!failure.empty()) logf(LogLevel::Error, "%s", failure.c_str());
+  if (font && !font->loadPages(name))
+    logf(LogLevel::Warning, "bitmap font %.*s: a page picture is missing", static_cast<int>(name.size()), name.data());
   std::lock_guard lock(gFontMutex);
   gFonts.emplace(std::string(name), font);
   return font;
 }
 
+void loadBitmapFontInBackground(std::string_view name) {
+  TextureCache& textures = TextureCache::instance();
+  if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
+  {
+    std::lock_guard lock(gFontMutex);
+    if (gFonts.find(name) != gFonts.end() || gAhead.find(name) != gAhead.end()) return;
+  }
+  FileUtils& files = FileUtils::instance();
+  std::string path, text;
+  if (files.getReader() != nullptr) {
+    text = files.getContents(name, "r");
+  } else {
+    path = files.fullPath(name);
+  }
+  auto ahead = std::make_shared<AheadFont>();
+  ahead->root = files.getResourceRoot();
+  auto task = [ahead, name = std::string(name), path = std::move(path), text = std::move(text)]() mutable {
+    if (!path.empty()) {
+      const std::vector<std::uint8_t> bytes = readFileBytes(path);
+      text.assign(bytes.begin(), bytes.end());
+    }
+    ahead->missing = text.empty();
+    if (!ahead->missing) ahead->font = BitmapFont::parse(text, name, ahead->failure);
+    ahead->done.store(true, std::memory_order_release);
+  };
+  if (!textures.runOnWorker(std::move(task))) return;
+  std::lock_guard lock(gFontMutex);
+  gAhead[std::string(name)] = std::move(ahead);
+}
+
 void clearBitmapFontCache() {
   std::lock_guard lock(gFontMutex);
   gFonts.clear();
+  gAhead.clear();
 }
 
 }  // namespace eng

@@ -37,6 +37,9 @@ class BitmapFont {
   // Parses a description held in memory; pages are named but not loaded. Null plus one log line when
   // malformed.
   static std::shared_ptr<BitmapFont> parse(std::string_view text, std::string_view sourceName);
+  // As parse, but the line of a malformed description is left in `failure` instead of written (a parse
+  // off the main thread, whose owner writes the line where it uses the result).
+  static std::shared_ptr<BitmapFont> parse(std::string_view text, std::string_view sourceName, std::string& failure);
 
   float getLineHeight() const { return lineHeight_; }
   float getBase() const { return base_; }
@@ -63,6 +66,11 @@ class BitmapFont {
 // The font of a ".fnt" resource with its pages, cached by name; null plus one log line when the file is
 // missing or malformed (a failed name is not retried until the cache is cleared).
 std::shared_ptr<BitmapFont> loadBitmapFont(std::string_view name);
+// Reads and parses a font not loaded yet on the texture cache's worker (a host's reader is called here, on
+// the main thread), ahead of its loadBitmapFont: that load then only loads the pages, and for a missing or
+// malformed file writes the same line it would have. Without a worker it does nothing. Main thread.
+void loadBitmapFontInBackground(std::string_view name);
+// Also forgets the fonts read ahead and not loaded yet.
 void clearBitmapFontCache();
 
 }  // namespace eng

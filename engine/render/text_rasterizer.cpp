@@ -1,6 +1,9 @@
 #include "engine/render/text_rasterizer.h"
 
 #include <atomic>
+#include <string>
+
+#include "engine/assets/texture_cache.h"
 
 namespace eng {
 
@@ -10,5 +13,12 @@ std::atomic<FontPreparer> hostFontPreparer{nullptr};
 
 void installFontPreparer(FontPreparer prepare) { hostFontPreparer.store(prepare); }
 FontPreparer installedFontPreparer() { return hostFontPreparer.load(); }
+
+void prepareFontInBackground(std::string_view font, int size, std::string_view sample) {
+  const FontPreparer prepare = installedFontPreparer();
+  if (prepare == nullptr) return;
+  TextureCache::instance().runOnWorker(
+      [prepare, font = std::string(font), size, sample = std::string(sample)] { prepare(font, size, sample); });
+}
 
 }  // namespace eng

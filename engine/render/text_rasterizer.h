@@ -34,5 +34,8 @@ class TextRasterizer {
 using FontPreparer = void (*)(std::string_view font, int size, std::string_view sample);
 void installFontPreparer(FontPreparer prepare);
 FontPreparer installedFontPreparer();
+// Has the installed preparer open `font` at `size` with the glyphs of `sample` on the loader's worker (for
+// a text made in code rather than in a layout); nothing without a preparer or a worker. Main thread.
+void prepareFontInBackground(std::string_view font, int size, std::string_view sample);
 
 }  // namespace eng

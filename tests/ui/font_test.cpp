@@ -126,6 +126,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadFont{"empty", ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A font read ahead on the loader's worker loads as one read at its load: the same font and pages, and
+// for a missing or damaged file the same line, written at the load. (After the worker's read the file is
+// moved away, so only that read can serve.) One asked for under another resource root serves nothing.
+TEST_F(FontTest, AFontReadAheadLoadsAsAFontReadAtItsLoad) {
+  const std::string full = std::string(kFont) + kKerning;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"fonts/small.fnt", full},
+      {"fonts/cut.fnt", full.substr(0, 200)},
+      {"fonts/empty.fnt", ""},
+      {"fonts/nopage.fnt", kHead + "chars count=0\n"},
+      {"fonts/none.fnt", ""},
+  };
+  auto summary = [](const std::shared_ptr<eng::BitmapFont>& f) {
+    if (!f) return std::string("none");
+    std::string out = std::to_string(f->getLineHeight()) + " " + std::to_string(f->glyphCount()) + " pages";
+    for (int i = 0; i < static_cast<int>(f->pageFiles().size()); ++i) out += f->page(i) ? " y" : " n";
+    return out;
+  };
+  eng::TextureCache& cache = eng::TextureCache::instance();
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    if (name != "fonts/none.fnt") write(name, text);
+    eng::clearBitmapFontCache();
+    const std::string now = summary(eng::loadBitmapFont(name));
+    const std::vector<std::string> lines = log_.take();
+    for (const bool waited : {true, false}) {
+      eng::clearBitmapFontCache();
+      eng::TextureCache::instance().clear();
+      cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+      eng::loadBitmapFontInBackground(name);
+      const std::filesystem::path file = root_ / name, moved = root_ / (name + ".away");
+      const bool away = waited && std::filesystem::exists(file);
+      if (waited) cache.waitForWorker();
+      if (away) std::filesystem::rename(file, moved);
+      EXPECT_TRUE(log_.take().empty()) << "the line waits for the load";
+      EXPECT_EQ(summary(eng::loadBitmapFont(name)), now);
+      EXPECT_EQ(log_.take(), lines);
+      if (away) std::filesystem::rename(moved, file);
+      cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+    }
+  }
+  eng::clearBitmapFontCache();
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Worker);
+  eng::loadBitmapFontInBackground("fonts/small.fnt");
+  cache.waitForWorker();
+  lumo_test::TempDir other;
+  eng::FileUtils::instance().setResourceRoot(other.path());
+  EXPECT_EQ(eng::loadBitmapFont("fonts/small.fnt"), nullptr);
+  EXPECT_EQ(log_.take().size(), 1u);
+  eng::FileUtils::instance().setResourceRoot(root_.string());
+  cache.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+}
+
 TEST_F(FontTest, TruncatedAtEveryOffsetIsRejectedWithOneLine) {
   const std::string full = kFont;
   ASSERT_NE(eng::BitmapFont::parse(full, "full.fnt"), nullptr);
