@@ -23,7 +23,7 @@ constexpr int kMainMenuTag = lumo_scene::kMainMenuTag;
 void RegisterScreenMakers() {
   lumo_screens::setMakers([]() -> std::unique_ptr<LumoGameScreen> { return eng::make<LumoLayer>(); },
                           []() -> std::unique_ptr<eng::Node> { return eng::make<GameLoading>(); },
-                          &LumoLayer::ReadAhead);
+                          {&LumoLayer::ReadAhead, &LumoLayer::ReserveAhead});
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

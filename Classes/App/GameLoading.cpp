@@ -86,6 +86,11 @@ void GameLoading::onEnter() {
 }
 
 void GameLoading::update(float) {
+  if (!reservedAhead) {
+    // Before the atlases arrive, apart from the frame that builds the screen, which then finds it made.
+    reservedAhead = true;
+    lumo_screens::reserveGameScreenAhead();
+  }
   if (!loadingAtlases) return;
   if (!pendingAtlases.empty()) {
     const std::string name = pendingAtlases.front();

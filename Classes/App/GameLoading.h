@@ -39,4 +39,5 @@ class GameLoading : public eng::Layer {
   std::size_t atlasTotal = 0;
   std::size_t atlasLoaded = 0;
   bool loadingAtlases = false;
+  bool reservedAhead = false;
 };

@@ -84,6 +84,8 @@ void Lumo::ReadAhead() {
   eng::TextureCache::instance().lookUpInBackground(std::move(pictures));
 }
 
+void Lumo::ReserveAhead() { eng::ParticleCache::instance().reserveIfRead(kSparkFile, kSparksAtOnce); }
+
 void Lumo::prepareForPlay() {
   // Enough sparks for a removal and for every star of a board bursting at the level's end together.
   eng::ParticleCache::instance().reserve(kSparkFile, kSparksAtOnce);

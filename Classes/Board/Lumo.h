@@ -37,6 +37,9 @@ class Lumo {
   Lumo& operator=(const Lumo&) = delete;
   // Asks for the files a board reads when it is made to be read on the loader's worker.
   static void ReadAhead();
+  // Makes the memory every board's play shares (kept for good) when its description is read already, so
+  // that making a board finds it made.
+  static void ReserveAhead();
   // The board start: plays the start sound, begins an opening pattern, has the screen start the level
   // timers (the board is no node of the tree: its steps run on the screen's timers).
   bool init();

@@ -33,14 +33,21 @@ namespace lumo_screens {
 
 using GameScreenMaker = std::unique_ptr<LumoGameScreen> (*)();
 using LoadingScreenMaker = std::unique_ptr<eng::Node> (*)();
-using ReadAhead = void (*)();
+
+// What building the game screen needs, done ahead while the loading screen shows, so that the frame that
+// builds it does less: `read` asks for the files it reads to be read on the loader's worker (as the
+// loading screen enters); `reserve` makes the memory its play keeps for good (in a frame of its own).
+struct GameScreenAhead {
+  void (*read)() = nullptr;
+  void (*reserve)() = nullptr;
+};
 
 // Registered once at start-up; without a maker nothing is made and the caller goes on as when a screen
-// fails to build. `gameAhead` asks for what building the game screen reads to be read on the loader's
-// worker (the loading screen calls it while it shows).
-void setMakers(GameScreenMaker game, LoadingScreenMaker loading, ReadAhead gameAhead = nullptr);
+// fails to build.
+void setMakers(GameScreenMaker game, LoadingScreenMaker loading, GameScreenAhead gameAhead = {});
 std::unique_ptr<LumoGameScreen> makeGameScreen();
 std::unique_ptr<eng::Node> makeLoadingScreen();
 void readGameScreenAhead();
+void reserveGameScreenAhead();
 
 }  // namespace lumo_screens

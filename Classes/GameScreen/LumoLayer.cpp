@@ -65,6 +65,11 @@ void LumoLayer::ReadAhead() {
   Lumo::ReadAhead();
 }
 
+void LumoLayer::ReserveAhead() {
+  eng::act::reserveMemory(kActionsRoom);
+  Lumo::ReserveAhead();
+}
+
 bool LumoLayer::boardInState(int status) const {
   if (!board) return false;
   const LumoState* s = board->GetCurState();

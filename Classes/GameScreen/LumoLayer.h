@@ -38,6 +38,8 @@ class LumoLayer : public LumoGameScreen, public BoardHost {
   bool init() override;
   // Asks for what building a screen reads besides its layouts to be read on the loader's worker.
   static void ReadAhead();
+  // Makes the memory that screens' play keeps for good (the building of one then finds it made).
+  static void ReserveAhead();
   void onEnter() override;
   void onExit() override;
   void update(float dt) override;  // the frame driver

@@ -480,6 +480,17 @@ void parseFileInBackground(std::string_view resourceName) {
   gAhead[name] = std::move(ahead);
 }
 
+const Value* parsedInBackground(std::string_view resourceName) {
+  std::lock_guard lock(gAheadMutex);
+  auto it = gAhead.find(resourceName);
+  if (it == gAhead.end()) return nullptr;
+  const Ahead& ahead = *it->second;
+  if (!ahead.done.load(std::memory_order_acquire) || !ahead.failure.empty() ||
+      ahead.root != FileUtils::instance().getResourceRoot())
+    return nullptr;
+  return &ahead.doc;
+}
+
 void forgetBackgroundParses() {
   std::lock_guard lock(gAheadMutex);
   gAhead.clear();

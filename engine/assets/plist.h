@@ -96,6 +96,9 @@ Value parseFile(std::string_view resourceName);
 void parseFileInBackground(std::string_view resourceName);
 // Drops the parses made ahead that no parseFile has taken.
 void forgetBackgroundParses();
+// The document a parse ahead of that name made, once the worker is done with it and if the file was read
+// and parsed; null otherwise. It stays for its parseFile. Main thread.
+const Value* parsedInBackground(std::string_view resourceName);
 
 // Decodes base64 text (whitespace ignored). Answers false on a character outside the alphabet.
 bool decodeBase64(std::string_view text, std::vector<std::uint8_t>& out);

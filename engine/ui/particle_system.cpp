@@ -85,10 +85,18 @@ std::uint32_t seedFor(std::uint32_t ordinal) { return 0x2545F491u ^ (ordinal * 2
 }  // namespace
 
 bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out) {
+  std::string failure;
+  const bool ok = readParticleConfig(root, sourceName, out, failure);
+  if (!failure.empty()) logf(LogLevel::Error, "%s", failure.c_str());
+  return ok;
+}
+
+bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out,
+                        std::string& failure) {
+  failure.clear();
   if (root.isNone()) return false;  // the property-list reader has said why
   auto fail = [&](const char* why, std::string_view key = "") {
-    logf(LogLevel::Error, "particles %.*s: %s%.*s", static_cast<int>(sourceName.size()), sourceName.data(), why,
-         static_cast<int>(key.size()), key.data());
+    failure = "particles " + std::string(sourceName) + ": " + why + std::string(key);
     return false;
   };
   if (!root.isDict()) return fail("top level is not a dict");
@@ -375,6 +383,16 @@ void ParticleCache::reserve(std::string_view plist, std::size_t count) {
 
 void ParticleCache::parseInBackground(std::string_view plist) {
   if (find(plist) == nullptr) plist::parseFileInBackground(plist);
+}
+
+void ParticleCache::reserveIfRead(std::string_view plist, std::size_t count) {
+  if (find(plist) == nullptr) {
+    const plist::Value* doc = plist::parsedInBackground(plist);
+    ParticleConfig config;
+    std::string failure;
+    if (doc == nullptr || !readParticleConfig(*doc, plist, config, failure)) return;
+  }
+  reserve(plist, count);
 }
 
 std::size_t ParticleCache::idleCount(std::string_view plist) const {

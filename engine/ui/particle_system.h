@@ -37,6 +37,9 @@ struct ParticleConfig {
 // Reads a parsed description; false plus one log line naming `sourceName` when it is not a usable
 // gravity-mode emitter.
 bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out);
+// As readParticleConfig, but the line of a description that cannot be used is left in `failure`.
+bool readParticleConfig(const plist::Value& root, std::string_view sourceName, ParticleConfig& out,
+                        std::string& failure);
 
 class ParticleSystem : public Node {
  public:
@@ -94,6 +97,9 @@ class ParticleCache {
   // Reads and parses a description not read yet on the loader's worker, for its first use (see
   // plist::parseFileInBackground); nothing without a worker.
   void parseInBackground(std::string_view plist);
+  // reserve, for a description read already or read on the worker and found sound; otherwise nothing (its
+  // first use reads it and says what is wrong, as ever).
+  void reserveIfRead(std::string_view plist, std::size_t count);
   std::size_t idleCount(std::string_view plist) const;
   // Forgets descriptions and idle systems (tests; a change of resource root also keeps them apart).
   void clear();

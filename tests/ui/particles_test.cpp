@@ -362,6 +362,41 @@ TEST_F(ParticleTest, MissingOrDamagedFileIsReadAndLoggedOnceHoweverOftenItIsAske
   }
 }
 
+// Systems are made ahead of a description's first use only when it was read ahead on the loader's worker
+// and is sound: a missing, damaged or unusable one is left for its first use, which says what is wrong
+// then, with the line it always had (the file is read ahead, then moved away).
+TEST_F(ParticleTest, SystemsAreMadeAheadOnlyForADescriptionReadAheadAndSound) {
+  write("fx/damaged.plist", kBurst.substr(0, kBurst.size() / 2));
+  write("fx/ring.plist", plistOf("  <key>emitterType</key><real>1</real>\n"
+                                 "  <key>maxParticles</key><integer>5</integer>\n"
+                                 "  <key>particleLifespan</key><real>1</real>\n"));
+  eng::ParticleCache& cache = eng::ParticleCache::instance();
+  eng::TextureCache& textures = eng::TextureCache::instance();
+  for (const char* name : {"fx/burst.plist", "fx/damaged.plist", "fx/ring.plist", "fx/none.plist"}) {
+    SCOPED_TRACE(name);
+    cache.clear();
+    eng::ParticleSystem::create(name);
+    const std::vector<std::string> lines = log_.take();
+    for (const bool worker : {false, true}) {
+      cache.clear();
+      textures.setAsyncMode(worker ? eng::TextureCache::AsyncMode::Worker
+                                   : eng::TextureCache::AsyncMode::Deterministic);
+      cache.parseInBackground(name);
+      textures.waitForWorker();
+      const std::filesystem::path file = root_ / name, moved = root_ / (std::string(name) + ".away");
+      const bool away = worker && std::filesystem::exists(file);
+      if (away) std::filesystem::rename(file, moved);
+      cache.reserveIfRead(name, 3);
+      EXPECT_EQ(cache.idleCount(name), worker && std::string(name) == "fx/burst.plist" ? 3u : 0u);
+      EXPECT_TRUE(log_.take().empty());
+      EXPECT_EQ(eng::ParticleSystem::create(name) != nullptr, std::string(name) == "fx/burst.plist");
+      EXPECT_EQ(log_.take(), lines);
+      if (away) std::filesystem::rename(moved, file);
+      textures.setAsyncMode(eng::TextureCache::AsyncMode::Deterministic);
+    }
+  }
+}
+
 TEST_F(ParticleTest, FinishedBurstsAreReusedAndTheDescriptionIsReadOnce) {
   eng::Director& d = eng::Director::instance();
   d.runWithScene(eng::make<eng::Scene>());
