@@ -429,7 +429,7 @@ void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n, int room, Mod
     std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
   } else if (kAvx2) {
     const int done = wide::blendRowAvx2(dst, src, n, room, mod.r, mod.g, mod.b, mod.a);
-    blendRowPortable(dst + done, src + done, n - done, room - done, mod);
+    if (done < n) blendRowPortable(dst + done, src + done, n - done, room - done, mod);
   } else {
     blendRowPortable(dst, src, n, room, mod);
   }
@@ -1304,11 +1304,12 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
     }
 
     // Bilinear: texel centres sit at half texels, so the sample point is (u - 0.5, v - 0.5), 16.16 fixed.
-    std::int32_t fu = toFixed(u - 0.5) + dfu * skip, fv = toFixed(v - 0.5) + dfv * skip;
+    std::int32_t fv = toFixed(v - 0.5) + dfv * skip;
     if (separable && texRight > texLeft && texBottom > texTop) {
       // Every row samples the same columns (the same run, the same steps): their texel pairs and weights are
       // worked out once; each row mixes its two texel rows over those columns, then each pixel its two.
       if (columns == 0) {
+        std::int32_t fu = toFixed(u - 0.5) + dfu * skip;
         // Room for a last part-group of eight, if the row of sampled texels has it: its pixels past n repeat
         // the last one.
         const auto need = std::min(static_cast<std::size_t>(n + 7) & ~std::size_t{7}, std::max(lane.scratch.size(), static_cast<std::size_t>(n)));
@@ -1348,6 +1349,7 @@ void Canvas::drawSampled(const Surface& target, Lane& lane, const CanvasPicture&
       blendRow(dst + from, out, n, scratchRoom(from), mod, false);
       continue;
     }
+    std::int32_t fu = toFixed(u - 0.5) + dfu * skip;
     const std::int32_t stepV = aligned ? 0 : dfv;
 #if defined(__SSE2__)
     const int done = kAvx2 ? sampleBilinearAvx2(out, n, px, w, fu, fv, dfu, stepV, texLeft, texRight, texTop, texBottom)
