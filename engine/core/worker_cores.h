@@ -5,7 +5,11 @@
 // which then keeps the core for its time slice while other cores stand idle: a frame of 3-8 ms. Every
 // thread keeps its ordinary priority, so on a busy machine the worker still gets its share and a frame
 // waiting for its work still gets it. Off by default; a host that draws frames in real time turns it on.
-// It needs at least two cores (the worker's own set when it starts its work); with one it does nothing.
+// It stays inside the cores the worker may use when it starts its work (the process's, under taskset too)
+// and needs three of them, so the frame threads keep two at least; with fewer it does nothing. Each thread
+// gets back exactly the cores it had (a thread that a moved one started meanwhile, the cores that one had);
+// a frame thread kept to the worker's core alone is left as it is.
+// Nothing is asked of the system while no worker starts or ends its work.
 namespace eng {
 
 void setWorkersOnCoreOfTheirOwn(bool on);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "engine/assets/texture_cache.h"
@@ -50,7 +51,9 @@ class WorkerCoresTest : public ::testing::Test {
  protected:
   void SetUp() override {
     all = coresOf(0);
-    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core: nothing to split";
+    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "fewer than three cores: nothing is split";
+    for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+      if (CPU_ISSET(c, &all)) first = c;
     for (int c = 0; c < CPU_SETSIZE; ++c)
       if (CPU_ISSET(c, &all)) last = c;
     CPU_ZERO(&own);
@@ -69,7 +72,7 @@ class WorkerCoresTest : public ::testing::Test {
   }
 
   cpu_set_t all{}, own{}, rest{};
-  int last = -1;
+  int first = -1, last = -1;
   eng::TextureCache::AsyncMode cacheMode{};
   eng::BackgroundWork::Mode workMode{};
 };
@@ -87,20 +90,14 @@ TEST_F(WorkerCoresTest, AWorkerWithWorkHasACoreOfItsOwnAndGivesItBackWhenDone) {
       eng::setWorkersOnCoreOfTheirOwn(on);
       const eng::FrameThread frame;
       pid_t worker = 0;
-      cpu_set_t workerDuring{}, frameDuring{}, joinedDuring{};
+      cpu_set_t workerDuring{}, frameDuring{};
       w.run([&] {
         worker = threadId();
         workerDuring = coresOf(0);
         frameDuring = coresOf(me);
-        // A frame thread that starts while the split holds is moved at once.
-        std::thread([&] {
-          const eng::FrameThread late;
-          joinedDuring = coresOf(0);
-        }).join();
       });
       EXPECT_TRUE(same(workerDuring, on ? own : all));
       EXPECT_TRUE(same(frameDuring, on ? rest : all));
-      EXPECT_TRUE(same(joinedDuring, on ? rest : all));
       EXPECT_TRUE(same(coresOf(worker), all));
       EXPECT_TRUE(same(coresOf(me), all));
     }
@@ -126,6 +123,78 @@ TEST_F(WorkerCoresTest, TheSplitHoldsUntilTheLastBusyWorkerIsDone) {
   EXPECT_TRUE(same(coresOf(me), all));
 }
 
+// Frame threads with cores of their own choosing (set before they were marked): each gets back exactly
+// those, and one kept to the workers' core alone is not moved at all.
+TEST_F(WorkerCoresTest, FrameThreadsGetBackExactlyTheCoresTheyHad) {
+  eng::setWorkersOnCoreOfTheirOwn(true);
+  cpu_set_t pair, lastOnly, firstOnly;
+  CPU_ZERO(&pair);
+  CPU_SET(first, &pair);
+  CPU_SET(last, &pair);
+  CPU_ZERO(&lastOnly);
+  CPU_SET(last, &lastOnly);
+  CPU_ZERO(&firstOnly);
+  CPU_SET(first, &firstOnly);
+  const struct {
+    const char* thread;
+    cpu_set_t had, during;
+  } cases[] = {{"on the first and the last core", pair, firstOnly}, {"on the last core alone", lastOnly, lastOnly}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thread);
+    std::promise<pid_t> marked;
+    std::promise<void> splitOver;
+    cpu_set_t after{};
+    std::thread frame([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof c.had, &c.had), 0);
+      const eng::FrameThread mark;
+      marked.set_value(threadId());
+      splitOver.get_future().wait();
+      after = coresOf(0);
+    });
+    const pid_t id = marked.get_future().get();
+    cpu_set_t during{};
+    onLoader([&] { during = coresOf(id); });
+    splitOver.set_value();
+    frame.join();
+    EXPECT_TRUE(same(during, c.during));
+    EXPECT_TRUE(same(after, c.had));
+  }
+}
+// A thread started by a moved frame thread while the split holds inherits its narrowed cores; marked as a
+// frame thread or not, it has all of them again once the split ends.
+TEST_F(WorkerCoresTest, ThreadsStartedByAMovedFrameThreadGetItsCoresBack) {
+  eng::setWorkersOnCoreOfTheirOwn(true);
+  const eng::FrameThread frame;
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked as a frame thread" : "not marked");
+    std::promise<void> working, spawned, splitOver;
+    std::shared_future<void> over = splitOver.get_future().share();
+    cpu_set_t childDuring{}, childAfter{};
+    std::thread loader([&] {
+      onLoader([&] {
+        working.set_value();
+        spawned.get_future().wait();
+      });
+    });
+    working.get_future().wait();
+    std::promise<void> measured;
+    std::thread child([&] {
+      std::optional<eng::FrameThread> mark;
+      if (marked) mark.emplace();
+      childDuring = coresOf(0);
+      measured.set_value();
+      over.wait();
+      childAfter = coresOf(0);
+    });
+    measured.get_future().wait();
+    spawned.set_value();
+    loader.join();
+    splitOver.set_value();
+    child.join();
+    EXPECT_TRUE(same(childDuring, rest));
+    EXPECT_TRUE(same(childAfter, all));
+  }
+}
 #endif
 
 }  // namespace
