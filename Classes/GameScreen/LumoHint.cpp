@@ -73,18 +73,20 @@ void LumoHint::request() {
     const solver::Result best = solver::Solver(1).solve(ask->grid, {nodes, 0.0});
     const rules::Cell tap = best.taps.empty() ? rules::Cell{-1, -1} : best.taps.front();
     return [ask, tap, self] {
-      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, false);
+      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, 0);
     };
   });
 }
 
-void LumoHint::answered(const std::shared_ptr<const Ask>& ask, rules::Cell tap, bool waited) {
-  // Answers are taken before the frame's input, but a tap queued for this frame was given before the hint
-  // could be seen: the input goes first, and the answer is taken at the start of the next frame (once).
-  if (!waited && eng::Director::instance().input().hasPending()) {
+void LumoHint::answered(const std::shared_ptr<const Ask>& ask, rules::Cell tap, int waits) {
+  // Answers are taken before the frame's input, but input queued for this frame was given before the hint
+  // could be seen: it goes first, and the answer is taken at the start of the next frame. A key can become a
+  // tap a frame later (Enter over the board), so the answer lets a few frames' input go, never more.
+  constexpr int kMaxWaits = 3;
+  if (waits < kMaxWaits && eng::Director::instance().input().hasPending()) {
     std::weak_ptr<LumoHint*> self = self_;
-    eng::Director::instance().postToMainThread([ask, tap, self] {
-      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, true);
+    eng::Director::instance().postToMainThread([ask, tap, self, waits] {
+      if (auto owner = self.lock(); owner && *owner) (*owner)->answered(ask, tap, waits + 1);
     });
     return;
   }

@@ -43,8 +43,8 @@ class LumoHint {
 
  private:
   struct Ask;
-  // The search's answer on the main thread; `waited` once it has let a frame's input go first.
-  void answered(const std::shared_ptr<const Ask>& ask, rules::Cell tap, bool waited);
+  // The search's answer on the main thread; `waits` counts the frames whose input it has let go first.
+  void answered(const std::shared_ptr<const Ask>& ask, rules::Cell tap, int waits);
   void deliver(const Ask& ask, rules::Cell tap);
   bool boardUnchanged(const Ask& ask) const;
   // Every star of the shown group is still in its cell and the board still takes props.

@@ -3,6 +3,7 @@
 #include "tests/screen/screen_fixture.h"
 
 #include <functional>
+#include <vector>
 
 #include "Classes/Board/Star.h"
 #include "Classes/GameScreen/LumoHint.h"
@@ -140,11 +141,12 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedIsDroppedUnpaid) {
 }
 
 // A tap given in the frame the answer comes back was made before the hint could be seen: it goes first,
-// so a hint is never paid and wiped before it is drawn.
+// so a hint is never paid and wiped before it is drawn. Enter over the board becomes its tap a frame later.
 struct TapAsTheAnswerArrives {
   const char* name;
-  eng::Vec2 tap;
-  LumoHint::State after;  // one frame after the tap
+  std::vector<eng::KeyCode> cursorKeys;  // pressed before the hint, to place the keyboard cursor
+  std::function<void()> give;            // queued for the frame the answer comes back in
+  LumoHint::State after;
   int coinsAfter;
 };
 void PrintTo(const TapAsTheAnswerArrives& t, std::ostream* os) { *os << t.name; }
@@ -154,20 +156,31 @@ class HintTapAsTheAnswerArrivesTest : public HintTest, public ::testing::WithPar
 TEST_P(HintTapAsTheAnswerArrivesTest, TheTapGoesFirst) {
   data()->setCurMoney(12);
   LumoLayer* screen = playingScreen();
-  LumoHint* hint = askHint(screen);
-  tapAt(GetParam().tap);  // the answer's completion and the tap reach the game in the same frame
+  eng::InputDispatcher& in = eng::Director::instance().input();
+  for (eng::KeyCode k : GetParam().cursorKeys) in.queueKeyPress(k);
   frame();
+  LumoHint* hint = askHint(screen);
+  GetParam().give();
+  frames(4);
   EXPECT_EQ(hint->state(), GetParam().after);
   EXPECT_EQ(data()->getCurMoney(), GetParam().coinsAfter);
 }
+
+void queueTapAt(eng::Vec2 p) { eng::Director::instance().input().queueTap(p); }
 
 INSTANTIATE_TEST_SUITE_P(
     Taps, HintTapAsTheAnswerArrivesTest,
     ::testing::Values(
         // A lone star changes nothing: the hint then shows, paid, and lasts until the next tap.
-        TapAsTheAnswerArrives{"lone_star", {324.f, 216.f}, LumoHint::State::Shown, 7},
+        TapAsTheAnswerArrives{"lone_star", {}, [] { queueTapAt({324.f, 216.f}); }, LumoHint::State::Shown, 7},
         // The red block goes: the answer is for a board that is going, dropped unpaid.
-        TapAsTheAnswerArrives{"group", {36.f, 216.f}, LumoHint::State::Idle, 12}),
+        TapAsTheAnswerArrives{"group", {}, [] { queueTapAt({36.f, 216.f}); }, LumoHint::State::Idle, 12},
+        // The cursor shows on the bottom-left cell at the first key and moves four cells right, to a lone star.
+        TapAsTheAnswerArrives{"enter_on_a_lone_star",
+                              {eng::KeyCode::Right, eng::KeyCode::Right, eng::KeyCode::Right, eng::KeyCode::Right,
+                               eng::KeyCode::Right},
+                              [] { eng::Director::instance().input().queueKeyPress(eng::KeyCode::Enter); },
+                              LumoHint::State::Shown, 7}),
     [](const ::testing::TestParamInfo<TapAsTheAnswerArrives>& info) { return std::string(info.param.name); });
 
 TEST_F(HintTest, AnAnswerAfterTheScreenWentAwayFindsNobody) {
