@@ -41,8 +41,9 @@ void hintCommand(sim::Context& c) {
   if (c.argCount() != 0) return c.malformed("hint takes no arguments");
   LumoHint* h = currentHint();
   if (!h) return c.error("hint: there is no game screen");
-  // A search in flight finishes first; its answer is taken in the next frame step.
-  for (int frame = 0; frame < 2 && h->state() == LumoHint::State::Searching; ++frame) {
+  // A search in flight finishes first; its answer is taken in the next frame step, or a few later when
+  // input queued for that frame goes first.
+  for (int frame = 0; frame < 5 && h->state() == LumoHint::State::Searching; ++frame) {
     eng::BackgroundWork::instance().waitIdle();
     sim::runFrames(1);
     h = currentHint();
