@@ -995,3 +995,79 @@ TEST(CanvasFramesTest, ALargelyTransparentPictureChangesOnlyTheTilesItShowsIn) {
     }
   }
 }
+
+// A screen-aligned picture drawn scaled is sampled bilinearly at each pixel centre: 16.16 sample points
+// stepped from the first pixel's, the two texel rows mixed first and then the two columns, each as
+// (p (256 - f) + q f + 128) >> 8 per channel, with the edge texel alone past the picture's edges; then tinted
+// and blended over. The wide loops take eight pixels at a time in three ways by how far apart their texels
+// lie (up to half size, down to half size, smaller still) and finish a row with a part-group; every pixel
+// must come out as this plain model of one sample says, whatever the scale, width and tint.
+TEST(CanvasFramesTest, ScaledPicturesAreSampledAsThePlainBilinearModelSays) {
+  constexpr int kW = 160, kH = 96, kPw = 37, kPh = 23;
+  const lumo::CanvasPicture pic = patterned(kPw, kPh, 9, Shape::Holes);
+  auto fixed = [](double x) { return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5)); };
+  auto lerp = [](std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t a = (p >> shift) & 0xff, b = (q >> shift) & 0xff;
+      out |= ((a * (256 - f) + b * f + 128) >> 8) << shift;
+    }
+    return out;
+  };
+  // The texel a sample point's pair starts at and the second's weight, the edge texel alone past the edges.
+  auto pair = [](std::int32_t f, int last, int& a) {
+    const int i = f >> 16;
+    if (i < 0) return a = 0, 0;
+    if (i >= last) return a = last - 1, 256;
+    return a = i, (f >> 8) & 0xff;
+  };
+  struct Case {
+    double scale, x;
+    lumo::Modulation mod;
+  };
+  const lumo::Modulation tint{200, 120, 40, 200};
+  for (const Case c : {Case{0.41, 10.3, {}}, Case{0.437, 4.2, tint}, Case{0.44, 10.3, {}}, Case{0.47, 7.9, tint}, Case{0.55, 10.3, {}}, Case{0.62, 21.7, tint},
+                       Case{0.71, 10.3, {}}, Case{0.83, 3.35, tint}, Case{0.97, 10.3, {}}, Case{1.31, 5.6, tint},
+                       Case{2.2, 10.3, {}}, Case{3.7, 1.45, tint}}) {
+    std::vector<std::uint32_t> buffer(kW * kH);
+    lumo::Canvas canvas;
+    canvas.attach(buffer.data(), kW, kH, kW);
+    canvas.clear(30, 60, 90);
+    const double s = c.scale, top = 2.4;
+    const lumo::PixelTransform t{s, 0, 0, -s, c.x, top + kPh * s};
+    canvas.drawQuad(&pic, lumo::TexelRect{0.f, 0.f, kPw, kPh}, t, kPw, kPh, c.mod);
+    canvas.settle();
+    // The canvas's own arithmetic for where the samples fall (quad space to the picture's texels).
+    const double det = t.a * t.d, ia = t.d / det, id = t.a / det;
+    const double nxX = ia / kPw, nx0 = -(ia * t.tx) / kPw, nyY = id / kPh, ny0 = -(id * t.ty) / kPh;
+    const int from = static_cast<int>(std::ceil(t.tx - 0.5)), to = static_cast<int>(std::ceil(t.tx + kPw * s - 0.5));
+    const std::int32_t fu0 = fixed((0.0 + ((nx0 + nxX * 0.5) + nxX * from) * kPw) - 0.5), dfu = fixed(nxX * kPw);
+    int differ = 0, covered = 0;
+    for (int y = 0; y < kH; ++y) {
+      const double nyRow = ny0 + nyY * (y + 0.5);
+      const bool inside = nyRow >= 0.0 && nyRow < 1.0;
+      for (int x = 0; x < kW; ++x) {
+        std::uint32_t want = 0xff000000u | 90u << 16 | 60u << 8 | 30u;
+        if (inside && x >= from && x < to) {
+          ++covered;
+          int tx, ty;
+          const int fx = pair(fu0 + (x - from) * dfu, kPw - 1, tx);
+          const int fy = pair(fixed(kPh + nyRow * -kPh - 0.5), kPh - 1, ty);
+          const std::uint32_t* r0 = pic.px.data() + ty * kPw;
+          std::uint32_t sample = lerp(lerp(r0[tx], r0[tx + kPw], fy), lerp(r0[tx + 1], r0[tx + 1 + kPw], fy), fx);
+          const std::uint8_t m[4] = {c.mod.r, c.mod.g, c.mod.b, c.mod.a};
+          std::uint32_t tinted = 0;
+          for (int k = 0; k < 4; ++k) tinted |= (((sample >> (8 * k) & 0xff) * m[k] + 127) / 255) << (8 * k);
+          const std::uint32_t keep = 255 - (tinted >> 24);
+          for (int k = 0; k < 4; ++k) {
+            const std::uint32_t d = (want >> (8 * k)) & 0xff, out = (tinted >> (8 * k) & 0xff) + (d * keep + 127) / 255;
+            want = (want & ~(0xffu << (8 * k))) | out << (8 * k);
+          }
+        }
+        differ += buffer[static_cast<std::size_t>(y) * kW + x] != want ? 1 : 0;
+      }
+    }
+    EXPECT_GT(covered, 0);
+    EXPECT_EQ(differ, 0) << "at scale " << c.scale << ", x " << c.x;
+  }
+}
