@@ -476,7 +476,7 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsMeasuredBox) {
 
 // A text measured in one frame (a label laid out in a dialog not shown yet) and drawn in a later one draws
 // as a text drawn at once: whether its picture was made on the loader's worker, is still waiting there
-// behind other work when it is drawn, or there is no worker. (At the design size, so that every draw of a
+// behind other work when it is drawn, is being made there as it is drawn, or there is no worker. (At the design size, so that every draw of a
 // picture is texel for texel: a picture's first draw at another scale is not its resampled copy's.)
 TEST_F(SdlRendererTest, TextsMeasuredAheadDrawAsTextsDrawnAtOnce) {
   struct Text {
@@ -510,8 +510,9 @@ TEST_F(SdlRendererTest, TextsMeasuredAheadDrawAsTextsDrawnAtOnce) {
   const std::string expected = pixels(reference);
 
   eng::TextureCache& cache = eng::TextureCache::instance();
-  enum class Way { NoWorker, MadeOnTheWorker, WorkerStillBusy };
-  for (const Way way : {Way::NoWorker, Way::MadeOnTheWorker, Way::WorkerStillBusy}) {
+  // Racing: drawn at once, while the worker makes the same fonts' texts.
+  enum class Way { NoWorker, MadeOnTheWorker, WorkerStillBusy, Racing };
+  for (const Way way : {Way::NoWorker, Way::MadeOnTheWorker, Way::WorkerStillBusy, Way::Racing}) {
     SCOPED_TRACE(static_cast<int>(way));
     cache.setAsyncMode(way == Way::NoWorker ? eng::TextureCache::AsyncMode::Deterministic
                                             : eng::TextureCache::AsyncMode::Worker);
