@@ -235,20 +235,10 @@ void loadBitmapFontInBackground(std::string_view name) {
     std::lock_guard lock(gFontMutex);
     if (gFonts.find(name) != gFonts.end() || gAhead.find(name) != gAhead.end()) return;
   }
-  FileUtils& files = FileUtils::instance();
-  std::string path, text;
-  if (files.getReader() != nullptr) {
-    text = files.getContents(name, "r");
-  } else {
-    path = files.fullPath(name);
-  }
   auto ahead = std::make_shared<AheadFont>();
-  ahead->root = files.getResourceRoot();
-  auto task = [ahead, name = std::string(name), path = std::move(path), text = std::move(text)]() mutable {
-    if (!path.empty()) {
-      const std::vector<std::uint8_t> bytes = readFileBytes(path);
-      text.assign(bytes.begin(), bytes.end());
-    }
+  ahead->root = FileUtils::instance().getResourceRoot();
+  auto task = [ahead, name = std::string(name), file = ResourceRead(name, "r")]() mutable {
+    const std::string text = file.take();
     ahead->missing = text.empty();
     if (!ahead->missing) ahead->font = BitmapFont::parse(text, name, ahead->failure);
     ahead->done.store(true, std::memory_order_release);

@@ -56,6 +56,24 @@ bool FileUtils::exists(std::string_view name) const {
   return !fullPath(name).empty();
 }
 
+ResourceRead::ResourceRead(std::string_view name, std::string_view mode) {
+  FileUtils& files = FileUtils::instance();
+  if (files.getReader() != nullptr) {
+    text_ = files.getContents(name, mode);
+  } else {
+    path_ = files.fullPath(name);
+  }
+}
+
+std::string ResourceRead::take() {
+  if (!path_.empty()) {
+    const std::vector<std::uint8_t> bytes = readFileBytes(path_);
+    text_.assign(bytes.begin(), bytes.end());
+    path_.clear();
+  }
+  return std::move(text_);
+}
+
 std::string FileUtils::getContents(std::string_view name, std::string_view mode) const {
   if (reader_ != nullptr && staysInside(name)) {
     std::string bytes;

@@ -43,6 +43,18 @@ class FileUtils {
   ResourceReader* reader_ = nullptr;
 };
 
+// A resource read on another thread. Made on the main thread, where a host's reader is asked at once (it
+// serves the main thread only); a file of the folder is read by take(), on whichever thread calls it.
+class ResourceRead {
+ public:
+  explicit ResourceRead(std::string_view name, std::string_view mode = "rb");
+  // The whole resource (empty when it is missing), once.
+  std::string take();
+
+ private:
+  std::string path_, text_;
+};
+
 // Full path of the file that serves the sound `name`, or empty when there is none inside the root. A name
 // whose file is missing is served by a file of the same stem in another format (.wav, .ogg, .mp3, .flac, in
 // that order), so "sounds/x.mp3" plays "sounds/x.wav"; a name with a backslash or ".." component is refused.

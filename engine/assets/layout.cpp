@@ -523,21 +523,10 @@ void parseLayoutInBackground(std::string_view name, bool fonts) {
     std::lock_guard lock(gCacheMutex);
     if (gCache.find(name) != gCache.end() || gBackground.find(name) != gBackground.end()) return;
   }
-  // The host's reader is called on the main thread only; a file of the folder is read on the worker.
-  FileUtils& files = FileUtils::instance();
-  std::string path, text;
-  if (files.getReader() != nullptr) {
-    text = files.getContents(name, "r");
-  } else {
-    path = files.fullPath(name);
-  }
   auto parse = std::make_shared<BackgroundParse>();
-  auto task = [parse, name = std::string(name), path = std::move(path), text = std::move(text),
+  auto task = [parse, name = std::string(name), file = ResourceRead(name, "r"),
                prepare = fonts ? installedFontPreparer() : nullptr]() mutable {
-    if (!path.empty()) {
-      const std::vector<std::uint8_t> bytes = readFileBytes(path);
-      text.assign(bytes.begin(), bytes.end());
-    }
+    const std::string text = file.take();
     std::shared_ptr<const LayoutDoc> doc;
     if (text.empty()) {
       parse->failure = missingLine(name);

@@ -453,21 +453,11 @@ std::shared_ptr<Ahead> takeAhead(std::string_view resourceName) {
 void parseFileInBackground(std::string_view resourceName) {
   TextureCache& textures = TextureCache::instance();
   if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
-  FileUtils& files = FileUtils::instance();
-  std::string name(resourceName), path, text;
-  if (files.getReader() != nullptr) {
-    text = files.getContents(name, "rb");
-  } else {
-    path = files.fullPath(name);
-  }
+  std::string name(resourceName);
   auto ahead = std::make_shared<Ahead>();
-  ahead->root = files.getResourceRoot();
-  auto task = [ahead, name, path = std::move(path), text = std::move(text),
-               missing = missingResourceLine(name)]() mutable {
-    if (!path.empty()) {
-      const std::vector<std::uint8_t> bytes = readFileBytes(path);
-      text.assign(bytes.begin(), bytes.end());
-    }
+  ahead->root = FileUtils::instance().getResourceRoot();
+  auto task = [ahead, name, file = ResourceRead(name), missing = missingResourceLine(name)]() mutable {
+    const std::string text = file.take();
     if (text.empty()) {
       ahead->failure = std::move(missing);
     } else {

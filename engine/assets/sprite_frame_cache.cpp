@@ -279,21 +279,10 @@ bool SpriteFrameCache::addSpriteFrames(std::string_view plistName, std::shared_p
 void SpriteFrameCache::parseInBackground(std::string_view plistName) {
   TextureCache& textures = TextureCache::instance();
   if (textures.getAsyncMode() != TextureCache::AsyncMode::Worker) return;
-  // The host's reader is called on the main thread only; a file of the folder is read on the worker.
-  FileUtils& files = FileUtils::instance();
-  std::string name(plistName), path, text;
-  if (files.getReader() != nullptr) {
-    text = files.getContents(name);
-  } else {
-    path = files.fullPath(name);
-  }
+  std::string name(plistName);
   auto parse = std::make_shared<BackgroundParse>();
-  auto task = [parse, name, path = std::move(path), text = std::move(text),
-               missing = plist::missingResourceLine(name)]() mutable {
-    if (!path.empty()) {
-      const std::vector<std::uint8_t> bytes = readFileBytes(path);
-      text.assign(bytes.begin(), bytes.end());
-    }
+  auto task = [parse, name, file = ResourceRead(name), missing = plist::missingResourceLine(name)]() mutable {
+    const std::string text = file.take();
     ParsedAtlas atlas;
     if (text.empty()) {
       atlas.failure = std::move(missing);
