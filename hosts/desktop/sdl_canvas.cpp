@@ -1018,7 +1018,7 @@ void Canvas::drawQuad(const CanvasPicture* pic, TexelRect source, const PixelTra
   const bool endsLayer = !settled_ && !draws_.empty() && d.box.x0 == 0 && d.box.y0 == 0 && d.box.x1 == width_ && d.box.y1 == height_;
   if (endsLayer) std::copy(tiles_.begin(), tiles_.end(), underTiles_.begin());
   const int tx0 = d.box.x0 / kTile, tx1 = (d.box.x1 - 1) / kTile, ty0 = d.box.y0 / kTile, ty1 = (d.box.y1 - 1) / kTile;
-  if (d.pic != nullptr && t.b == 0 && t.c == 0 && !d.pic->showing.empty() && (tx1 - tx0 + 1) * (ty1 - ty0 + 1) >= kClearFrom) {
+  if (d.pic != nullptr && t.b == 0 && t.c == 0 && (tx1 - tx0 + 1) * (ty1 - ty0 + 1) >= kClearFrom && d.pic->clearSomewhere()) {
     // A tile where the picture shows nothing keeps its pixels and its hash: a large picture mostly
     // transparent (a frame round the screen) changes only the tiles it shows in.
     const CanvasPicture& pic = *d.pic;

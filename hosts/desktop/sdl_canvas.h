@@ -53,6 +53,12 @@ struct CanvasPicture {
   // where a draw shows nothing need not change with it. Empty: not known, shows everywhere.
   static constexpr int kBlock = 8;
   std::vector<std::int32_t> showing;
+  // Whether some block shows nothing (the last sum counts the blocks that show something).
+  bool clearSomewhere() const {
+    if (showing.empty()) return false;
+    const auto stride = static_cast<std::size_t>((width + kBlock - 1) / kBlock + 1);
+    return static_cast<std::size_t>(showing.back()) < (stride - 1) * (showing.size() / stride - 1);
+  }
   // Whether nothing of texels [u0, u1] x [v0, v1] (inside the picture) shows.
   bool clearIn(int u0, int v0, int u1, int v1) const {
     if (showing.empty()) return false;
