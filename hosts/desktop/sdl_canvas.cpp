@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #if defined(__linux__)
@@ -615,10 +613,6 @@ CanvasPicture makeCanvasPicture(const std::uint8_t* straightRgba, int width, int
 // generation number, which each job moves on. A job's pieces are claimed one at a time from one word that
 // holds the job's generation, its number of pieces and the next piece, so a thread that wakes late claims
 // nothing of a job gone by; the caller waits for its pieces to be drawn, not for the threads to wake.
-// The waits (the threads' for a job, the caller's for the last pieces) are on condition variables, not
-// std::atomic::wait, whose spin calls sched_yield: a yield hands the core to whatever else is queued on it
-// (the loader's worker, woken onto the drawing thread's core a moment before), which may then keep it for
-// its whole time slice while the drawing thread, ready again, waits behind it and other cores stand idle.
 class Canvas::Pool {
  public:
   using Piece = void (*)(const void* job, std::size_t piece, Lane& lane);
@@ -628,11 +622,9 @@ class Canvas::Pool {
     for (int i = 1; i <= workers; ++i) threads_.emplace_back([this, i] { serve(static_cast<std::size_t>(i)); });
   }
   ~Pool() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
+    stop_.store(true);
+    generation_.fetch_add(1);
+    generation_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   Pool(const Pool&) = delete;
@@ -644,17 +636,12 @@ class Canvas::Pool {
     piece_ = piece;
     job_ = job;
     done_.store(0);
-    {
-      std::lock_guard lock(mutex_);
-      ++generation_;
-      claims_.store(std::uint64_t{generation_} << 32 | std::uint64_t{count} << 16);
-    }
-    wake_.notify_all();
+    const std::uint32_t generation = generation_.load() + 1;
+    claims_.store(std::uint64_t{generation} << 32 | std::uint64_t{count} << 16);
+    generation_.store(generation);
+    generation_.notify_all();
     take(0);
-    if (done_.load() != count) {
-      std::unique_lock lock(mutex_);
-      finished_.wait(lock, [&] { return done_.load() == count; });
-    }
+    for (std::size_t d = done_.load(); d != count; d = done_.load()) done_.wait(d);
   }
 
   static constexpr std::size_t kMaxPieces = 0xffff;
@@ -668,10 +655,7 @@ class Canvas::Pool {
       if (next >= count) return;
       if (!claims_.compare_exchange_weak(word, word + 1)) continue;
       piece_(job_, next, lanes_[lane]);
-      if (done_.fetch_add(1) + 1 == count) {
-        std::lock_guard lock(mutex_);  // the caller tests done_ under it before it sleeps
-        finished_.notify_one();
-      }
+      if (done_.fetch_add(1) + 1 == count) done_.notify_one();
       word = claims_.load();
     }
   }
@@ -679,25 +663,19 @@ class Canvas::Pool {
     const eng::FrameThread frameThread;
     std::uint32_t seen = 0;
     for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-      }
+      generation_.wait(seen);
+      seen = generation_.load();
+      if (stop_.load()) return;
       take(lane);
     }
   }
 
   std::vector<Lane>& lanes_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;      // a new job, or stop
-  std::condition_variable finished_;  // the last piece is drawn
-  std::uint32_t generation_ = 0;      // jobs so far (under mutex_)
-  bool stop_ = false;                 // (under mutex_)
+  std::atomic<std::uint32_t> generation_{0};
   std::atomic<std::uint64_t> claims_{0};  // generation << 32 | pieces << 16 | next piece
   std::atomic<std::size_t> done_{0};
+  std::atomic<bool> stop_{false};
   // The job: written before its claims word, read by a thread after it claimed a piece of it.
   Piece piece_ = nullptr;
   const void* job_ = nullptr;
