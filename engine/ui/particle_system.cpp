@@ -101,7 +101,7 @@ bool readParticleConfig(const plist::Value& root, std::string_view sourceName, P
   };
   if (!root.isDict()) return fail("top level is not a dict");
   bool ok = true;
-  std::string_view badKey;
+  std::string badKey;  // a copy: the colours' keys are made for their look-up and gone after it
   auto num = [&](std::string_view key, float fallback, bool required = false) -> float {
     const plist::Value* v = root.find(key);
     if (!v) {

@@ -313,6 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadParticles {
   const char* what;
   std::string text;
+  const char* names = "";  // the key the line names, when one is at fault
 };
 void PrintTo(const BadParticles& c, std::ostream* os) { *os << c.what; }
 
@@ -323,6 +324,7 @@ TEST_P(ParticleErrors, RejectWithOneLine) {
   auto lines = log_.take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("fx/bad.plist"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(GetParam().names), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadParticles{"zero_max", plistOf("<key>maxParticles</key><integer>0</integer><key>particleLifespan</key><real>1</real>\n")},
         BadParticles{"huge_max", plistOf("<key>maxParticles</key><integer>100000000</integer><key>particleLifespan</key><real>1</real>\n")},
         BadParticles{"radial", plistOf("<key>emitterType</key><real>1</real><key>maxParticles</key><integer>5</integer><key>particleLifespan</key><real>1</real>\n")},
-        BadParticles{"text_speed", plistOf("<key>maxParticles</key><integer>5</integer><key>particleLifespan</key><real>1</real><key>speed</key><string>fast</string>\n")}),
+        BadParticles{"text_speed", plistOf("<key>maxParticles</key><integer>5</integer><key>particleLifespan</key><real>1</real><key>speed</key><string>fast</string>\n"), "bad number: speed"},
+        // A key whose name is made from parts (the colours): the line still names it whole.
+        BadParticles{"text_colour", plistOf("<key>maxParticles</key><integer>5</integer><key>particleLifespan</key><real>1</real><key>startColorGreen</key><string>lime</string>\n"), "bad number: startColorGreen"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ParticleTest, TruncatedAtEveryOffsetIsRejectedWithOneLine) {
